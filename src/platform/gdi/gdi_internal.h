@@ -1,0 +1,97 @@
+// Internals shared by the drawing layer (gdi/) and the window layer (user/):
+// the device context, the drawing objects and the trace. Not for the core.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace pelmorath::gdi {
+
+// Pixels are 0x00RRGGBB.
+inline uint32_t PixelOf(COLORREF colour) {
+    return (uint32_t(GetRValue(colour)) << 16) | (uint32_t(GetGValue(colour)) << 8) |
+           uint32_t(GetBValue(colour));
+}
+
+struct Framebuffer {
+    int Width = 0;
+    int Height = 0;
+    std::vector<uint32_t> Pixels;  // Width * Height, row-major
+
+    void Resize(int width, int height, uint32_t fill = 0);  // keeps what still fits
+};
+
+enum class ObjectKind { Pen, Brush, Font };
+
+struct GdiObject {
+    ObjectKind Kind = ObjectKind::Pen;
+    COLORREF Colour = 0;  // pens and brushes
+    int PenStyle = PS_SOLID;
+    bool Stock = false;
+    // Fonts: what CreateFontA was given.
+    int Height = 0;
+    int Weight = 0;
+    std::string Face;
+};
+
+// Half-open rectangle of pixels: Left <= x < Right, Top <= y < Bottom.
+struct ClipRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    bool Empty() const { return Left >= Right || Top >= Bottom; }
+};
+
+struct DeviceContext {
+    uint32_t Magic = kMagic;
+    Framebuffer* Target = nullptr;  // not owned
+    ClipRect Clip;                  // always within the framebuffer
+    int CurrentX = 0;
+    int CurrentY = 0;
+    GdiObject* Pen = nullptr;    // the stock black pen until something is selected
+    GdiObject* Brush = nullptr;  // the stock white brush until something is selected
+    GdiObject* Font = nullptr;   // the system font until something is selected
+    COLORREF TextColour = RGB(0, 0, 0);
+    COLORREF BkColour = RGB(255, 255, 255);
+    HWND Window = nullptr;  // the window whose own context this is, if any
+
+    static constexpr uint32_t kMagic = 0x50444300u;  // "PDC"
+};
+
+// A device context over the given framebuffer, with the default selections.
+// The clip is the whole framebuffer.
+DeviceContext* NewDeviceContext(Framebuffer* target);
+void FreeDeviceContext(DeviceContext* dc);
+
+// The context behind a handle, or nullptr for a handle that is not one.
+DeviceContext* FromHandle(HDC dc);
+inline HDC ToHandle(DeviceContext* dc) { return reinterpret_cast<HDC>(dc); }
+
+// Sets the clip to the framebuffer intersected with the given rectangle.
+void SetClip(DeviceContext* dc, const RECT& rect);
+// Sets the clip to the whole framebuffer.
+void ResetClip(DeviceContext* dc);
+
+// Fills a rectangle (clipped) with a colour.
+void FillRect(DeviceContext* dc, const RECT& rect, uint32_t pixel);
+
+// The drawing trace: true while a trace file is set.
+bool TraceOn();
+// Writes one formatted line (a line feed is added) to the trace file.
+void Trace(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// Text: the font file found for a face, rendering of one run of narrow text.
+// Implemented in text.cpp.
+int TextWidth(const GdiObject* font, const char* text, int count);
+void DrawText(DeviceContext* dc, int x, int y, const char* text, int count);
+
+}  // namespace pelmorath::gdi

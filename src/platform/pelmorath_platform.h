@@ -1,0 +1,67 @@
+// What this platform layer offers beyond the Windows operations of win32.h:
+// choosing a window backend, reaching a framebuffer, tracing drawing
+// operations and redirecting the debugger output. Only tools, tests and
+// posix_main.cpp include this header; the core never does.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/win32.h"
+
+// --- Framebuffers -----------------------------------------------------------
+
+// A view of a 32-bit framebuffer: each pixel is 0x00RRGGBB, rows top to bottom,
+// Stride pixels apart.
+struct PlatformPixels {
+    int Width = 0;
+    int Height = 0;
+    int Stride = 0;
+    const uint32_t* Pixels = nullptr;
+};
+
+// A device context over a framebuffer of its own, cleared to black; for tests
+// and tools that draw without a window. Delete it with DeleteMemoryDC.
+HDC CreateMemoryDC(int width, int height);
+void DeleteMemoryDC(HDC dc);
+
+// The framebuffer a device context draws into (a memory DC's or a window's).
+bool GetDCPixels(HDC dc, PlatformPixels* out);
+
+// The client-area framebuffer of a window.
+bool GetWindowPixels(HWND window, PlatformPixels* out);
+
+// --- Drawing trace -----------------------------------------------------------
+
+// While a file is set, every drawing operation (SelectObject, MoveToEx,
+// LineTo, Ellipse, SetBkColor, SetTextColor, TextOutA, BeginPaint, EndPaint,
+// GetDC, ReleaseDC) writes one line to it. nullptr stops the trace.
+void SetDrawTrace(FILE* file);
+
+// --- Window backends ----------------------------------------------------------
+
+enum class WindowBackend {
+    Offscreen,  // windows without a display: framebuffer, queue, context
+    Sdl,        // a real window on the desktop through SDL2
+};
+
+// Chooses the backend for windows created from now on. Offscreen is the
+// default. Answers false (and writes one line on the standard error stream)
+// when the backend cannot start, e.g. no display for Sdl.
+bool SelectWindowBackend(WindowBackend backend);
+
+// Offscreen only: sets what GetAsyncKeyState answers for a key.
+void SetOffscreenKeyState(int virtualKey, bool down);
+
+// Offscreen only: sets what IsZoomed answers (and ShowWindow(SW_SHOWMAXIMIZED) sets).
+// Present so that window placement can be tested without a display.
+void SetOffscreenZoomed(HWND window, bool zoomed);
+
+// Forgets every window, queued message and window class (tests start clean).
+void ResetWindowsForTest();
+
+// --- Debugger output ----------------------------------------------------------
+
+// Replaces where OutputDebugStringA goes (normally the system log, or the file
+// named by PELMORATH_DEBUG_OUTPUT). nullptr restores the normal destination.
+void SetDebugOutputSink(void (*sink)(const char* text));

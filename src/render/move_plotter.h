@@ -1,0 +1,14 @@
+// The move plotter: mirrored relative moves drawn as travel or cutting lines,
+// holes with the drill-start marker, and the four tool colours.
+#pragma once
+
+void StartMilling();
+void StopMilling();
+void MirrorMove(int dx, int dy);
+void PlotMove(int dx, int dy);
+void PlotHole();
+void NextToolColour();
+
+// The length of a move in whole thou: the integer square root of dx² + dy²,
+// formed without overflow.
+int MoveLength(int dx, int dy);

@@ -1,0 +1,38 @@
+#include "render/preview_state.h"
+
+#include <cmath>
+#include <climits>
+
+PreviewStateRecord PreviewState;
+
+void CreatePalette() {
+    PaletteObjects& p = PreviewState.Palette;
+    p.TextFont = CreateFontA(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma");
+    p.ToolBrushes[0] = CreateSolidBrush(RGB(255, 0, 0));
+    p.ToolBrushes[1] = CreateSolidBrush(RGB(40, 255, 40));
+    p.ToolBrushes[2] = CreateSolidBrush(RGB(50, 50, 255));
+    p.ToolBrushes[3] = CreateSolidBrush(RGB(255, 255, 0));
+    p.ToolPens[0] = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    p.ToolPens[1] = CreatePen(PS_SOLID, 1, RGB(40, 255, 40));
+    p.ToolPens[2] = CreatePen(PS_SOLID, 1, RGB(50, 50, 255));
+    p.ToolPens[3] = CreatePen(PS_SOLID, 1, RGB(255, 255, 0));
+    p.TravelPen = CreatePen(PS_SOLID, 1, RGB(80, 80, 80));
+    p.TravelBrush = CreateSolidBrush(RGB(80, 80, 80));
+    p.MarkerPen = CreatePen(PS_SOLID, 1, RGB(255, 100, 10));
+    p.BlackBrush = CreateSolidBrush(RGB(0, 0, 0));
+}
+
+int ScreenX(int x) {
+    return WrapAdd(WrapAdd(TruncDiv(x, PreviewState.Scale), PreviewState.XOffset), PlotOriginX);
+}
+
+int ScreenY(int y) {
+    return WrapSub(WrapAdd(PreviewState.YOffset, PlotOriginY), TruncDiv(y, PreviewState.Scale));
+}
+
+int SaturateToInt(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return INT_MAX;
+    if (value <= -2147483648.0) return INT_MIN;
+    return static_cast<int>(value);
+}

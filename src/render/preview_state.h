@@ -1,0 +1,83 @@
+// The one process-wide record of the viewer, its palette and the mapping
+// from plot thou to client pixels.
+#pragma once
+
+#include "platform/win32.h"
+
+constexpr int PlotOriginX = 20;
+constexpr int PlotOriginY = 800;
+
+struct PaletteObjects {
+    HFONT TextFont = nullptr;
+    HBRUSH ToolBrushes[4] = {};
+    HPEN ToolPens[4] = {};
+    HPEN TravelPen = nullptr;
+    HBRUSH TravelBrush = nullptr;
+    HPEN MarkerPen = nullptr;
+    HBRUSH BlackBrush = nullptr;
+};
+
+struct PreviewStateRecord {
+    // View settings (the first five are kept between runs).
+    int Scale = 1;  // thou per pixel, at least 1
+    int XOffset = 0;
+    int YOffset = 0;
+    int XDrillOffset = 0;
+    int YDrillOffset = 0;
+    int Mirrored = 1;
+    int Painting = 0;
+
+    // Plot state, rebuilt by every repaint.
+    int PenX = 0;
+    int PenY = 0;
+    int LastX = 0;
+    int LastY = 0;
+    double MinX = 0.0;
+    double MinY = 0.0;
+    int WireStart = 0;
+    int Milling = 0;
+    int TotalDisplacement = 0;
+    int MilledLength = 0;
+    int ToolIndex = 0;
+    HPEN HolePen = nullptr;
+    HBRUSH HoleBrush = nullptr;
+    int MarkDrillStart = 0;
+
+    // Measurement readout.
+    int AnchorX = 0;
+    int AnchorY = 0;
+    int MouseX = 0;
+    int MouseY = 0;
+
+    // Inputs and platform handles.
+    char ScriptPath[260] = {};
+    HINSTANCE InstanceHandle = nullptr;
+    HWND WindowHandle = nullptr;
+    HDC DrawTarget = nullptr;
+    PaletteObjects Palette;
+};
+
+extern PreviewStateRecord PreviewState;
+
+// Creates the palette's pens, brushes and font, in their fixed order.
+void CreatePalette();
+
+// Client pixel column and row of a plot point in thou.
+int ScreenX(int x);
+int ScreenY(int y);
+
+// 32-bit arithmetic that wraps instead of overflowing.
+inline int WrapAdd(int a, int b) {
+    return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
+}
+inline int WrapSub(int a, int b) {
+    return static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b));
+}
+inline int WrapMul(int a, int b) {
+    return static_cast<int>(static_cast<unsigned>(a) * static_cast<unsigned>(b));
+}
+// Signed division truncating toward zero; INT_MIN / -1 wraps to INT_MIN.
+inline int TruncDiv(int a, int b) { return (b == -1) ? WrapSub(0, a) : a / b; }
+// Conversion of a double to int truncating toward zero, saturating outside
+// the 32-bit range; a NaN gives 0.
+int SaturateToInt(double value);
