@@ -12,3 +12,7 @@ void NextToolColour();
 // The length of a move in whole thou: the integer square root of dx² + dy²,
 // formed without overflow.
 int MoveLength(int dx, int dy);
+
+// True once if the animation's message pump took a quit request during the
+// current repaint (the request is then to be posted again); gives its code.
+bool TakeAnimationQuit(int* exitCode);

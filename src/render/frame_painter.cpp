@@ -1,0 +1,116 @@
+#include "render/frame_painter.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "input/board_script.h"
+#include "input/drill_file.h"
+#include "render/move_plotter.h"
+#include "render/preview_state.h"
+
+namespace {
+
+const char kPaintingLabel[] = "[painting]";
+const char kHelpLine1[] = "ASDW moves drill; +- zooms; <Up><Down><Left><Right> pans";
+const char kHelpLine2[] = "<Shift>+... moves faster, Z homes drill, <Home> homes pan";
+
+void SelectTextColours(HDC dc) {
+    SetBkColor(dc, RGB(0, 0, 0));
+    SetTextColor(dc, RGB(255, 255, 255));
+    SelectObject(dc, PreviewState.Palette.TextFont);
+}
+
+}  // namespace
+
+int FormatStatusLine(char* buffer, int size) {
+    const PreviewStateRecord& s = PreviewState;
+    const int n = std::snprintf(
+        buffer, static_cast<size_t>(size),
+        "%d thou per pixel; drill offset (%d,%d); total displacement = %d.%03d\", milled %d.%03d\"; %s",
+        s.Scale, s.XDrillOffset, s.YDrillOffset, s.TotalDisplacement / 1000,
+        s.TotalDisplacement % 1000, s.MilledLength / 1000, s.MilledLength % 1000,
+        s.Mirrored ? "mirrored" : "not mirrored");
+    if (n < 0) return 0;
+    return n < size ? n : size - 1;
+}
+
+int FormatReadout(char* buffer, int size, int x, int y) {
+    const PreviewStateRecord& s = PreviewState;
+    char full[128];
+    std::snprintf(full, sizeof full, "(dx, dy) = (%d, %d) thou                                ",
+                  WrapMul(WrapSub(x, s.AnchorX), s.Scale), WrapMul(WrapSub(y, s.AnchorY), s.Scale));
+    int n = ReadoutLength < size - 1 ? ReadoutLength : size - 1;
+    std::memcpy(buffer, full, static_cast<size_t>(n));
+    buffer[n] = '\0';
+    return n;
+}
+
+LRESULT PaintFrame(HWND window) {
+    PreviewStateRecord& s = PreviewState;
+    PAINTSTRUCT paint;
+    s.DrawTarget = BeginPaint(window, &paint);
+    s.PenX = 0;
+    s.PenY = 0;
+
+    SelectObject(s.DrawTarget, s.Palette.BlackBrush);
+    SelectObject(s.DrawTarget, s.Palette.MarkerPen);
+    const int ox = ScreenX(0);
+    const int oy = ScreenY(0);
+    MoveToEx(s.DrawTarget, WrapSub(ox, 5), oy, nullptr);
+    LineTo(s.DrawTarget, WrapAdd(ox, 6), oy);
+    MoveToEx(s.DrawTarget, ox, WrapSub(oy, 5), nullptr);
+    LineTo(s.DrawTarget, ox, WrapAdd(oy, 6));
+
+    s.ToolIndex = 0;
+    SelectTextColours(s.DrawTarget);
+    if (s.Painting) TextOutA(s.DrawTarget, 10, 10, kPaintingLabel, 10);
+
+    s.TotalDisplacement = 0;
+    s.MilledLength = 0;
+    PlotJob(s.ScriptPath);
+
+    char status[256];
+    const int statusLength = FormatStatusLine(status, sizeof status);
+    TextOutA(s.DrawTarget, 10, 10, status, statusLength);
+    TextOutA(s.DrawTarget, 10, 30, kHelpLine1, static_cast<int>(sizeof kHelpLine1 - 1));
+    TextOutA(s.DrawTarget, 10, 50, kHelpLine2, static_cast<int>(sizeof kHelpLine2 - 1));
+
+    s.Painting = 0;
+    ShowMeasurement(s.MouseX, s.MouseY);
+    EndPaint(window, &paint);
+
+    int exitCode = 0;
+    if (TakeAnimationQuit(&exitCode)) PostQuitMessage(exitCode);
+    return 1;
+}
+
+void PlotJob(const char* path) {
+    PreviewStateRecord& s = PreviewState;
+    s.MinX = 30000.0;
+    s.MinY = 30000.0;
+    s.LastX = 0;
+    s.LastY = 0;
+    ReadBoardScript(path, nullptr, TrackExtent, nullptr);
+    ReadBoardScript(path, BeginWire, PlotScriptPoint, EndWire);
+    ApplyDrillOffset();
+    ReadDrillFile(path);
+}
+
+void ApplyDrillOffset() {
+    PreviewStateRecord& s = PreviewState;
+    s.MarkDrillStart = 1;
+    s.PenX = WrapAdd(s.PenX, s.XDrillOffset);
+    s.PenY = WrapAdd(s.PenY, s.YDrillOffset);
+}
+
+void ShowMeasurement(int x, int y) {
+    PreviewStateRecord& s = PreviewState;
+    s.DrawTarget = GetDC(s.WindowHandle);
+    char readout[128];
+    const int length = FormatReadout(readout, sizeof readout, x, y);
+    s.MouseX = x;
+    s.MouseY = y;
+    SelectTextColours(s.DrawTarget);
+    TextOutA(s.DrawTarget, 10, 70, readout, length);
+    ReleaseDC(s.WindowHandle, s.DrawTarget);
+}

@@ -1,0 +1,119 @@
+#include "render/move_plotter.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "render/preview_state.h"
+
+namespace {
+
+// A quit request taken by the animation's pump: it ends the pauses for the
+// rest of the repaint and is posted again when the repaint is over, so the
+// viewer quits right after it instead of losing the request.
+bool AnimationQuitPending = false;
+int AnimationQuitCode = 0;
+
+int SaturatingAdd(int total, int length) {
+    const int64_t sum = int64_t{total} + int64_t{length};
+    if (sum > INT_MAX) return INT_MAX;
+    if (sum < INT_MIN) return INT_MIN;
+    return static_cast<int>(sum);
+}
+
+void AnimationStep() {
+    if (AnimationQuitPending) return;
+    Sleep(50);
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return;
+    if (msg.message == WM_QUIT) {
+        AnimationQuitPending = true;
+        AnimationQuitCode = static_cast<int>(msg.wParam);
+        return;
+    }
+    if (msg.message == WM_PAINT) return;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+}
+
+}  // namespace
+
+bool TakeAnimationQuit(int* exitCode) {
+    if (!AnimationQuitPending) return false;
+    AnimationQuitPending = false;
+    if (exitCode != nullptr) *exitCode = AnimationQuitCode;
+    return true;
+}
+
+void StartMilling() { PreviewState.Milling = 1; }
+
+void StopMilling() { PreviewState.Milling = 0; }
+
+void MirrorMove(int dx, int dy) {
+    if (PreviewState.Mirrored) dx = WrapSub(0, dx);
+    PlotMove(dx, dy);
+}
+
+int MoveLength(int dx, int dy) {
+    // dx² + dy² can reach 2^63: unsigned 64 bits hold it.
+    const uint64_t ax = static_cast<uint64_t>(std::llabs(static_cast<long long>(dx)));
+    const uint64_t ay = static_cast<uint64_t>(std::llabs(static_cast<long long>(dy)));
+    const uint64_t n = ax * ax + ay * ay;
+    uint64_t r = static_cast<uint64_t>(std::sqrt(static_cast<double>(n)));
+    while (r > 0 && r * r > n) --r;
+    while ((r + 1) * (r + 1) <= n) ++r;
+    return r > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(r);
+}
+
+void PlotMove(int dx, int dy) {
+    PreviewStateRecord& s = PreviewState;
+    const bool cutting = s.Milling != 0;
+    if (cutting) {
+        SelectObject(s.DrawTarget, GetStockObject(WHITE_PEN));
+        SelectObject(s.DrawTarget, GetStockObject(WHITE_BRUSH));
+    } else {
+        SelectObject(s.DrawTarget, s.Palette.TravelPen);
+        SelectObject(s.DrawTarget, s.Palette.TravelBrush);
+    }
+    MoveToEx(s.DrawTarget, ScreenX(s.PenX), ScreenY(s.PenY), nullptr);
+    s.PenX = WrapAdd(s.PenX, dx);
+    s.PenY = WrapAdd(s.PenY, dy);
+    LineTo(s.DrawTarget, ScreenX(s.PenX), ScreenY(s.PenY));
+
+    if (cutting && s.Painting) AnimationStep();
+
+    // Totals stop at the largest int rather than wrapping to a negative reading.
+    const int length = MoveLength(dx, dy);
+    s.TotalDisplacement = SaturatingAdd(s.TotalDisplacement, length);
+    if (s.Milling) s.MilledLength = SaturatingAdd(s.MilledLength, length);
+}
+
+void PlotHole() {
+    PreviewStateRecord& s = PreviewState;
+    SelectObject(s.DrawTarget, s.HoleBrush);
+    SelectObject(s.DrawTarget, s.HolePen);
+    const int r = s.Scale > 8 ? s.Scale : 8;
+    Ellipse(s.DrawTarget, ScreenX(WrapSub(s.PenX, r)), ScreenY(WrapSub(s.PenY, r)),
+            ScreenX(WrapAdd(s.PenX, r)), ScreenY(WrapAdd(s.PenY, r)));
+    if (s.MarkDrillStart) {
+        const int h = TruncDiv(30, s.Scale);
+        SelectObject(s.DrawTarget, s.Palette.BlackBrush);
+        SelectObject(s.DrawTarget, s.Palette.MarkerPen);
+        const int cx = ScreenX(s.PenX);
+        const int cy = ScreenY(s.PenY);
+        MoveToEx(s.DrawTarget, WrapSub(cx, h), cy, nullptr);
+        LineTo(s.DrawTarget, WrapAdd(WrapAdd(cx, h), 1), cy);
+        MoveToEx(s.DrawTarget, cx, WrapSub(cy, h), nullptr);
+        LineTo(s.DrawTarget, cx, WrapAdd(WrapAdd(cy, h), 1));
+        s.MarkDrillStart = 0;
+    }
+}
+
+void NextToolColour() {
+    PreviewStateRecord& s = PreviewState;
+    const int index = s.ToolIndex & 3;
+    s.HoleBrush = s.Palette.ToolBrushes[index];
+    s.HolePen = s.Palette.ToolPens[index];
+    s.ToolIndex = (index + 1) % 4;
+}
