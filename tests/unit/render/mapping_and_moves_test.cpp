@@ -1,0 +1,266 @@
+// The screen mapping, move lengths, the mirror and the plotter's pixels.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "platform/pelmorath_platform.h"
+#include "render/move_plotter.h"
+#include "render/preview_state.h"
+#include "support/trace_capture.h"
+
+namespace {
+
+class PlotterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PreviewState = PreviewStateRecord{};
+        CreatePalette();
+        dc_ = CreateMemoryDC(kWidth, kHeight);
+        PreviewState.DrawTarget = dc_;
+    }
+    void TearDown() override {
+        DeleteMemoryDC(dc_);
+        PreviewState = PreviewStateRecord{};
+    }
+    uint32_t Pixel(int x, int y) const {
+        PlatformPixels px;
+        EXPECT_TRUE(GetDCPixels(dc_, &px));
+        return px.Pixels[y * px.Stride + x];
+    }
+    int CountPixels(uint32_t colour) const {
+        PlatformPixels px;
+        EXPECT_TRUE(GetDCPixels(dc_, &px));
+        int n = 0;
+        for (int y = 0; y < px.Height; ++y)
+            for (int x = 0; x < px.Width; ++x) n += px.Pixels[y * px.Stride + x] == colour;
+        return n;
+    }
+    static constexpr int kWidth = 1200;
+    static constexpr int kHeight = 900;
+    static constexpr uint32_t kWhite = 0xFFFFFF;
+    static constexpr uint32_t kGrey = 0x505050;
+    static constexpr uint32_t kOrange = 0xFF640A;
+    static constexpr uint32_t kBlack = 0x000000;
+    HDC dc_ = nullptr;
+};
+
+struct MappingCase {
+    int scale, xOffset, yOffset, x, y, screenX, screenY;
+};
+
+TEST(ScreenMapping, WorkedValues) {
+    const MappingCase cases[] = {
+        {1, 0, 0, 0, 0, 20, 800},         {1, 0, 0, 1000, 500, 1020, 300},
+        {4, 100, -300, 1003, 2000, 370, 0}, {2, 0, 0, -5, -5, 18, 802},
+        {3, 0, 0, -1, 1, 20, 800},        {2, 300, -100, -1001, 999, -180, 201},
+    };
+    for (const MappingCase& c : cases) {
+        PreviewState = PreviewStateRecord{};
+        PreviewState.Scale = c.scale;
+        PreviewState.XOffset = c.xOffset;
+        PreviewState.YOffset = c.yOffset;
+        EXPECT_EQ(ScreenX(c.x), c.screenX) << "scale " << c.scale << " x " << c.x;
+        EXPECT_EQ(ScreenY(c.y), c.screenY) << "scale " << c.scale << " y " << c.y;
+    }
+}
+
+TEST(ScreenMapping, TruncatesTowardZeroAtScaleThree) {
+    PreviewState = PreviewStateRecord{};
+    PreviewState.Scale = 3;
+    // Five values around zero share column 20; every other column gets three.
+    for (int x = -2; x <= 2; ++x) EXPECT_EQ(ScreenX(x), 20) << x;
+    for (int x = 3; x <= 5; ++x) EXPECT_EQ(ScreenX(x), 21) << x;
+    for (int x = -5; x <= -3; ++x) EXPECT_EQ(ScreenX(x), 19) << x;
+}
+
+TEST(ScreenMapping, ExtremeValuesWrapWithoutFault) {
+    PreviewState = PreviewStateRecord{};
+    PreviewState.XOffset = INT_MAX;
+    PreviewState.YOffset = INT_MIN;
+    EXPECT_EQ(ScreenX(INT_MAX), static_cast<int>(static_cast<unsigned>(INT_MAX) * 2u + 20u));
+    EXPECT_EQ(ScreenY(INT_MAX), static_cast<int>(0x80000000u + 800u - 0x7FFFFFFFu));
+}
+
+TEST(SaturateToInt, ClampsAndTruncates) {
+    EXPECT_EQ(SaturateToInt(1e300), INT_MAX);
+    EXPECT_EQ(SaturateToInt(-1e300), INT_MIN);
+    EXPECT_EQ(SaturateToInt(2147483647.9), INT_MAX);
+    EXPECT_EQ(SaturateToInt(-2147483648.9), INT_MIN);
+    EXPECT_EQ(SaturateToInt(-2.9), -2);
+    EXPECT_EQ(SaturateToInt(2.9), 2);
+    EXPECT_EQ(SaturateToInt(__builtin_nan("")), 0);
+    EXPECT_EQ(SaturateToInt(__builtin_inf()), INT_MAX);
+}
+
+TEST(MoveLength, TruncatedIntegerSquareRoot) {
+    struct Case { int dx, dy, length; };
+    const Case cases[] = {
+        {3, 4, 5}, {-3, -4, 5}, {1, 1, 1}, {0, 0, 0}, {50000, 0, 50000},
+        {46341, 46341, 65536}, {2, 3, 3}, {INT_MIN, 0, INT_MAX},
+        {INT_MIN, INT_MIN, INT_MAX}, {1000000, 1000000, 1414213},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MoveLength(c.dx, c.dy), c.length) << c.dx << "," << c.dy;
+}
+
+// An independent integer square root: binary search on exact 128-bit squares.
+uint64_t ReferenceRoot(int dx, int dy) {
+    const unsigned __int128 n = static_cast<unsigned __int128>(static_cast<__int128>(dx) * dx) +
+                                static_cast<unsigned __int128>(static_cast<__int128>(dy) * dy);
+    uint64_t lo = 0, hi = 1ull << 32;
+    while (lo < hi) {
+        const uint64_t mid = lo + (hi - lo + 1) / 2;
+        if (static_cast<unsigned __int128>(mid) * mid <= n) lo = mid; else hi = mid - 1;
+    }
+    return lo;
+}
+
+TEST(MoveLength, MatchesReferenceRootEverywhere) {
+    uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(seed >> 32);
+    };
+    for (int i = 0; i < 200000; ++i) {
+        // Mix magnitudes so squares near 2^52 and beyond are well covered.
+        const int shift = static_cast<int>(next() % 32);
+        const int dx = static_cast<int>(next()) >> shift;
+        const int dy = static_cast<int>(next()) >> (31 - shift);
+        const uint64_t expected = ReferenceRoot(dx, dy);
+        const int want = expected > INT_MAX ? INT_MAX : static_cast<int>(expected);
+        ASSERT_EQ(MoveLength(dx, dy), want) << dx << "," << dy;
+    }
+    // Just below a perfect square never rounds up.
+    EXPECT_EQ(MoveLength(94906265, 0), 94906265);
+    EXPECT_EQ(MoveLength(67108863, 67108863), 94906264);
+}
+
+TEST_F(PlotterTest, MirrorNegatesXOnly) {
+    PreviewState.Mirrored = 1;
+    MirrorMove(10, 20);
+    EXPECT_EQ(PreviewState.PenX, -10);
+    EXPECT_EQ(PreviewState.PenY, 20);
+    PreviewState.Mirrored = 0;
+    MirrorMove(10, 20);
+    EXPECT_EQ(PreviewState.PenX, 0);
+    EXPECT_EQ(PreviewState.PenY, 40);
+}
+
+TEST_F(PlotterTest, TotalsSumTravelAndCuttingSeparately) {
+    PlotMove(3, 4);  // travel
+    StartMilling();
+    PlotMove(-3, -4);
+    PlotMove(1, 1);
+    StopMilling();
+    PlotMove(0, 0);
+    EXPECT_EQ(PreviewState.TotalDisplacement, 11);
+    EXPECT_EQ(PreviewState.MilledLength, 6);
+}
+
+TEST_F(PlotterTest, TotalsSaturateInsteadOfTurningNegative) {
+    StartMilling();
+    PlotMove(INT_MAX, 0);
+    PlotMove(INT_MIN, 0);
+    EXPECT_EQ(PreviewState.TotalDisplacement, INT_MAX);
+    EXPECT_EQ(PreviewState.MilledLength, INT_MAX);
+}
+
+TEST_F(PlotterTest, CuttingMoveIsWhiteAndTravelIsGrey) {
+    TraceCapture trace;
+    PlotMove(100, 0);
+    StartMilling();
+    PlotMove(0, 50);
+    const std::vector<std::string> expected = {
+        "SelectObject pen 80 80 80", "SelectObject brush 80 80 80", "MoveToEx 20 800",
+        "LineTo 120 800",            "SelectObject pen 255 255 255",
+        "SelectObject brush 255 255 255", "MoveToEx 120 800", "LineTo 120 750",
+    };
+    EXPECT_EQ(trace.Lines(), expected);
+    EXPECT_EQ(Pixel(20, 800), kGrey);
+    EXPECT_EQ(Pixel(119, 800), kGrey);
+    EXPECT_EQ(Pixel(120, 800), kWhite);  // the cutting move starts here
+    EXPECT_EQ(Pixel(120, 751), kWhite);
+    EXPECT_EQ(Pixel(120, 750), kBlack);  // end point left out
+}
+
+TEST_F(PlotterTest, ZeroCuttingMoveLightsNothing) {
+    StartMilling();
+    PlotMove(0, 0);
+    EXPECT_EQ(CountPixels(kWhite), 0);
+    EXPECT_EQ(PreviewState.TotalDisplacement, 0);
+}
+
+struct HoleCase {
+    int scale;
+    int boxAcross;  // pixels, for a box wholly on one side of zero
+    int arm;        // marker arm length in pixels
+};
+
+TEST_F(PlotterTest, HoleBoxAndMarkerByScale) {
+    const HoleCase cases[] = {{1, 16, 61}, {2, 8, 31}, {3, 5, 21}, {8, 2, 7}, {16, 2, 3}, {31, 2, 1}};
+    for (const HoleCase& c : cases) {
+        SCOPED_TRACE("scale " + std::to_string(c.scale));
+        TearDown();
+        SetUp();
+        PreviewState.Scale = c.scale;
+        // A hole well away from zero, so truncation does not narrow it.
+        PreviewState.PenX = 300 * c.scale;
+        PreviewState.PenY = 300 * c.scale;
+        PreviewState.Mirrored = 0;
+        NextToolColour();  // red
+        PreviewState.MarkDrillStart = 1;
+        TraceCapture trace;
+        PlotHole();
+        const std::vector<std::string> lines = trace.Lines();
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "SelectObject brush 255 0 0");
+        EXPECT_EQ(lines[1], "SelectObject pen 255 0 0");
+        int l = 0, t = 0, r = 0, b = 0;
+        ASSERT_EQ(std::sscanf(lines[2].c_str(), "Ellipse %d %d %d %d", &l, &t, &r, &b), 4);
+        EXPECT_EQ(r - l, c.boxAcross);
+        EXPECT_EQ(b - t, c.boxAcross);
+        EXPECT_EQ(PreviewState.MarkDrillStart, 0);
+
+        // The marker: an orange cross of two arms centred on the hole.
+        const int cx = ScreenX(PreviewState.PenX);
+        const int cy = ScreenY(PreviewState.PenY);
+        int row = 0, column = 0;
+        for (int x = 0; x < kWidth; ++x) row += Pixel(x, cy) == kOrange;
+        for (int y = 0; y < kHeight; ++y) column += Pixel(cx, y) == kOrange;
+        EXPECT_EQ(row, c.arm);
+        EXPECT_EQ(column, c.arm);
+        EXPECT_EQ(Pixel(cx, cy), kOrange);
+        EXPECT_EQ(CountPixels(kOrange), 2 * c.arm - 1);
+    }
+}
+
+TEST_F(PlotterTest, ScaleThreeHoleNearZeroIsNarrower) {
+    PreviewState.Scale = 3;
+    TraceCapture trace;
+    PlotHole();  // centred on plot zero: -8/3 and 8/3 both truncate to 2
+    const std::vector<std::string> lines = trace.Lines();
+    ASSERT_GE(lines.size(), 1u);
+    EXPECT_EQ(lines.back(), "Ellipse 18 802 22 798");
+}
+
+TEST_F(PlotterTest, HoleBeforeAnyToolLineKeepsTheTravelColours) {
+    PreviewState.Mirrored = 0;
+    MirrorMove(400, 0);  // travel move to the hole selects grey
+    PlotHole();
+    const int cx = ScreenX(PreviewState.PenX);
+    const int cy = ScreenY(PreviewState.PenY);
+    EXPECT_EQ(Pixel(cx, cy), kGrey);      // fill
+    EXPECT_EQ(Pixel(cx - 8, cy), kGrey);  // outline at the left edge of the box
+}
+
+TEST_F(PlotterTest, ToolColoursCycleThroughFour) {
+    for (int i = 0; i < 5; ++i) {
+        NextToolColour();
+        EXPECT_EQ(PreviewState.HolePen, PreviewState.Palette.ToolPens[i % 4]) << i;
+        EXPECT_EQ(PreviewState.HoleBrush, PreviewState.Palette.ToolBrushes[i % 4]) << i;
+    }
+    EXPECT_EQ(PreviewState.ToolIndex, 1);
+}
+
+}  // namespace
