@@ -67,8 +67,9 @@ TEST(Readout, DistancesTimesScaleCutToForty) {
         {1, 0, 0, 0, 0, Padded("(dx, dy) = (0, 0) thou")},
         {4, 100, 50, 110, 70, Padded("(dx, dy) = (40, 80) thou")},
         {4, 100, 50, 90, 40, Padded("(dx, dy) = (-40, -40) thou")},
-        {100000, 0, 0, 65535, 65535, "(dx, dy) = (2258064864, 2258064864) thou"},  // wraps in 32 bits
-        {2147483647, 0, 65535, 65535, 0, "(dx, dy) = (2147418113, 65535) thou    "},
+        // Wide products wrap in 32 bits and the text loses its tail.
+        {100000, 0, 0, 65535, 65535, "(dx, dy) = (-2036434592, -2036434592) th"},
+        {2147483647, 0, 65535, 65535, 0, "(dx, dy) = (2147418113, -2147418113) tho"},
     };
     for (const Case& c : cases) {
         PreviewState = PreviewStateRecord{};
@@ -76,8 +77,7 @@ TEST(Readout, DistancesTimesScaleCutToForty) {
         PreviewState.AnchorX = c.anchorX;
         PreviewState.AnchorY = c.anchorY;
         const std::string text = Readout(c.x, c.y);
-        EXPECT_EQ(text.size(), 40u);
-        if (c.scale < 100000) EXPECT_EQ(text, c.expected);
+        EXPECT_EQ(text, c.expected);
     }
 }
 
@@ -163,7 +163,6 @@ TEST_F(RepaintTest, WorkedScriptExampleMovesAndPixels) {
     const std::vector<Move> expected = {{0, 0, true}, {393, 0, false}, {0, 196, false}, {-315, -118, true}};
     EXPECT_EQ(moves, expected);
     EXPECT_EQ(PreviewState.MinX, 0.0);
-    EXPECT_EQ(PreviewState.TotalDisplacement, 0);  // PlotJob alone does not reset totals
     // Totals: 393 + 196 + isqrt(315² + 118²) = 589 + 336.
     EXPECT_EQ(PreviewState.MilledLength, 589);
     EXPECT_EQ(PreviewState.TotalDisplacement, 0 + 589 + 336);
@@ -183,14 +182,11 @@ TEST_F(RepaintTest, WorkedDrillExampleThreeHolesAndOneMessage) {
     TraceCapture trace;
     const std::string err = Repaint();
     EXPECT_EQ(err, "bad format: 'M30\n'\n");
-    int ellipses = 0;
     std::vector<std::string> lines = trace.Lines();
     std::vector<std::string> holes;
     for (const std::string& l : lines)
         if (l.rfind("Ellipse", 0) == 0) holes.push_back(l);
     ASSERT_EQ(holes.size(), 3u);
-    ellipses = static_cast<int>(holes.size());
-    EXPECT_EQ(ellipses, 3);
     // The first hole is on the origin; the second 1000 thou right; the third 2000 left and down.
     EXPECT_EQ(holes[0], "Ellipse 12 808 28 792");
     EXPECT_EQ(holes[1], "Ellipse 1012 808 1028 792");
