@@ -1,0 +1,190 @@
+// pelmorath-render: one repaint of a board, without a display.
+//
+//   pelmorath-render SCRIPT [--png FILE] [--size WxH] [--scale N] [--pan X,Y]
+//                    [--drill-offset X,Y] [--mirrored 0|1] [--anchor X,Y]
+//                    [--mouse X,Y] [--trace FILE]
+//
+// It paints exactly one frame on an offscreen window through the viewer's own
+// repaint, prints the status line and the readout as drawn, and can write the
+// picture as a PNG and every drawing operation as a trace. It reads no settings.
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/pelmorath_platform.h"
+#include "png_writer.h"
+#include "render/frame_painter.h"
+#include "render/preview_state.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: pelmorath-render SCRIPT [--png FILE] [--size WxH] [--scale N] [--pan X,Y] "
+    "[--drill-offset X,Y] [--mirrored 0|1] [--anchor X,Y] [--mouse X,Y] [--trace FILE]";
+
+struct Options {
+    const char* script = nullptr;
+    const char* png = nullptr;
+    const char* trace = nullptr;
+    int width = 1200;
+    int height = 900;
+    int scale = 1;
+    int panX = 0, panY = 0;
+    int drillX = 0, drillY = 0;
+    int mirrored = 1;
+    int anchorX = 0, anchorY = 0;
+    int mouseX = 0, mouseY = 0;
+};
+
+[[noreturn]] void UsageError(const std::string& what) {
+    std::fprintf(stderr, "pelmorath-render: %s\n%s\n", what.c_str(), kUsage);
+    std::exit(2);
+}
+
+bool ParseInt(const char* text, long min, long max, int* out) {
+    if (text == nullptr || *text == '\0') return false;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < min || value > max) return false;
+    *out = static_cast<int>(value);
+    return true;
+}
+
+// "A<sep>B" with two ints.
+bool ParsePair(const char* text, char separator, long min, long max, int* a, int* b) {
+    const char* sep = std::strchr(text, separator);
+    if (sep == nullptr) return false;
+    const std::string first(text, static_cast<size_t>(sep - text));
+    return ParseInt(first.c_str(), min, max, a) && ParseInt(sep + 1, min, max, b);
+}
+
+Options ParseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strncmp(arg, "--", 2) != 0 || std::strcmp(arg, "--") == 0) {
+            if (std::strcmp(arg, "--") == 0 && i + 1 < argc) arg = argv[++i];
+            if (o.script != nullptr) UsageError(std::string("more than one board script: '") + arg + "'");
+            o.script = arg;
+            continue;
+        }
+        std::string name(arg);
+        const char* value = nullptr;
+        const size_t eq = name.find('=');
+        if (eq != std::string::npos) {
+            value = arg + eq + 1;
+            name.resize(eq);
+        } else if (name == "--help") {
+            std::printf("%s\n", kUsage);
+            std::exit(0);
+        } else {
+            if (i + 1 >= argc) UsageError(name + " needs a value");
+            value = argv[++i];
+        }
+        const std::string bad = "bad value for " + name + ": '" + value + "'";
+        if (name == "--png") {
+            o.png = value;
+        } else if (name == "--trace") {
+            o.trace = value;
+        } else if (name == "--size") {
+            if (!ParsePair(value, 'x', 1, 16384, &o.width, &o.height)) UsageError(bad);
+        } else if (name == "--scale") {
+            if (!ParseInt(value, 1, INT_MAX, &o.scale)) UsageError(bad);
+        } else if (name == "--pan") {
+            if (!ParsePair(value, ',', INT_MIN, INT_MAX, &o.panX, &o.panY)) UsageError(bad);
+        } else if (name == "--drill-offset") {
+            if (!ParsePair(value, ',', INT_MIN, INT_MAX, &o.drillX, &o.drillY)) UsageError(bad);
+        } else if (name == "--mirrored") {
+            if (!ParseInt(value, 0, 1, &o.mirrored)) UsageError(bad);
+        } else if (name == "--anchor") {
+            if (!ParsePair(value, ',', 0, 65535, &o.anchorX, &o.anchorY)) UsageError(bad);
+        } else if (name == "--mouse") {
+            if (!ParsePair(value, ',', 0, 65535, &o.mouseX, &o.mouseY)) UsageError(bad);
+        } else {
+            UsageError("unknown option " + name);
+        }
+    }
+    if (o.script == nullptr) UsageError("no board script given");
+    if (std::strlen(o.script) >= sizeof PreviewState.ScriptPath)
+        UsageError("the board script path is longer than 259 characters");
+    return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = ParseOptions(argc, argv);
+
+    if (!SelectWindowBackend(WindowBackend::Offscreen)) return 1;
+    PreviewStateRecord& s = PreviewState;
+    std::snprintf(s.ScriptPath, sizeof s.ScriptPath, "%s", o.script);
+    s.Scale = o.scale;
+    s.XOffset = o.panX;
+    s.YOffset = o.panY;
+    s.XDrillOffset = o.drillX;
+    s.YDrillOffset = o.drillY;
+    s.Mirrored = o.mirrored;
+    s.AnchorX = o.anchorX;
+    s.AnchorY = o.anchorY;
+    s.MouseX = o.mouseX;
+    s.MouseY = o.mouseY;
+    CreatePalette();
+
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_OWNDC | CS_BYTEALIGNCLIENT | CS_BYTEALIGNWINDOW;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = "Pelmorath";
+    RegisterClassExA(&wc);
+    s.WindowHandle = CreateWindowExA(0, "Pelmorath", "Pelmorath Preview", 0, 0, 0, o.width, o.height,
+                                     nullptr, nullptr, nullptr, nullptr);
+    if (s.WindowHandle == nullptr) {
+        std::fprintf(stderr, "pelmorath-render: cannot create a %dx%d offscreen window\n", o.width,
+                     o.height);
+        return 1;
+    }
+
+    FILE* trace = nullptr;
+    if (o.trace != nullptr) {
+        trace = std::fopen(o.trace, "w");
+        if (trace == nullptr) {
+            std::fprintf(stderr, "pelmorath-render: cannot write '%s': %s\n", o.trace, std::strerror(errno));
+            return 1;
+        }
+        SetDrawTrace(trace);
+    }
+    InvalidateRect(s.WindowHandle, nullptr, TRUE);
+    PaintFrame(s.WindowHandle);
+    if (trace != nullptr) {
+        SetDrawTrace(nullptr);
+        if (std::fclose(trace) != 0) {
+            std::fprintf(stderr, "pelmorath-render: cannot write '%s'\n", o.trace);
+            return 1;
+        }
+    }
+
+    char status[256];
+    FormatStatusLine(status, sizeof status);
+    char readout[128];
+    FormatReadout(readout, sizeof readout, s.MouseX, s.MouseY);
+    std::printf("%s\n%s\n", status, readout);
+
+    if (o.png != nullptr) {
+        PlatformPixels pixels;
+        if (!GetWindowPixels(s.WindowHandle, &pixels)) {
+            std::fprintf(stderr, "pelmorath-render: no framebuffer to write\n");
+            return 1;
+        }
+        const std::string error = WritePng(o.png, pixels);
+        if (!error.empty()) {
+            std::fprintf(stderr, "pelmorath-render: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
