@@ -1,0 +1,19 @@
+// The entry point on systems without the Windows start-up code: forms the
+// command-line tail, opens the display and hands over to WinMain.
+#include <string>
+
+#include "platform/pelmorath_platform.h"
+#include "shell/command_tail.h"
+#include "shell/shell.h"
+
+int main(int argc, char** argv) {
+    std::string tail = JoinCommandTail(argc, argv);
+    // Refused before the display is touched: nothing is shown or saved.
+    if (tail.size() > static_cast<size_t>(MaxScriptPathLength)) {
+        ReportScriptPathTooLong(tail.size());
+        return ExitScriptPathTooLong;
+    }
+    // SelectWindowBackend has already said why on the standard error stream.
+    if (!SelectWindowBackend(WindowBackend::Sdl)) return 1;
+    return WinMain(nullptr, nullptr, tail.data(), SW_SHOWDEFAULT);
+}

@@ -1,0 +1,29 @@
+// Start-up, the window procedure and the debugger line of the viewer.
+#pragma once
+
+#include "platform/win32.h"
+
+// Registers the window class "Pelmorath" and returns its atom.
+ATOM RegisterWindowClass();
+
+// The window procedure of the one window.
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Formats into a 1024-byte buffer (longer text is cut) and writes it to the
+// debugger output, followed by a line feed in a separate call.
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+void DebugLog(const char* format, ...);
+
+// The most characters a board script path may have: ScriptPath holds it and
+// its terminating NUL.
+constexpr int MaxScriptPathLength = 259;
+
+// Writes the one line that refuses a command-line tail of the given length.
+void ReportScriptPathTooLong(unsigned long long length);
+
+// The exit code when the command-line tail is refused.
+constexpr int ExitScriptPathTooLong = 2;
+// The exit code when the window cannot be created.
+constexpr int ExitNoWindow = 1;

@@ -1,0 +1,116 @@
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "render/preview_state.h"
+#include "settings/registry_settings.h"
+#include "settings/window_placement.h"
+#include "shell/shell.h"
+
+namespace {
+
+const char kKeyName[] = "Pelmorath Preview";
+const char kClassName[] = "Pelmorath";
+const char kWindowName[] = "MainWindow";
+
+void LoadViewSettingsInOrder() {
+    PreviewStateRecord& s = PreviewState;
+    s.XOffset = LoadSetting(s.XOffset, kKeyName, "XOffset");
+    s.YOffset = LoadSetting(s.YOffset, kKeyName, "YOffset");
+    s.XDrillOffset = LoadSetting(s.XDrillOffset, kKeyName, "XDrillOffset");
+    s.YDrillOffset = LoadSetting(s.YDrillOffset, kKeyName, "YDrillOffset");
+    s.Scale = LoadSetting(s.Scale, kKeyName, "Scale");
+    // Every mapping divides by Scale: a stored 0 or negative value would
+    // divide by zero or turn the picture over.
+    if (s.Scale < 1) s.Scale = 1;
+}
+
+void SaveViewSettingsInOrder() {
+    const PreviewStateRecord& s = PreviewState;
+    SaveSetting(s.XOffset, kKeyName, "XOffset");
+    SaveSetting(s.YOffset, kKeyName, "YOffset");
+    SaveSetting(s.XDrillOffset, kKeyName, "XDrillOffset");
+    SaveSetting(s.YDrillOffset, kKeyName, "YDrillOffset");
+    SaveSetting(s.Scale, kKeyName, "Scale");
+}
+
+}  // namespace
+
+void ReportScriptPathTooLong(unsigned long long length) {
+    std::fprintf(stderr,
+                 "pelmorath-preview: the board script path has %llu characters; at most %d are "
+                 "allowed\n",
+                 length, MaxScriptPathLength);
+}
+
+void DebugLog(const char* format, ...) {
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n < 0) buffer[0] = '\0';
+    OutputDebugStringA(buffer);
+    OutputDebugStringA("\n");
+}
+
+ATOM RegisterWindowClass() {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_OWNDC | CS_BYTEALIGNCLIENT | CS_BYTEALIGNWINDOW;
+    windowClass.lpfnWndProc = MainWindowProc;
+    windowClass.cbClsExtra = 0;
+    windowClass.cbWndExtra = 0;
+    windowClass.hInstance = PreviewState.InstanceHandle;
+    windowClass.hIcon = nullptr;
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszMenuName = nullptr;
+    windowClass.lpszClassName = kClassName;
+    windowClass.hIconSm = nullptr;
+    return RegisterClassExA(&windowClass);
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+    PreviewStateRecord& s = PreviewState;
+    s.InstanceHandle = instance;
+
+    // A cut path would open another file than the one asked for: refuse it.
+    const char* tail = commandLine != nullptr ? commandLine : "";
+    const size_t length = std::strlen(tail);
+    if (length > static_cast<size_t>(MaxScriptPathLength)) {
+        ReportScriptPathTooLong(length);
+        return ExitScriptPathTooLong;
+    }
+    std::memcpy(s.ScriptPath, tail, length + 1);
+
+    char title[360];
+    std::snprintf(title, sizeof title, "Pelmorath Preview [%s]", s.ScriptPath);
+
+    RegisterWindowClass();
+    CreatePalette();
+    LoadViewSettingsInOrder();
+
+    s.WindowHandle = CreateWindowExA(0, kClassName, title,
+                                     WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+                                     10, 10, 400, 400, nullptr, nullptr, s.InstanceHandle, nullptr);
+    if (s.WindowHandle == nullptr) {
+        // Without a window nothing could ever end the loop.
+        std::fprintf(stderr, "pelmorath-preview: cannot create the window\n");
+        return ExitNoWindow;
+    }
+    RestoreWindowPlacement(s.WindowHandle, kKeyName, kWindowName);
+    ShowWindow(s.WindowHandle, SW_SHOW);
+
+    // GetMessageA answers -1 on failure; looping on it would spin for ever.
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+
+    DebugLog("freezing");
+    SaveWindowPlacement(s.WindowHandle, kKeyName, kWindowName);
+    SaveViewSettingsInOrder();
+    return 0;
+}

@@ -1,0 +1,23 @@
+#include "render/frame_painter.h"
+#include "shell/commands.h"
+#include "shell/shell.h"
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_DESTROY:
+        case WM_CLOSE:
+            // Only ask the loop to end: the window stays so that shutdown can
+            // read its placement.
+            return QuitCommand();
+        case WM_PAINT:
+            return PaintFrame(window);
+        case WM_KEYDOWN:
+            return KeyCommand(window, wParam);
+        case WM_MOUSEMOVE:
+            return MeasureCommand(lParam);
+        case WM_LBUTTONDOWN:
+            return AnchorCommand(lParam);
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
