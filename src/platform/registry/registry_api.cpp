@@ -1,0 +1,219 @@
+// The registry operations of advapi32 over the per-user store file.
+//
+// Provides: HKEY_CURRENT_USER; RegOpenKeyExA, RegCreateKeyExA,
+// RegQueryValueExA, RegSetValueExA and RegCloseKey with the Windows answers
+// (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_MORE_DATA, ERROR_ACCESS_DENIED,
+// ERROR_INVALID_HANDLE, ERROR_INVALID_PARAMETER). Key and value names compare
+// without regard to ASCII case and keep the case they were created with;
+// value types are kept. "Software" under HKEY_CURRENT_USER always exists.
+// A key handle names its key's path; every operation reads the store afresh,
+// and every change is one locked read-modify-write of the file. A handle
+// grants what its access mask asks for (query, set, create subkey).
+// Leaves out: other predefined keys, deleting keys or values, enumeration,
+// volatile keys, security, and names with line breaks (the store's text
+// format cannot hold them: ERROR_INVALID_PARAMETER).
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/registry/registry_store.h"
+#include "platform/registry/registry_text.h"
+#include "platform/win32.h"
+
+namespace {
+
+constexpr std::string_view RootPath = "HKEY_CURRENT_USER";
+constexpr std::string_view SoftwarePath = "HKEY_CURRENT_USER\\Software";
+constexpr size_t MaxKeyNameLength = 255;
+
+constexpr REGSAM GenericRead = 0x80000000u;
+constexpr REGSAM GenericWrite = 0x40000000u;
+constexpr REGSAM GenericAll = 0x10000000u;
+constexpr REGSAM MaximumAllowed = 0x02000000u;
+
+struct OpenKey {
+    std::string Path;
+    REGSAM Access = 0;
+};
+
+std::mutex HandlesLock;
+std::map<uintptr_t, OpenKey> Handles;
+// Handles are never reused, so a handle that was closed stays invalid.
+uintptr_t NextHandle = 0x1000;
+
+REGSAM EffectiveAccess(REGSAM access) {
+    if (access & (GenericAll | MaximumAllowed)) access |= KEY_ALL_ACCESS;
+    if (access & GenericRead) access |= KEY_READ;
+    if (access & GenericWrite) access |= KEY_WRITE;
+    return access;
+}
+
+bool ResolveKey(HKEY key, OpenKey* out) {
+    if (key == HKEY_CURRENT_USER) {
+        out->Path = std::string(RootPath);
+        out->Access = KEY_ALL_ACCESS;
+        return true;
+    }
+    std::lock_guard<std::mutex> guard(HandlesLock);
+    const auto found = Handles.find(reinterpret_cast<uintptr_t>(key));
+    if (found == Handles.end()) return false;
+    *out = found->second;
+    return true;
+}
+
+HKEY NewHandle(const std::string& path, REGSAM access) {
+    std::lock_guard<std::mutex> guard(HandlesLock);
+    const uintptr_t handle = NextHandle;
+    NextHandle += 4;
+    Handles[handle] = OpenKey{path, EffectiveAccess(access)};
+    return reinterpret_cast<HKEY>(handle);
+}
+
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+// The path of subKey below base. Empty components and line breaks are
+// refused; trailing backslashes are dropped as Windows drops them.
+LSTATUS JoinSubKey(const std::string& base, const char* subKey, std::string* out) {
+    *out = base;
+    if (subKey == nullptr) return ERROR_SUCCESS;
+    std::string_view rest(subKey);
+    while (!rest.empty() && rest.back() == '\\') rest.remove_suffix(1);
+    if (rest.empty()) return ERROR_SUCCESS;
+    if (HasLineBreak(rest)) return ERROR_INVALID_PARAMETER;
+    size_t start = 0;
+    while (true) {
+        const size_t slash = rest.find('\\', start);
+        const size_t length = (slash == std::string_view::npos ? rest.size() : slash) - start;
+        if (length == 0 || length > MaxKeyNameLength) return ERROR_INVALID_PARAMETER;
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    out->push_back('\\');
+    out->append(rest);
+    return ERROR_SUCCESS;
+}
+
+// The root and its "Software" key exist even before anything is stored.
+bool AlwaysExists(std::string_view path) {
+    return RegistryNamesEqual(path, RootPath) || RegistryNamesEqual(path, SoftwarePath);
+}
+
+}  // namespace
+
+size_t OpenRegistryHandleCount() {
+    std::lock_guard<std::mutex> guard(HandlesLock);
+    return Handles.size();
+}
+
+LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
+    (void)options;
+    if (result == nullptr) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    OpenKey base;
+    if (!ResolveKey(key, &base)) return ERROR_INVALID_HANDLE;
+    std::string path;
+    if (const LSTATUS status = JoinSubKey(base.Path, subKey, &path); status != ERROR_SUCCESS) return status;
+    if (!AlwaysExists(path)) {
+        RegistryDocument document;
+        if (const LSTATUS status = ReadRegistryStore(&document); status != ERROR_SUCCESS) return status;
+        if (!RegistryKeyExists(document, path)) return ERROR_FILE_NOT_FOUND;
+    }
+    *result = NewHandle(path, access);
+    return ERROR_SUCCESS;
+}
+
+LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
+                               REGSAM access, const LPSECURITY_ATTRIBUTES security, PHKEY result,
+                               LPDWORD disposition) {
+    (void)reserved;
+    (void)keyClass;
+    (void)security;
+    if (result == nullptr || subKey == nullptr) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    if (options != REG_OPTION_NON_VOLATILE) return ERROR_INVALID_PARAMETER;
+    OpenKey base;
+    if (!ResolveKey(key, &base)) return ERROR_INVALID_HANDLE;
+    std::string path;
+    if (const LSTATUS status = JoinSubKey(base.Path, subKey, &path); status != ERROR_SUCCESS) return status;
+
+    bool created = false;
+    if (!AlwaysExists(path)) {
+        RegistryDocument document;
+        if (const LSTATUS status = ReadRegistryStore(&document); status != ERROR_SUCCESS) return status;
+        if (!RegistryKeyExists(document, path)) {
+            if ((base.Access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
+            const LSTATUS status = ModifyRegistryStore([&](RegistryDocument& current, bool* write) {
+                // Another process may have made it since it was looked at.
+                if (RegistryKeyExists(current, path)) return static_cast<LSTATUS>(ERROR_SUCCESS);
+                EnsureRegistryKey(current, path);
+                created = true;
+                *write = true;
+                return static_cast<LSTATUS>(ERROR_SUCCESS);
+            });
+            if (status != ERROR_SUCCESS) return status;
+        }
+    }
+    *result = NewHandle(path, access);
+    if (disposition != nullptr) {
+        *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    }
+    return ERROR_SUCCESS;
+}
+
+LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                LPDWORD dataSize) {
+    if (reserved != nullptr) return ERROR_INVALID_PARAMETER;
+    if (data != nullptr && dataSize == nullptr) return ERROR_INVALID_PARAMETER;
+    OpenKey open;
+    if (!ResolveKey(key, &open)) return ERROR_INVALID_HANDLE;
+    if ((open.Access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
+
+    RegistryDocument document;
+    if (const LSTATUS status = ReadRegistryStore(&document); status != ERROR_SUCCESS) return status;
+    RegistryKey* stored = FindRegistryKey(document, open.Path);
+    if (stored == nullptr) return ERROR_FILE_NOT_FOUND;
+    const RegistryValue* value = FindRegistryValue(*stored, valueName == nullptr ? "" : valueName);
+    if (value == nullptr) return ERROR_FILE_NOT_FOUND;
+
+    if (type != nullptr) *type = value->Type;
+    const size_t length = value->Data.size();
+    if (data == nullptr) {
+        if (dataSize != nullptr) *dataSize = static_cast<DWORD>(length);
+        return ERROR_SUCCESS;
+    }
+    const size_t room = *dataSize;
+    *dataSize = static_cast<DWORD>(length);
+    if (length > room) return ERROR_MORE_DATA;
+    if (length > 0) std::memcpy(data, value->Data.data(), length);
+    // Shorter data leaves no stale bytes behind it in the caller's buffer.
+    if (room > length) std::memset(data + length, 0, room - length);
+    return ERROR_SUCCESS;
+}
+
+LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
+                              DWORD dataSize) {
+    (void)reserved;
+    if (data == nullptr && dataSize != 0) return ERROR_INVALID_PARAMETER;
+    const std::string_view name = valueName == nullptr ? std::string_view() : std::string_view(valueName);
+    if (HasLineBreak(name)) return ERROR_INVALID_PARAMETER;
+    OpenKey open;
+    if (!ResolveKey(key, &open)) return ERROR_INVALID_HANDLE;
+    if ((open.Access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
+
+    return ModifyRegistryStore([&](RegistryDocument& document, bool* write) {
+        // A key whose section was edited out meanwhile comes back with the value.
+        RegistryKey& stored = EnsureRegistryKey(document, open.Path);
+        SetRegistryValue(stored, name, type, data, dataSize);
+        *write = true;
+        return static_cast<LSTATUS>(ERROR_SUCCESS);
+    });
+}
+
+LSTATUS WINAPI RegCloseKey(HKEY key) {
+    if (key == HKEY_CURRENT_USER) return ERROR_SUCCESS;
+    std::lock_guard<std::mutex> guard(HandlesLock);
+    if (Handles.erase(reinterpret_cast<uintptr_t>(key)) == 0) return ERROR_INVALID_HANDLE;
+    return ERROR_SUCCESS;
+}
