@@ -115,7 +115,7 @@ std::vector<Row> Rows() {
     return {
         {"RandomBytes", "\x01" + Bytes(1 << 20, 7), "", "unknown command in script\n", 2},
         {"NulBytes", std::string(1 << 20, '\0'), "", "unknown command in script\n", 2},
-        {"OneHundredMegabyteLine", "wire" + Repeat(" (1 2)", 100u << 20 >> 3), "",
+        {"OneHundredMegabyteLine", "wire" + Repeat(" (1 2)", (100u << 20) / 6), "",
          "unknown command in script\n", 2},
         {"MillionEmptyWires", Repeat("wire\n", 1000000), "%\n", "", 0},
         {"HugeAndTinyNumbers",
