@@ -1,0 +1,8 @@
+// The benchmark families, registered size by size so that each size's
+// measurements run side by side.
+#pragma once
+
+#include "inputs.h"
+
+void RegisterFloorBenchmarks(const BenchInput& input);
+void RegisterOursBenchmarks(const BenchInput& input);

@@ -1,0 +1,31 @@
+// What ours is measured against: the floor of any streaming reader, a plain
+// first implementation of the extent pass, and one plain pass of the number
+// library over every number of a file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The buffer size of every streaming pass here: the board script reader's
+// line buffer.
+constexpr std::size_t FloorBufferSize = 65536;
+
+// Reads the file through a buffer of FloorBufferSize bytes and counts its
+// line feeds with memchr. Returns -1 if it cannot be opened.
+long LimitLineFeeds(const char* path);
+
+// The extent pass as one would first write it: fgets into a 65,536-byte
+// buffer, strncmp for the keywords, sscanf("(%lf %lf)") and strchr for each
+// pair. Lowers *minX and *minY like TrackExtent; returns the points seen.
+long PeerExtent(const char* path, double* minX, double* minY);
+
+struct NumberPass {
+    long Numbers = 0;   // numbers converted
+    double Sum = 0.0;   // their sum, so the conversion cannot be left out
+};
+
+// One pass over the file converting every number in it (every run that
+// starts with a digit, "-" or "."), with std::from_chars or with fast_float.
+// Numbers == -1 if the file cannot be opened.
+NumberPass FromCharsPass(const char* path);
+NumberPass FastFloatPass(const char* path);

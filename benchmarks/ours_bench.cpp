@@ -1,0 +1,217 @@
+// Ours: the two passes of the board script, the drill file and whole
+// repaints of a 1920x1080 offscreen window, each on the same inputs as the
+// floors.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "benchmarks.h"
+#include "floors.h"
+#include "input/board_script.h"
+#include "input/drill_file.h"
+#include "platform/pelmorath_platform.h"
+#include "render/frame_painter.h"
+#include "render/preview_state.h"
+
+namespace {
+
+constexpr int FrameWidth = 1920;
+constexpr int FrameHeight = 1080;
+
+struct Stage {
+    bool Ready = false;
+    bool Failed = false;
+    HWND Window = nullptr;
+    HDC Memory = nullptr;  // the framebuffer of the pass benchmarks
+};
+Stage TheStage;
+
+LRESULT CALLBACK BenchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The platform, the palette and one window whose client area is exactly
+// 1920x1080, made once for all benchmarks.
+bool PrepareStage() {
+    if (TheStage.Ready) return !TheStage.Failed;
+    TheStage.Ready = true;
+    TheStage.Failed = true;
+    if (!SelectWindowBackend(WindowBackend::Offscreen)) return false;
+    CreatePalette();
+
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_OWNDC;
+    wc.lpfnWndProc = BenchWindowProc;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = "PelmorathBench";
+    RegisterClassExA(&wc);
+    HWND window = CreateWindowExA(0, "PelmorathBench", "bench", 0, 0, 0, FrameWidth, FrameHeight, nullptr,
+                                  nullptr, nullptr, nullptr);
+    if (window == nullptr) return false;
+    RECT client{};
+    GetClientRect(window, &client);
+    const int dw = FrameWidth - (client.right - client.left);
+    const int dh = FrameHeight - (client.bottom - client.top);
+    if (dw != 0 || dh != 0) MoveWindow(window, 0, 0, FrameWidth + dw, FrameHeight + dh, FALSE);
+    PlatformPixels pixels;
+    if (!GetWindowPixels(window, &pixels) || pixels.Width != FrameWidth || pixels.Height != FrameHeight) {
+        std::fprintf(stderr, "pelmorath-bench: the offscreen window is not %dx%d\n", FrameWidth, FrameHeight);
+        return false;
+    }
+    TheStage.Window = window;
+    TheStage.Memory = CreateMemoryDC(FrameWidth, FrameHeight);
+    if (TheStage.Memory == nullptr) return false;
+    TheStage.Failed = false;
+    return true;
+}
+
+// The view of every benchmark: no pan, no drill offset, not animated.
+void ResetView(int scale) {
+    PreviewStateRecord& s = PreviewState;
+    s.Scale = scale;
+    s.XOffset = 0;
+    s.YOffset = 0;
+    s.XDrillOffset = 0;
+    s.YDrillOffset = 0;
+    s.Mirrored = 0;
+    s.Painting = 0;
+    s.PenX = s.PenY = 0;
+    s.LastX = s.LastY = 0;
+    s.Milling = 0;
+    s.WireStart = 0;
+    s.TotalDisplacement = 0;
+    s.MilledLength = 0;
+    s.ToolIndex = 0;
+    s.MarkDrillStart = 0;
+    s.AnchorX = s.AnchorY = 0;
+    s.MouseX = s.MouseY = 0;
+}
+
+bool SetScriptPath(const std::string& path) {
+    if (path.size() >= sizeof PreviewState.ScriptPath) return false;
+    std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", path.c_str());
+    return true;
+}
+
+void ExtentPass(const char* path) {
+    PreviewState.MinX = 30000.0;
+    PreviewState.MinY = 30000.0;
+    ReadBoardScript(path, nullptr, TrackExtent, nullptr);
+}
+
+void SetScriptCounters(benchmark::State& state, const BenchInput& input) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input.ScriptBytes));
+    state.counters["file_bytes"] = static_cast<double>(input.ScriptBytes);
+    state.counters["points"] = static_cast<double>(input.Points);
+}
+
+void Extent(benchmark::State& state, const BenchInput& input) {
+    if (!PrepareStage()) {
+        state.SkipWithError("the offscreen platform did not start");
+        return;
+    }
+    const char* path = input.ScriptPath.c_str();
+    for (auto _ : state) {
+        ExtentPass(path);
+        benchmark::DoNotOptimize(PreviewState.MinX);
+        benchmark::DoNotOptimize(PreviewState.MinY);
+    }
+    // Same corner as the peer, to the last bit.
+    double peerX = 30000.0;
+    double peerY = 30000.0;
+    PeerExtent(path, &peerX, &peerY);
+    state.counters["min_x"] = PreviewState.MinX;
+    state.counters["min_y"] = PreviewState.MinY;
+    state.counters["peer_agrees"] = (PreviewState.MinX == peerX && PreviewState.MinY == peerY) ? 1 : 0;
+    if (PreviewState.MinX != peerX || PreviewState.MinY != peerY) {
+        std::fprintf(stderr, "extent/%s: ours (%.17g, %.17g), the peer (%.17g, %.17g)\n", input.Name.c_str(),
+                     PreviewState.MinX, PreviewState.MinY, peerX, peerY);
+        state.SkipWithError("the extent differs from the peer's");
+    }
+    SetScriptCounters(state, input);
+}
+
+void Draw(benchmark::State& state, const BenchInput& input) {
+    if (!PrepareStage()) {
+        state.SkipWithError("the offscreen platform did not start");
+        return;
+    }
+    const char* path = input.ScriptPath.c_str();
+    ResetView(1);
+    ExtentPass(path);
+    PreviewState.DrawTarget = TheStage.Memory;
+    for (auto _ : state) {
+        PreviewState.PenX = PreviewState.PenY = 0;
+        PreviewState.LastX = PreviewState.LastY = 0;
+        PreviewState.TotalDisplacement = 0;
+        PreviewState.MilledLength = 0;
+        ReadBoardScript(path, BeginWire, PlotScriptPoint, EndWire);
+        benchmark::DoNotOptimize(PreviewState.TotalDisplacement);
+    }
+    state.counters["total_thou"] = PreviewState.TotalDisplacement;
+    state.counters["milled_thou"] = PreviewState.MilledLength;
+    SetScriptCounters(state, input);
+}
+
+void Drill(benchmark::State& state, const BenchInput& input) {
+    if (!PrepareStage()) {
+        state.SkipWithError("the offscreen platform did not start");
+        return;
+    }
+    ResetView(1);
+    PreviewState.DrawTarget = TheStage.Memory;
+    for (auto _ : state) {
+        PreviewState.PenX = PreviewState.PenY = 0;
+        PreviewState.ToolIndex = 0;
+        PreviewState.MarkDrillStart = 1;
+        PreviewState.TotalDisplacement = 0;
+        ReadDrillFile(input.ScriptPath.c_str());
+        benchmark::DoNotOptimize(PreviewState.TotalDisplacement);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input.DrillBytes));
+    state.counters["file_bytes"] = static_cast<double>(input.DrillBytes);
+    state.counters["holes"] = static_cast<double>(input.Holes);
+    state.counters["total_thou"] = PreviewState.TotalDisplacement;
+}
+
+void Paint(benchmark::State& state, const BenchInput& input, int scale) {
+    if (!PrepareStage()) {
+        state.SkipWithError("the offscreen platform did not start");
+        return;
+    }
+    if (!SetScriptPath(input.ScriptPath)) {
+        state.SkipWithError("the board script path is too long");
+        return;
+    }
+    ResetView(scale);
+    PreviewState.WindowHandle = TheStage.Window;
+    for (auto _ : state) {
+        InvalidateRect(TheStage.Window, nullptr, TRUE);
+        PaintFrame(TheStage.Window);
+        benchmark::DoNotOptimize(PreviewState.TotalDisplacement);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(2 * input.ScriptBytes + input.DrillBytes));
+    state.counters["file_bytes"] = static_cast<double>(input.ScriptBytes);
+    state.counters["points"] = static_cast<double>(input.Points);
+    state.counters["total_thou"] = PreviewState.TotalDisplacement;
+    state.counters["milled_thou"] = PreviewState.MilledLength;
+}
+
+}  // namespace
+
+void RegisterOursBenchmarks(const BenchInput& input) {
+    const std::string suffix = "/" + input.Name;
+    benchmark::RegisterBenchmark(("extent" + suffix).c_str(), Extent, input)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("draw" + suffix).c_str(), Draw, input)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("drill" + suffix).c_str(), Drill, input)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("paint_scale1" + suffix).c_str(), Paint, input, 1)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("paint_scale40" + suffix).c_str(), Paint, input, 40)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+}
