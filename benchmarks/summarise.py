@@ -88,6 +88,10 @@ def library_in_use(source_root):
     return "floor_from_chars"
 
 
+def fmt_bytes(n):
+    return "%.2f MB" % (n / 1e6) if n >= 1e6 else "%.1f kB" % (n / 1e3)
+
+
 def fmt_ms(ms):
     if ms >= 100:
         return "%.0f ms" % ms
@@ -179,9 +183,9 @@ def main():
     lines.append(rule)
     row("", SIZES)
     row("board script: points / size",
-        ["%d / %.2f MB" % (files[s]["points"], files[s]["script_bytes"] / 1e6) for s in SIZES])
+        ["%d / %s" % (files[s]["points"], fmt_bytes(files[s]["script_bytes"])) for s in SIZES])
     row("drill file: holes / size",
-        ["%d / %.2f MB" % (files[s]["holes"], files[s]["drill_bytes"] / 1e6) for s in SIZES])
+        ["%d / %s" % (files[s]["holes"], fmt_bytes(files[s]["drill_bytes"])) for s in SIZES])
     lines.append(rule)
     for family, label in ROWS:
         row(label, [cell(results, family, s) for s in SIZES])
