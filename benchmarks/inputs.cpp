@@ -59,7 +59,13 @@ struct Line {
     }
 };
 
-long Clamp(long v, long lo, long hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// Folds a coordinate that left the board back onto it, so the edge values
+// stay as varied as the others (the smallest one is then a single point).
+long Reflect(long v) {
+    if (v < LowestCoordinate) v = 2 * LowestCoordinate - v;
+    if (v > BoardSize) v = 2 * BoardSize - v;
+    return v < LowestCoordinate ? LowestCoordinate : (v > BoardSize ? BoardSize : v);
+}
 
 class Writer {
 public:
@@ -155,8 +161,8 @@ bool WriteBoardScript(const std::string& path, long points, uint64_t seed) {
             if (nx < LowestCoordinate || nx > BoardSize || ny < LowestCoordinate || ny > BoardSize) {
                 // Turn back at the board edge.
                 dir = (dir + 4) % 8;
-                nx = Clamp(x + kDirX[dir] * step, LowestCoordinate, BoardSize);
-                ny = Clamp(y + kDirY[dir] * step, LowestCoordinate, BoardSize);
+                nx = Reflect(x + kDirX[dir] * step + rng.Between(-60, 60));
+                ny = Reflect(y + kDirY[dir] * step + rng.Between(-60, 60));
             }
             x = nx;
             y = ny;
