@@ -13,27 +13,6 @@ const char kKeyName[] = "Pelmorath Preview";
 const char kClassName[] = "Pelmorath";
 const char kWindowName[] = "MainWindow";
 
-void LoadViewSettingsInOrder() {
-    PreviewStateRecord& s = PreviewState;
-    s.XOffset = LoadSetting(s.XOffset, kKeyName, "XOffset");
-    s.YOffset = LoadSetting(s.YOffset, kKeyName, "YOffset");
-    s.XDrillOffset = LoadSetting(s.XDrillOffset, kKeyName, "XDrillOffset");
-    s.YDrillOffset = LoadSetting(s.YDrillOffset, kKeyName, "YDrillOffset");
-    s.Scale = LoadSetting(s.Scale, kKeyName, "Scale");
-    // Every mapping divides by Scale: a stored 0 or negative value would
-    // divide by zero or turn the picture over.
-    if (s.Scale < 1) s.Scale = 1;
-}
-
-void SaveViewSettingsInOrder() {
-    const PreviewStateRecord& s = PreviewState;
-    SaveSetting(s.XOffset, kKeyName, "XOffset");
-    SaveSetting(s.YOffset, kKeyName, "YOffset");
-    SaveSetting(s.XDrillOffset, kKeyName, "XDrillOffset");
-    SaveSetting(s.YDrillOffset, kKeyName, "YDrillOffset");
-    SaveSetting(s.Scale, kKeyName, "Scale");
-}
-
 }  // namespace
 
 void ReportScriptPathTooLong(unsigned long long length) {
@@ -89,7 +68,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
 
     RegisterWindowClass();
     CreatePalette();
-    LoadViewSettingsInOrder();
+    LoadViewSettings();
 
     s.WindowHandle = CreateWindowExA(0, kClassName, title,
                                      WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
@@ -111,6 +90,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
 
     DebugLog("freezing");
     SaveWindowPlacement(s.WindowHandle, kKeyName, kWindowName);
-    SaveViewSettingsInOrder();
+    SaveViewSettings();
     return 0;
 }

@@ -1,0 +1,387 @@
+#!/usr/bin/env bash
+# One window test of the viewer: viewer_test.sh CASE (the cases are the
+# case_* functions below). Each case starts its own display, and a window
+# manager where a frame or maximising matters.
+set -euo pipefail
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$HERE/viewer_lib.sh"
+
+# The board and its drill file, copied so that a case may edit them.
+use_board() {
+    cp "$FIXTURES/viewer-board.scr" "$WORK/board.scr"
+    cp "$FIXTURES/viewer-board.drd" "$WORK/board.drd"
+    SCRIPT=$WORK/board.scr
+}
+
+# A 600 by 500 window with the board in view (origin at client (420, 350)).
+seed_board_view() {
+    seed_store XOffset=400 YOffset=-450 \
+        MainWindow_left=10 MainWindow_top=10 MainWindow_right=610 MainWindow_bottom=510 \
+        MainWindow_maximized=0
+}
+
+start_on_board() {
+    start_display
+    use_board
+    seed_board_view
+    start_viewer "$SCRIPT"
+    expect_frame start --pan 400,-450
+    wait_frame start
+}
+
+# step SHIFT KEY RENDER-OPTION...: presses KEY (with Shift held when SHIFT is
+# 1) and waits for the frame of the view the options describe.
+step() {
+    local shifted=$1 key=$2
+    shift 2
+    expect_frame step "$@"
+    if [ "$shifted" = 1 ]; then xdotool keydown Shift_L; fi
+    press "$key"
+    wait_until 20 shows step || {
+        [ "$shifted" = 1 ] && xdotool keyup Shift_L
+        fail "after ${shifted/1/Shift+}$key the window does not show $*: $(cat "$WORK/compare.txt")"
+    }
+    if [ "$shifted" = 1 ]; then xdotool keyup Shift_L; fi
+}
+
+quit_and_check_exit() {
+    press q
+    wait_exit 20
+    [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+}
+
+case_first_frame() {
+    start_on_board
+    [ "$CLIENT_W" = 600 ] && [ "$CLIENT_H" = 500 ] || fail "client area ${CLIENT_W}x$CLIENT_H, expected 600x500"
+}
+
+case_pan_keys() {
+    start_on_board
+    step 0 Left --pan 420,-450
+    step 1 Left --pan 620,-450
+    step 0 Up --pan 620,-430
+    step 1 Up --pan 620,-230
+    step 0 Right --pan 600,-230
+    step 1 Right --pan 400,-230
+    step 0 Down --pan 400,-250
+    step 1 Down --pan 400,-450
+    step 0 Left --pan 420,-450
+    quit_and_check_exit
+    expect_stored XOffset 420
+    expect_stored YOffset -450
+}
+
+case_drill_keys() {
+    start_on_board
+    local v=(--pan 400,-450)
+    step 0 d "${v[@]}" --drill-offset 2,0
+    step 1 d "${v[@]}" --drill-offset 22,0
+    step 0 w "${v[@]}" --drill-offset 22,2
+    step 1 w "${v[@]}" --drill-offset 22,22
+    step 1 z "${v[@]}" --drill-offset 0,0
+    step 0 a "${v[@]}" --drill-offset -2,0
+    step 1 a "${v[@]}" --drill-offset -22,0
+    step 0 s "${v[@]}" --drill-offset -22,-2
+    step 1 s "${v[@]}" --drill-offset -22,-22
+    quit_and_check_exit
+    expect_stored XDrillOffset -22
+    expect_stored YDrillOffset -22
+}
+
+case_zoom_and_home_keys() {
+    start_on_board
+    local v=(--pan 400,-450)
+    step 0 minus "${v[@]}" --scale 2
+    step 0 KP_Subtract "${v[@]}" --scale 3
+    step 1 minus "${v[@]}" --scale 4
+    step 1 KP_Subtract "${v[@]}" --scale 5
+    step 0 equal "${v[@]}" --scale 4
+    step 0 KP_Add "${v[@]}" --scale 3
+    step 1 KP_Add "${v[@]}" --scale 2
+    # plus is Shift and the equals key on this keyboard.
+    step 0 plus "${v[@]}" --scale 1
+    step 1 Home --scale 1
+    quit_and_check_exit
+    expect_stored Scale 1
+    expect_stored XOffset 0
+    expect_stored YOffset 0
+}
+
+case_mirror_and_unlisted_keys() {
+    start_on_board
+    step 0 m --pan 400,-450 --mirrored 0
+    step 1 m --pan 400,-450 --mirrored 1
+    # Every repaint reads the files again: an edited board shows at any key.
+    cp "$FIXTURES/viewer-board-edited.scr" "$SCRIPT"
+    step 0 Return --pan 400,-450
+    cp "$FIXTURES/viewer-board.scr" "$SCRIPT"
+    step 0 Control_L --pan 400,-450
+    cp "$FIXTURES/viewer-board-edited.scr" "$SCRIPT"
+    step 0 x --pan 400,-450
+    quit_and_check_exit
+}
+
+case_shift_alone() {
+    start_on_board
+    # A repaint would now show the edited board.
+    cp "$FIXTURES/viewer-board-edited.scr" "$SCRIPT"
+    xdotool keydown Shift_L
+    press Shift_L Shift_R
+    # The readout is drawn without a repaint: once it shows the new mouse
+    # position, the Shift presses before it have been handled.
+    cp "$FIXTURES/viewer-board.scr" "$WORK/original.scr"
+    SCRIPT=$WORK/original.scr expect_frame unchanged --pan 400,-450 --mouse 300,200
+    xdotool mousemove --window "$WID" 300 200
+    wait_until 20 shows unchanged || {
+        xdotool keyup Shift_L
+        fail "Shift alone changed the window: $(cat "$WORK/compare.txt")"
+    }
+    xdotool keyup Shift_L
+    step 0 Return --pan 400,-450 --mouse 300,200
+}
+
+case_mouse_readout() {
+    start_on_board
+    expect_frame clicked --pan 400,-450 --anchor 100,120 --mouse 100,120
+    xdotool mousemove --window "$WID" 100 120 click 1
+    wait_frame clicked
+    expect_frame moved --pan 400,-450 --anchor 100,120 --mouse 150,90
+    park_pointer
+    xdotool mousemove --window "$WID" 150 90
+    wait_frame moved
+    # The readout survives a repaint, in thou at the new scale.
+    step 0 minus --pan 400,-450 --scale 2 --anchor 100,120 --mouse 150,90
+}
+
+# The long path: 400 cutting moves along client row 400 of an 800 by 600 window.
+start_on_animation() {
+    start_display
+    cp "$FIXTURES/viewer-animation.scr" "$WORK/path.scr"
+    cp "$FIXTURES/viewer-animation.drd" "$WORK/path.drd"
+    SCRIPT=$WORK/path.scr
+    seed_store XOffset=600 YOffset=-400 \
+        MainWindow_left=10 MainWindow_top=10 MainWindow_right=810 MainWindow_bottom=610 \
+        MainWindow_maximized=0
+    start_viewer "$SCRIPT"
+    expect_frame start --pan 600,-400
+    wait_frame start
+    FULL_ROW=$("$SCREEN_TOOL" count "$SHOT" FFFFFF 0,400,800,1)
+    [ "$FULL_ROW" -gt 300 ] || fail "the path covers only $FULL_ROW pixels of its row"
+}
+
+row_white() { "$SCREEN_TOOL" count "$SHOT" FFFFFF "0,$1,800,1"; }
+
+# Waits until the row shows part of the path: more than AFTER pixels and
+# fewer than the whole. Sets PARTIAL.
+partly_drawn() {
+    screenshot || return 1
+    PARTIAL=$(row_white 400)
+    [ "$PARTIAL" -gt "$1" ] && [ "$PARTIAL" -lt "$FULL_ROW" ]
+}
+
+case_animation() {
+    start_on_animation
+    press p
+    wait_until 20 partly_drawn 0 || fail "P did not start an animated repaint"
+    local first=$PARTIAL
+    cp "$SHOT" "$WORK/early.xwd"
+    wait_until 20 partly_drawn "$first" || fail "the animated frame did not grow"
+    "$SCREEN_TOOL" compare "$SHOT" "$WORK/early.xwd" >/dev/null && fail "two frames of the animation are equal"
+    # Up during the animation: the rest of the path is drawn 20 rows lower at once.
+    press Up
+    both_rows() {
+        screenshot || return 1
+        [ "$(row_white 400)" -gt 0 ] && [ "$(row_white 400)" -lt "$FULL_ROW" ] && [ "$(row_white 420)" -gt 0 ]
+    }
+    wait_until 20 both_rows || fail "Up pressed during the animation did not change the rest of it"
+    # Then the one repaint that the key asked for, not animated, shows the whole path moved.
+    expect_frame final --pan 600,-380
+    wait_until 40 shows final || fail "after the animation: $(cat "$WORK/compare.txt")"
+    quit_and_check_exit
+}
+
+case_quit_during_animation() {
+    start_on_animation
+    press p
+    wait_until 20 partly_drawn 0 || fail "P did not start an animated repaint"
+    local pressed
+    pressed=$(date +%s)
+    press q
+    # The animation had more than 15 seconds to go: the viewer must end
+    # right after the repaint instead.
+    wait_exit 30
+    local took=$(($(date +%s) - pressed))
+    [ "$took" -le 6 ] || fail "the viewer took ${took}s to quit after Q during the animation"
+    [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+    cmp -s <(printf 'freezing\n') "$PELMORATH_DEBUG_OUTPUT" || fail "debugger output: $(cat -A "$PELMORATH_DEBUG_OUTPUT")"
+    expect_stored YOffset -400
+}
+
+case_quit_debug_output() {
+    start_on_board
+    quit_and_check_exit
+    [ -f "$PELMORATH_DEBUG_OUTPUT" ] || fail "nothing written to the debugger output"
+    cmp -s <(printf 'freezing\n') "$PELMORATH_DEBUG_OUTPUT" || fail "debugger output: $(cat -A "$PELMORATH_DEBUG_OUTPUT")"
+    [ ! -s "$WORK/err" ] || fail "unexpected standard error output: $(cat "$WORK/err")"
+}
+
+# OUTER: the outer rectangle of the window (frame included) as "L T R B".
+outer_rect() {
+    local x y w h
+    x=$(xwininfo -id "$WID" | sed -n 's/.*Absolute upper-left X: *\(-*[0-9]*\).*/\1/p')
+    y=$(xwininfo -id "$WID" | sed -n 's/.*Absolute upper-left Y: *\(-*[0-9]*\).*/\1/p')
+    w=$(xwininfo -id "$WID" | sed -n 's/.*Width: *\([0-9]*\).*/\1/p')
+    h=$(xwininfo -id "$WID" | sed -n 's/.*Height: *\([0-9]*\).*/\1/p')
+    local l=0 r=0 t=0 b=0 extents
+    extents=$(xprop -id "$WID" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+    if [ -n "$extents" ]; then IFS=, read -r l r t b <<<"$extents"; fi
+    OUTER="$((x - l)) $((y - t)) $((x + w + r)) $((y + h + b))"
+}
+
+stored_rect() {
+    echo "$(stored MainWindow_left) $(stored MainWindow_top) $(stored MainWindow_right) $(stored MainWindow_bottom)"
+}
+
+case_close_saves_and_restores() {
+    start_display
+    start_window_manager
+    use_board
+    start_viewer "$SCRIPT"
+    expect_frame start
+    wait_frame start
+    step 0 Left --pan 20,0
+    step 0 d --pan 20,0 --drill-offset 2,0
+    step 0 minus --pan 20,0 --drill-offset 2,0 --scale 2
+    local before
+    outer_rect
+    before=$OUTER
+    wmctrl -i -r "$WID" -e 0,120,90,520,440
+    moved() { outer_rect; [ "$OUTER" != "$before" ]; }
+    wait_until 20 moved || fail "the window manager did not move the window"
+    # Let the window settle where the window manager put it.
+    local last=
+    settled() { outer_rect; [ "$OUTER" = "$last" ] || { last=$OUTER; return 1; }; }
+    wait_until 20 settled || true
+    local saved=$OUTER
+    close_window
+    wait_exit 20
+    [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+    expect_stored XOffset 20
+    expect_stored YOffset 0
+    expect_stored XDrillOffset 2
+    expect_stored YDrillOffset 0
+    expect_stored Scale 2
+    expect_stored MainWindow_maximized 0
+    [ "$(stored_rect)" = "$saved" ] || fail "stored rectangle $(stored_rect), the window had $saved"
+    cmp -s <(printf 'freezing\n') "$PELMORATH_DEBUG_OUTPUT" || fail "debugger output: $(cat -A "$PELMORATH_DEBUG_OUTPUT")"
+
+    : >"$PELMORATH_DEBUG_OUTPUT"
+    start_viewer "$SCRIPT"
+    at_saved() { outer_rect; [ "$OUTER" = "$saved" ]; }
+    wait_until 20 at_saved || fail "reopened at $OUTER, saved was $saved"
+    expect_frame restored --pan 20,0 --drill-offset 2,0 --scale 2
+    wait_frame restored
+    close_window
+    wait_exit 20
+    [ "$(stored_rect)" = "$saved" ] || fail "second close stored $(stored_rect), expected $saved"
+}
+
+maximised() { xprop -id "$WID" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT.*_NET_WM_STATE_MAXIMIZED_HORZ\|_NET_WM_STATE_MAXIMIZED_HORZ.*_NET_WM_STATE_MAXIMIZED_VERT; }
+
+case_maximised_restores() {
+    start_display
+    start_window_manager
+    use_board
+    seed_board_view
+    start_viewer "$SCRIPT"
+    wmctrl -i -r "$WID" -b add,maximized_vert,maximized_horz
+    wait_until 20 maximised || fail "the window manager did not maximise the window"
+    # The enlarged window is repainted where it grew.
+    local big_w big_h
+    full_size() { client_size; [ "$CLIENT_W" -gt 600 ]; }
+    wait_until 20 full_size || fail "the client area did not grow"
+    big_w=$CLIENT_W
+    big_h=$CLIENT_H
+    close_window
+    wait_exit 20
+    expect_stored MainWindow_maximized 1
+
+    start_viewer "$SCRIPT"
+    wait_until 20 maximised || fail "the window did not reopen maximised"
+    wait_until 20 full_size || fail "the reopened window is not full size"
+    [ "$CLIENT_W $CLIENT_H" = "$big_w $big_h" ] || fail "reopened at ${CLIENT_W}x$CLIENT_H, was ${big_w}x$big_h"
+    expect_frame restored --pan 400,-450
+    wait_frame restored
+    close_window
+    wait_exit 20
+    expect_stored MainWindow_maximized 1
+}
+
+# cannot_open_lines PATH: how many lines of the standard error name PATH
+# as a board script that cannot be opened; fails on any other line.
+count_errors() {
+    local line n=0
+    while IFS= read -r line; do
+        case "$line" in
+            "$1") n=$((n + 1)) ;;
+            "${2:-}") ;;
+            *) fail "unexpected line on the standard error stream: '$line'" ;;
+        esac
+    done <"$WORK/err"
+    ERRORS=$n
+}
+
+case_missing_script() {
+    start_display
+    seed_board_view
+    cp "$FIXTURES/viewer-board.drd" "$WORK/missing.drd"
+    SCRIPT=$WORK/missing.scr
+    start_viewer "$SCRIPT"
+    expect_frame start --pan 400,-450
+    wait_frame start
+    local message="cannot open '$SCRIPT'"
+    two_per_repaint() { count_errors "$message"; [ "$ERRORS" -ge 2 ] && [ $((ERRORS % 2)) = 0 ]; }
+    wait_until 20 two_per_repaint || fail "expected two messages per repaint, have $ERRORS"
+    local before=$ERRORS
+    press Return
+    more() { count_errors "$message"; [ "$ERRORS" -ge $((before + 2)) ] && [ $((ERRORS % 2)) = 0 ]; }
+    wait_until 20 more || fail "a repaint did not report the script twice ($ERRORS lines after $before)"
+    quit_and_check_exit
+
+    # No path at all: an empty pair of brackets in the title, and both files reported.
+    start_viewer
+    both() {
+        count_errors "cannot open ''" "couldn't get excellon file 'drd'"
+        [ "$ERRORS" -ge 2 ] && grep -qx "couldn't get excellon file 'drd'" "$WORK/err"
+    }
+    wait_until 20 both || fail "no messages for the empty path"
+    quit_and_check_exit
+}
+
+case_no_display() {
+    use_board
+    local code=0
+    env -u DISPLAY -u WAYLAND_DISPLAY "$PREVIEW" "$SCRIPT" >"$WORK/out" 2>"$WORK/err" || code=$?
+    [ "$code" != 0 ] || fail "the viewer reported success without a display"
+    [ "$code" -lt 128 ] || fail "the viewer died of signal $((code - 128)) without a display"
+    [ "$(wc -l <"$WORK/err")" = 1 ] || fail "expected one line on the standard error stream, got: $(cat "$WORK/err")"
+    [ ! -e "$STORE" ] || fail "the store was written"
+    [ ! -e "$PELMORATH_DEBUG_OUTPUT" ] || fail "the debugger output was written"
+}
+
+case_tail_too_long() {
+    local long=$(printf 'p%.0s' $(seq 150))
+    local code=0
+    # 150 + 1 + 109 = 260 characters once joined.
+    env -u DISPLAY "$PREVIEW" "$long" "$(printf 'q%.0s' $(seq 109))" >"$WORK/out" 2>"$WORK/err" || code=$?
+    [ "$code" = 2 ] || fail "exit code $code, expected 2"
+    [ "$(wc -l <"$WORK/err")" = 1 ] || fail "expected one line: $(cat "$WORK/err")"
+    grep -q 259 "$WORK/err" || fail "the message does not name the limit: $(cat "$WORK/err")"
+    [ ! -e "$STORE" ] || fail "the store was written"
+    [ ! -e "$PELMORATH_DEBUG_OUTPUT" ] || fail "the debugger output was written"
+}
+
+case=${1:?usage: viewer_test.sh CASE}
+declare -F "case_$case" >/dev/null || { echo "no case '$case'" >&2; exit 2; }
+"case_$case"
+echo "PASS: $case"

@@ -1,0 +1,238 @@
+// Start-up and shutdown of the viewer on the offscreen backend, with the
+// store in a temporary folder of its own.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/pelmorath_platform.h"
+#include "render/preview_state.h"
+#include "settings/registry_settings.h"
+#include "shell/command_tail.h"
+#include "shell/shell.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const char kKey[] = "Pelmorath Preview";
+
+std::vector<std::string> DebugOutput;
+// What the store held for XOffset and MainWindow_left when the debugger
+// line was written.
+std::vector<int> StoredAtDebugLine;
+constexpr int kMissing = -777777;
+
+void CaptureDebugOutput(const char* text) { DebugOutput.push_back(text); }
+
+void CaptureDebugOutputAndStore(const char* text) {
+    DebugOutput.push_back(text);
+    StoredAtDebugLine.push_back(LoadSetting(kMissing, kKey, "XOffset"));
+    StoredAtDebugLine.push_back(LoadSetting(kMissing, kKey, "MainWindow_left"));
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(store_.Path().empty());
+        const char* old = getenv("XDG_CONFIG_HOME");
+        hadConfigHome_ = old != nullptr;
+        if (old) oldConfigHome_ = old;
+        setenv("XDG_CONFIG_HOME", store_.Path().c_str(), 1);
+        ResetWindowsForTest();
+        ASSERT_TRUE(SelectWindowBackend(WindowBackend::Offscreen));
+        PreviewState = PreviewStateRecord{};
+        DebugOutput.clear();
+        StoredAtDebugLine.clear();
+        SetDebugOutputSink(CaptureDebugOutput);
+    }
+    void TearDown() override {
+        SetDebugOutputSink(nullptr);
+        PreviewState = PreviewStateRecord{};
+        ResetWindowsForTest();
+        if (hadConfigHome_)
+            setenv("XDG_CONFIG_HOME", oldConfigHome_.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+
+    // Runs the whole life of the viewer with the quit request already waiting,
+    // so the loop ends at its first message. Returns the exit code.
+    int RunUntilQuit(const std::string& tail) {
+        PostQuitMessage(0);
+        std::string buffer = tail;
+        testing::internal::CaptureStderr();
+        const int code = WinMain(nullptr, nullptr, buffer.data(), SW_SHOWDEFAULT);
+        stderr_ = testing::internal::GetCapturedStderr();
+        return code;
+    }
+
+    static bool StoreIsEmpty(const std::string& folder) {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+             it != std::filesystem::recursive_directory_iterator(); ++it)
+            if (it->is_regular_file()) return false;
+        return true;
+    }
+
+    TempDir store_;
+    bool hadConfigHome_ = false;
+    std::string oldConfigHome_;
+    std::string stderr_;
+};
+
+TEST_F(StartupTest, FirstRunOpensAtTheDefaultsAndSavesEverything) {
+    EXPECT_EQ(RunUntilQuit("board.scr"), 0);
+    EXPECT_STREQ(PreviewState.ScriptPath, "board.scr");
+    EXPECT_EQ(PreviewState.Scale, 1);
+    EXPECT_EQ(PreviewState.XOffset, 0);
+    EXPECT_EQ(PreviewState.Mirrored, 1);
+    ASSERT_NE(PreviewState.WindowHandle, nullptr);
+    RECT rect;
+    ASSERT_TRUE(GetWindowRect(PreviewState.WindowHandle, &rect));
+    EXPECT_EQ(rect.left, 10);
+    EXPECT_EQ(rect.top, 10);
+    EXPECT_EQ(rect.right, 410);
+    EXPECT_EQ(rect.bottom, 410);
+
+    const std::vector<std::string> freezing = {"freezing", "\n"};
+    EXPECT_EQ(DebugOutput, freezing);
+
+    struct Stored {
+        const char* name;
+        int value;
+    };
+    const Stored stored[] = {
+        {"XOffset", 0},         {"YOffset", 0},          {"XDrillOffset", 0},
+        {"YDrillOffset", 0},    {"Scale", 1},            {"MainWindow_left", 10},
+        {"MainWindow_top", 10}, {"MainWindow_right", 410}, {"MainWindow_bottom", 410},
+        {"MainWindow_maximized", 0},
+    };
+    for (const Stored& s : stored) EXPECT_EQ(LoadSetting(kMissing, kKey, s.name), s.value) << s.name;
+}
+
+TEST_F(StartupTest, StoredViewAndPlacementAreApplied) {
+    SaveSetting(-40, kKey, "XOffset");
+    SaveSetting(60, kKey, "YOffset");
+    SaveSetting(-6, kKey, "XDrillOffset");
+    SaveSetting(14, kKey, "YDrillOffset");
+    SaveSetting(3, kKey, "Scale");
+    SaveSetting(100, kKey, "MainWindow_left");
+    SaveSetting(50, kKey, "MainWindow_top");
+    SaveSetting(700, kKey, "MainWindow_right");
+    SaveSetting(550, kKey, "MainWindow_bottom");
+    SaveSetting(0, kKey, "MainWindow_maximized");
+
+    EXPECT_EQ(RunUntilQuit("b.scr"), 0);
+    EXPECT_EQ(PreviewState.XOffset, -40);
+    EXPECT_EQ(PreviewState.YOffset, 60);
+    EXPECT_EQ(PreviewState.XDrillOffset, -6);
+    EXPECT_EQ(PreviewState.YDrillOffset, 14);
+    EXPECT_EQ(PreviewState.Scale, 3);
+    RECT rect;
+    ASSERT_TRUE(GetWindowRect(PreviewState.WindowHandle, &rect));
+    EXPECT_EQ(rect.left, 100);
+    EXPECT_EQ(rect.top, 50);
+    EXPECT_EQ(rect.right, 700);
+    EXPECT_EQ(rect.bottom, 550);
+    // Saved again as they were found.
+    EXPECT_EQ(LoadSetting(kMissing, kKey, "Scale"), 3);
+    EXPECT_EQ(LoadSetting(kMissing, kKey, "MainWindow_right"), 700);
+}
+
+TEST_F(StartupTest, StoredScaleBelowOneIsRaisedToOne) {
+    for (int stored : {0, -3, INT_MIN}) {
+        SCOPED_TRACE(stored);
+        ResetWindowsForTest();
+        PreviewState = PreviewStateRecord{};
+        SaveSetting(stored, kKey, "Scale");
+        EXPECT_EQ(RunUntilQuit("b.scr"), 0);
+        EXPECT_EQ(PreviewState.Scale, 1);
+        EXPECT_EQ(LoadSetting(kMissing, kKey, "Scale"), 1);
+    }
+}
+
+TEST_F(StartupTest, DebuggerLineComesBeforeAnythingIsSaved) {
+    SetDebugOutputSink(CaptureDebugOutputAndStore);
+    EXPECT_EQ(RunUntilQuit("b.scr"), 0);
+    ASSERT_EQ(StoredAtDebugLine.size(), 4u);
+    for (int value : StoredAtDebugLine) EXPECT_EQ(value, kMissing);
+    EXPECT_EQ(LoadSetting(kMissing, kKey, "XOffset"), 0);
+}
+
+TEST_F(StartupTest, TailIsKeptWholeUpToTheLimit) {
+    struct Case {
+        const char* name;
+        std::string tail;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"quotes kept", "\"my board.scr\""},
+        {"blanks inside and after kept", "two words.scr  "},
+        {"exactly at the limit", std::string(259, 'p')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetWindowsForTest();
+        PreviewState = PreviewStateRecord{};
+        EXPECT_EQ(RunUntilQuit(c.tail), 0);
+        EXPECT_EQ(std::string(PreviewState.ScriptPath), c.tail);
+    }
+}
+
+TEST_F(StartupTest, TailOverTheLimitIsRefusedAndNothingIsSaved) {
+    std::string tail(260, 'p');
+    testing::internal::CaptureStderr();
+    const int code = WinMain(nullptr, nullptr, tail.data(), SW_SHOWDEFAULT);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 2);
+    EXPECT_NE(err.find("259"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(PreviewState.WindowHandle, nullptr);
+    EXPECT_TRUE(DebugOutput.empty());
+    EXPECT_TRUE(StoreIsEmpty(store_.Path()));
+    EXPECT_EQ(PreviewState.ScriptPath[0], '\0');
+}
+
+TEST(DebugLog, FormatsThenWritesALineFeedSeparately) {
+    DebugOutput.clear();
+    SetDebugOutputSink(CaptureDebugOutput);
+    DebugLog("freezing");
+    DebugLog("%d moves, %s", 12, "done");
+    const std::string longText(2000, 'x');
+    DebugLog("%s", longText.c_str());
+    SetDebugOutputSink(nullptr);
+    ASSERT_EQ(DebugOutput.size(), 6u);
+    EXPECT_EQ(DebugOutput[0], "freezing");
+    EXPECT_EQ(DebugOutput[1], "\n");
+    EXPECT_EQ(DebugOutput[2], "12 moves, done");
+    EXPECT_EQ(DebugOutput[3], "\n");
+    // Cut to the 1024-byte buffer, never past it.
+    EXPECT_EQ(DebugOutput[4], std::string(1023, 'x'));
+    EXPECT_EQ(DebugOutput[5], "\n");
+}
+
+TEST(CommandTail, ArgumentsAreJoinedBySingleBlanks) {
+    struct Case {
+        std::vector<const char*> argv;
+        std::string tail;
+    };
+    const Case cases[] = {
+        {{"pelmorath-preview"}, ""},
+        {{"pelmorath-preview", "board.scr"}, "board.scr"},
+        {{"pelmorath-preview", "my", "board.scr"}, "my board.scr"},
+        {{"pelmorath-preview", "my board.scr"}, "my board.scr"},
+        {{"pelmorath-preview", "trailing  ", "x"}, "trailing   x"},
+        {{"pelmorath-preview", "\"quoted\""}, "\"quoted\""},
+        {{"pelmorath-preview", "", ""}, " "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(JoinCommandTail(static_cast<int>(c.argv.size()), c.argv.data()), c.tail);
+    }
+}
+
+}  // namespace
