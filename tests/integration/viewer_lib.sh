@@ -27,13 +27,21 @@ VIEWER_PID=
 WID=
 SHOT=$WORK/shot.xwd
 
+# ended PID: the process has ended (it may still wait to be reaped).
+ended() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    stat=${stat##*) }
+    [ "${stat%% *}" = Z ]
+}
+
 stop_pid() {
     local pid=$1
     [ -n "$pid" ] || return 0
     kill "$pid" 2>/dev/null || return 0
     local i
     for i in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || break
+        ended "$pid" && break
         sleep 0.05
     done
     kill -9 "$pid" 2>/dev/null || true
@@ -69,7 +77,7 @@ wait_until() {
     local deadline=$(($(date +%s%N) + limit * 1000000000))
     until "$@"; do
         [ "$(date +%s%N)" -lt "$deadline" ] || return 1
-        sleep 0.05
+        sleep 0.1
     done
 }
 
@@ -117,11 +125,11 @@ find_window() {
     [ -n "$WID" ]
 }
 
-viewer_running() { kill -0 "$VIEWER_PID" 2>/dev/null; }
+viewer_ended() { ended "$VIEWER_PID"; }
 
 # wait_exit SECONDS: waits for the viewer to end; sets EXIT_CODE.
 wait_exit() {
-    wait_until "$1" bash -c "! kill -0 $VIEWER_PID 2>/dev/null" || fail "the viewer did not end"
+    wait_until "$1" viewer_ended || fail "the viewer did not end"
     EXIT_CODE=0
     wait "$VIEWER_PID" || EXIT_CODE=$?
     VIEWER_PID=

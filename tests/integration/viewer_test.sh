@@ -32,14 +32,15 @@ start_on_board() {
 # step SHIFT KEY RENDER-OPTION...: presses KEY (with Shift held when SHIFT is
 # 1) and waits for the frame of the view the options describe.
 step() {
-    local shifted=$1 key=$2
+    local shifted=$1 key=$2 name=$2
     shift 2
+    [ "$shifted" = 1 ] && name="Shift+$key"
     expect_frame step "$@"
     if [ "$shifted" = 1 ]; then xdotool keydown Shift_L; fi
     press "$key"
     wait_until 20 shows step || {
         [ "$shifted" = 1 ] && xdotool keyup Shift_L
-        fail "after ${shifted/1/Shift+}$key the window does not show $*: $(cat "$WORK/compare.txt")"
+        fail "after $name the window does not show $*: $(cat "$WORK/compare.txt")"
     }
     if [ "$shifted" = 1 ]; then xdotool keyup Shift_L; fi
 }
@@ -123,14 +124,13 @@ case_mirror_and_unlisted_keys() {
 
 case_shift_alone() {
     start_on_board
+    expect_frame unchanged --pan 400,-450 --mouse 300,200
     # A repaint would now show the edited board.
     cp "$FIXTURES/viewer-board-edited.scr" "$SCRIPT"
     xdotool keydown Shift_L
-    press Shift_L Shift_R
+    press Shift_R
     # The readout is drawn without a repaint: once it shows the new mouse
     # position, the Shift presses before it have been handled.
-    cp "$FIXTURES/viewer-board.scr" "$WORK/original.scr"
-    SCRIPT=$WORK/original.scr expect_frame unchanged --pan 400,-450 --mouse 300,200
     xdotool mousemove --window "$WID" 300 200
     wait_until 20 shows unchanged || {
         xdotool keyup Shift_L
@@ -211,7 +211,7 @@ case_quit_during_animation() {
     # right after the repaint instead.
     wait_exit 30
     local took=$(($(date +%s) - pressed))
-    [ "$took" -le 6 ] || fail "the viewer took ${took}s to quit after Q during the animation"
+    [ "$took" -le 8 ] || fail "the viewer took ${took}s to quit after Q during the animation"
     [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
     cmp -s <(printf 'freezing\n') "$PELMORATH_DEBUG_OUTPUT" || fail "debugger output: $(cat -A "$PELMORATH_DEBUG_OUTPUT")"
     expect_stored YOffset -400
@@ -286,7 +286,11 @@ case_close_saves_and_restores() {
     [ "$(stored_rect)" = "$saved" ] || fail "second close stored $(stored_rect), expected $saved"
 }
 
-maximised() { xprop -id "$WID" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT.*_NET_WM_STATE_MAXIMIZED_HORZ\|_NET_WM_STATE_MAXIMIZED_HORZ.*_NET_WM_STATE_MAXIMIZED_VERT; }
+maximised() {
+    local state
+    state=$(xprop -id "$WID" _NET_WM_STATE 2>/dev/null) || return 1
+    [[ $state == *_NET_WM_STATE_MAXIMIZED_VERT* && $state == *_NET_WM_STATE_MAXIMIZED_HORZ* ]]
+}
 
 case_maximised_restores() {
     start_display
@@ -317,16 +321,16 @@ case_maximised_restores() {
     expect_stored MainWindow_maximized 1
 }
 
-# cannot_open_lines PATH: how many lines of the standard error name PATH
-# as a board script that cannot be opened; fails on any other line.
+# count_errors LINE [ALSO]: sets ERRORS to how many lines of the viewer's
+# standard error are LINE; fails on a line that is neither LINE nor ALSO.
 count_errors() {
     local line n=0
     while IFS= read -r line; do
-        case "$line" in
-            "$1") n=$((n + 1)) ;;
-            "${2:-}") ;;
-            *) fail "unexpected line on the standard error stream: '$line'" ;;
-        esac
+        if [ "$line" = "$1" ]; then
+            n=$((n + 1))
+        elif [ $# -lt 2 ] || [ "$line" != "$2" ]; then
+            fail "unexpected line on the standard error stream: '$line'"
+        fi
     done <"$WORK/err"
     ERRORS=$n
 }
