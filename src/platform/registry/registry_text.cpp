@@ -3,6 +3,7 @@
 #include "platform/registry/registry_text.h"
 
 #include <cstdio>
+#include <unordered_map>
 
 namespace {
 
@@ -15,6 +16,12 @@ constexpr uint32_t TypeBinary = 3;
 constexpr uint32_t TypeDword = 4;
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerCopy(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = LowerAscii(c);
+    return lower;
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -143,8 +150,11 @@ bool ParseValueLine(std::string_view line, ParsedValue* value) {
         return true;
     }
     if (StartsWithNoCase(rest, "dword:")) {
+        // Exactly eight digits, as regedit writes them: a shorter number is
+        // most likely a line cut short.
+        const std::string_view digits = Trim(rest.substr(6));
         uint32_t number = 0;
-        if (!ParseHex32(rest.substr(6), &number)) return false;
+        if (digits.size() != 8 || !ParseHex32(digits, &number)) return false;
         value->Type = TypeDword;
         value->Data = {static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8),
                        static_cast<uint8_t>(number >> 16), static_cast<uint8_t>(number >> 24)};
@@ -380,10 +390,25 @@ RegistryDocument ParseRegistryText(std::string_view bytes) {
     }
 
     bool headerSeen = false;
-    RegistryKey* current = nullptr;
+    // Indexes by lower-case name keep a store of many keys or values linear.
+    constexpr size_t None = static_cast<size_t>(-1);
+    std::unordered_map<std::string, size_t> keyIndex;
+    std::unordered_map<std::string, size_t> valueIndex;  // of the current key
+    size_t current = None;
     bool inDeletedKey = false;  // values under "[-path]" have nowhere to go
     std::vector<std::string> pendingComments;
     std::string joined;
+
+    auto indexValues = [&]() {
+        valueIndex.clear();
+        const std::vector<RegistryValue>& values = document.Keys[current].Values;
+        for (size_t i = 0; i < values.size(); ++i) valueIndex.emplace(LowerCopy(values[i].Name), i);
+    };
+    auto leaveSection = [&](bool deleted) {
+        current = None;
+        inDeletedKey = deleted;
+        valueIndex.clear();
+    };
 
     for (size_t index = 0; index < lines.size(); ++index) {
         const int lineNumber = static_cast<int>(index) + 1;
@@ -418,8 +443,7 @@ RegistryDocument ParseRegistryText(std::string_view bytes) {
         if (line[0] == '[') {
             if (line.back() != ']' || line.size() < 3) {
                 document.BadLines.push_back(lineNumber);
-                current = nullptr;
-                inDeletedKey = false;
+                leaveSection(false);
                 continue;
             }
             std::string_view path = line.substr(1, line.size() - 2);
@@ -430,43 +454,61 @@ RegistryDocument ParseRegistryText(std::string_view bytes) {
                     if (!IsSameOrBelow(key.Path, path)) kept.push_back(std::move(key));
                 }
                 document.Keys = std::move(kept);
-                current = nullptr;
-                inDeletedKey = true;
+                keyIndex.clear();
+                for (size_t i = 0; i < document.Keys.size(); ++i)
+                    keyIndex.emplace(LowerCopy(document.Keys[i].Path), i);
+                leaveSection(true);
                 pendingComments.clear();
                 continue;
             }
             if (Trim(path).empty()) {
                 document.BadLines.push_back(lineNumber);
-                current = nullptr;
-                inDeletedKey = false;
+                leaveSection(false);
                 continue;
             }
-            current = &EnsureRegistryKey(document, path);
+            const auto [found, added] = keyIndex.emplace(LowerCopy(path), document.Keys.size());
+            if (added) {
+                // Kept as the file spells it.
+                document.Keys.emplace_back();
+                document.Keys.back().Path = std::string(path);
+            }
+            current = found->second;
             inDeletedKey = false;
-            for (std::string& comment : pendingComments) current->CommentsBefore.push_back(std::move(comment));
+            indexValues();
+            RegistryKey& key = document.Keys[current];
+            for (std::string& comment : pendingComments) key.CommentsBefore.push_back(std::move(comment));
             pendingComments.clear();
             continue;
         }
         if (line[0] == '"' || line[0] == '@') {
             ParsedValue parsed;
-            if (!ParseValueLine(line, &parsed) || (current == nullptr && !inDeletedKey)) {
+            if (!ParseValueLine(line, &parsed) || (current == None && !inDeletedKey)) {
                 document.BadLines.push_back(lineNumber);
                 continue;
             }
-            if (current == nullptr) continue;  // under a deleted key: nothing to set
+            if (current == None) continue;  // under a deleted key: nothing to set
+            std::vector<RegistryValue>& values = document.Keys[current].Values;
+            const std::string lowerName = LowerCopy(parsed.Name);
+            const auto found = valueIndex.find(lowerName);
             if (parsed.Delete) {
-                std::vector<RegistryValue>& values = current->Values;
-                for (size_t i = 0; i < values.size(); ++i) {
-                    if (RegistryNamesEqual(values[i].Name, parsed.Name)) {
-                        values.erase(values.begin() + static_cast<std::ptrdiff_t>(i));
-                        break;
-                    }
+                if (found != valueIndex.end()) {
+                    values.erase(values.begin() + static_cast<std::ptrdiff_t>(found->second));
+                    indexValues();
                 }
                 pendingComments.clear();
                 continue;
             }
-            SetRegistryValue(*current, parsed.Name, parsed.Type, parsed.Data.data(), parsed.Data.size());
-            RegistryValue* value = FindRegistryValue(*current, parsed.Name);
+            RegistryValue* value = nullptr;
+            if (found != valueIndex.end()) {
+                value = &values[found->second];  // a later line wins; the first spelling stays
+            } else {
+                valueIndex.emplace(lowerName, values.size());
+                values.emplace_back();
+                value = &values.back();
+                value->Name = std::move(parsed.Name);
+            }
+            value->Type = parsed.Type;
+            value->Data = std::move(parsed.Data);
             for (std::string& comment : pendingComments) value->CommentsBefore.push_back(std::move(comment));
             pendingComments.clear();
             continue;

@@ -30,7 +30,6 @@ struct ValueCase {
 TEST(RegistryTextValues, EachFormReadsAsItsTypeAndBytes) {
     const ValueCase cases[] = {
         {"\"V\"=dword:ffffffec", 4, {0xEC, 0xFF, 0xFF, 0xFF}},
-        {"\"V\"=dword:1", 4, {1, 0, 0, 0}},
         {"\"V\"=DWORD:0000002A", 4, {0x2A, 0, 0, 0}},
         {"\"V\"=\"abcd\"", 1, {'a', 'b', 'c', 'd', 0}},
         {"\"V\"=\"a\\\\b\\\"c\"", 1, {'a', '\\', 'b', '"', 'c', 0}},
@@ -79,7 +78,7 @@ TEST(RegistryTextValues, NamesKeepEscapesAndTheDefaultValueIsAt) {
 
 TEST(RegistryTextDamage, BadLinesAreCountedAndEverythingElseKept) {
     const char* badLines[] = {
-        "\"V\"=dword:123456789",   "\"V\"=dword:",          "\"V\"=dword:xyz",       "\"V\"=hex:1g",
+        "\"V\"=dword:123456789",   "\"V\"=dword:",          "\"V\"=dword:1",       "\"V\"=dword:0000",          "\"V\"=dword:xyz",       "\"V\"=hex:1g",
         "\"V\"=hex:123",           "\"V\"=hex:01,,02",      "\"V\"=hex:,",           "\"V\"=\"unterminated",
         "\"V\"=\"bad\\escape\"",   "\"V\"=\"x\" trailing",  "\"V\"=hex(zz):00",      "\"V\"=hex(b)01",
         "\"V\"=hex(123456789):00", "\"V\"=word:1",          "\"V\"",                 "\"V\"=",
@@ -195,13 +194,13 @@ TEST(RegistryTextLayout, ContinuationLinesJoinAsRegeditWrapsThem) {
 
 TEST(RegistryTextLayout, DeletionsRemoveKeysWithTheirSubkeysAndSingleValues) {
     RegistryDocument document = ParseRegistryText(Header +
-                                                  "[HKEY_CURRENT_USER\\Software\\Gone]\r\n\"A\"=dword:1\r\n"
-                                                  "[HKEY_CURRENT_USER\\Software\\Gone\\Child]\r\n\"B\"=dword:2\r\n"
-                                                  "[HKEY_CURRENT_USER\\Software\\Gone2]\r\n\"C\"=dword:3\r\n"
+                                                  "[HKEY_CURRENT_USER\\Software\\Gone]\r\n\"A\"=dword:00000001\r\n"
+                                                  "[HKEY_CURRENT_USER\\Software\\Gone\\Child]\r\n\"B\"=dword:00000002\r\n"
+                                                  "[HKEY_CURRENT_USER\\Software\\Gone2]\r\n\"C\"=dword:00000003\r\n"
                                                   "[-HKEY_CURRENT_USER\\SOFTWARE\\gone]\r\n"
-                                                  "\"UnderDeleted\"=dword:4\r\n" +
+                                                  "\"UnderDeleted\"=dword:00000004\r\n" +
                                                   Section +
-                                                  "\"Keep\"=dword:5\r\n\"Drop\"=dword:6\r\n\"drop\"=-\r\n");
+                                                  "\"Keep\"=dword:00000005\r\n\"Drop\"=dword:00000006\r\n\"drop\"=-\r\n");
     EXPECT_FALSE(document.Damaged());
     ASSERT_EQ(document.Keys.size(), 2u);
     EXPECT_EQ(document.Keys[0].Path, "HKEY_CURRENT_USER\\Software\\Gone2");
@@ -213,7 +212,7 @@ TEST(RegistryTextLayout, RepeatedSectionsMergeLaterValuesWinAndFirstSpellingStay
     RegistryDocument document = ParseRegistryText(Header + Section +
                                                   "\"Scale\"=dword:00000001\r\n"
                                                   "[hkey_current_user\\software\\PELMORATH PREVIEW]\r\n"
-                                                  "\"SCALE\"=dword:00000004\r\n\"Other\"=dword:2\r\n");
+                                                  "\"SCALE\"=dword:00000004\r\n\"Other\"=dword:00000002\r\n");
     ASSERT_EQ(document.Keys.size(), 1u);
     EXPECT_EQ(document.Keys[0].Path, KeyPath);
     ASSERT_EQ(document.Keys[0].Values.size(), 2u);
