@@ -31,12 +31,25 @@ struct GdiObject {
     ObjectKind Kind = ObjectKind::Pen;
     COLORREF Colour = 0;  // pens and brushes
     int PenStyle = PS_SOLID;
+    bool Hollow = false;  // a pen or brush that draws nothing (PS_NULL, NULL_BRUSH)
     bool Stock = false;
     // Fonts: what CreateFontA was given.
     int Height = 0;
     int Weight = 0;
     std::string Face;
 };
+
+// Makes a copy of the object live and returns its handle (nullptr when out of
+// memory); DeleteObject ends it. CreatePen, CreateSolidBrush and CreateFontA
+// all make their objects here.
+HGDIOBJ NewObject(const GdiObject& object);
+// The live object behind a handle (stock or made by NewObject), or nullptr for
+// a handle that is not one. Never reads through a handle it does not know.
+GdiObject* ObjectFromHandle(HGDIOBJ handle);
+inline HGDIOBJ ToHandle(GdiObject* object) { return static_cast<HGDIOBJ>(object); }
+// The stock font a fresh context selects: kind Font, empty face, height 0
+// (text.cpp draws it in the default face and size).
+GdiObject* SystemFont();
 
 // Half-open rectangle of pixels: Left <= x < Right, Top <= y < Bottom.
 struct ClipRect {

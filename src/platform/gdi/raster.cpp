@@ -1,0 +1,358 @@
+// The rasterizer: LineTo and Ellipse with one-pixel pens and solid brushes.
+//
+// Provides: lines from the current point with the end point left out, the
+// minor coordinate rounded to nearest with halves to the smaller coordinate;
+// ellipses of a box (corners in any order, right and bottom edges left out),
+// the outline in the pen and the inside in the brush; clipping to the
+// context's clip rectangle that never changes which pixels inside it are lit;
+// integer arithmetic only, wide enough that no coordinate overflows.
+// Leaves out: wide and styled pens, raster operations, arcs, chords, pies,
+// rounded rectangles, polygons, and the current point's use by Ellipse.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/gdi_private.h"
+
+namespace pelmorath::gdi {
+namespace {
+
+__extension__ typedef __int128 Wide;
+
+Wide FloorDiv(Wide a, Wide b) {  // b > 0
+    Wide q = a / b;
+    if (a % b != 0 && a < 0) --q;
+    return q;
+}
+Wide CeilDiv(Wide a, Wide b) {  // b > 0
+    Wide q = a / b;
+    if (a % b != 0 && a > 0) ++q;
+    return q;
+}
+
+// --- Lines -------------------------------------------------------------------
+//
+// Step i (0 <= i < n, n = |major delta|) lights major = a0 + s*i and
+// minor = b0 + ceil(i*db/n - 1/2) = b0 + floor((2*i*db + n - 1) / (2n)).
+// The visible steps are found in closed form, then walked with an error term.
+
+void Walk(Framebuffer& target, const ClipRect& clip, bool xMajor, int64_t a0, int64_t b0,
+          int64_t da, int64_t db, uint32_t pixel) {
+    const int64_t n = da < 0 ? -da : da;
+    const int64_t s = da < 0 ? -1 : 1;
+    const int64_t aLo = xMajor ? clip.Left : clip.Top;
+    const int64_t aHi = xMajor ? clip.Right : clip.Bottom;  // exclusive
+    const int64_t bLo = xMajor ? clip.Top : clip.Left;
+    const int64_t bHi = xMajor ? clip.Bottom : clip.Right;  // exclusive
+
+    // Steps whose major coordinate lies inside.
+    Wide first = 0;
+    Wide last = n - 1;
+    if (s > 0) {
+        first = std::max<Wide>(first, Wide(aLo) - a0);
+        last = std::min<Wide>(last, Wide(aHi) - 1 - a0);
+    } else {
+        first = std::max<Wide>(first, Wide(a0) - (aHi - 1));
+        last = std::min<Wide>(last, Wide(a0) - aLo);
+    }
+    if (first > last) return;
+
+    // Steps whose minor coordinate lies inside: bLo <= minor < bHi means
+    // 2n(bLo-b0) - n + 1 <= 2*i*db <= 2n(bHi-b0) - n.
+    const Wide lowBound = Wide(2) * n * (Wide(bLo) - b0) - n + 1;
+    const Wide highBound = Wide(2) * n * (Wide(bHi) - b0) - n;
+    if (db > 0) {
+        first = std::max(first, CeilDiv(lowBound, Wide(2) * db));
+        last = std::min(last, FloorDiv(highBound, Wide(2) * db));
+    } else if (db < 0) {
+        const Wide e = Wide(2) * -Wide(db);
+        first = std::max(first, CeilDiv(-highBound, e));
+        last = std::min(last, FloorDiv(-lowBound, e));
+    } else if (lowBound > 0 || highBound < 0) {
+        return;
+    }
+    if (first > last) return;
+
+    // The first visible step, then one step per pixel.
+    const Wide twoN = Wide(2) * n;
+    const Wide numerator = Wide(2) * first * db + n - 1;
+    const Wide q = FloorDiv(numerator, twoN);
+    int64_t remainder = static_cast<int64_t>(numerator - q * twoN);  // 0 <= r < 2n
+    const int64_t a = static_cast<int64_t>(a0 + s * first);
+    const int64_t b = static_cast<int64_t>(b0 + q);
+    const int64_t count = static_cast<int64_t>(last - first) + 1;
+
+    const int64_t width = target.Width;
+    const int64_t x = xMajor ? a : b;
+    const int64_t y = xMajor ? b : a;
+    int64_t index = y * width + x;
+    const int64_t majorStep = xMajor ? s : s * width;
+    const int64_t minorStep = xMajor ? width : 1;
+    const int64_t twoDb = 2 * db;
+    const int64_t twoNn = 2 * n;
+    uint32_t* pixels = target.Pixels.data();
+    for (int64_t k = 0; k < count; ++k) {
+        pixels[index] = pixel;
+        index += majorStep;
+        remainder += twoDb;
+        if (remainder >= twoNn) {
+            remainder -= twoNn;
+            index += minorStep;
+        } else if (remainder < 0) {
+            remainder += twoNn;
+            index -= minorStep;
+        }
+    }
+}
+
+// --- Ellipses ----------------------------------------------------------------
+//
+// The shape is a set of pixels, one span per row, symmetric about both axes.
+// Its outline is every pixel of the shape with one of its four neighbours
+// outside it; the rest is the inside. The spans come from an error-stepping
+// ellipse walk (after A. Zingl, "A Rasterizing Algorithm for Drawing Curves")
+// from the middle row outwards; it reproduces the reference pixels of every
+// box up to 17 x 17. Those leave the tips of ellipses 3 or 4 pixels wide open
+// (the walk stops when it reaches the middle column); beyond those sizes, and
+// for boxes 1 or 2 pixels wide, the tips are closed so that the outline
+// touches all four sides. Boxes longer than kWalkLimit on a side take their
+// spans from the ideal ellipse, row by row, so that only visible rows cost.
+
+constexpr int64_t kRecordedSide = 17;
+constexpr int64_t kWalkLimit = int64_t(1) << 16;
+
+struct Span {
+    int64_t Lo = 1;
+    int64_t Hi = 0;  // Lo > Hi: empty
+    bool Empty() const { return Lo > Hi; }
+};
+
+// Spans of the lower half's rows, from the middle row outwards.
+class EllipseWalk {
+public:
+    EllipseWalk(int64_t width, int64_t height, bool closeTips)
+        : height_(height), closeTips_(closeTips) {
+        const int64_t a = width - 1;
+        const int64_t b = height - 1;
+        const int64_t b1 = b & 1;
+        dx_ = 4 * (1 - a) * b * b;
+        dy_ = 4 * (b1 + 1) * a * a;
+        err_ = dx_ + dy_ + b1 * a * a;
+        x0_ = 0;
+        x1_ = a;
+        y0_ = (b + 1) / 2;
+        next_ = y0_;
+        stepA_ = 8 * a * a;
+        stepB_ = 8 * b * b;
+    }
+
+    int64_t FirstRow() const { return (height_) / 2; }
+
+    Span Next() {
+        Span span;
+        if (next_ >= height_) return span;
+        if (!walkDone_) {
+            span = {x0_, x1_};
+            for (;;) {
+                const int64_t e2 = 2 * err_;
+                const bool yStep = e2 <= dy_;
+                if (yStep) {
+                    ++y0_;
+                    dy_ += stepA_;
+                    err_ += dy_;
+                }
+                if (e2 >= dx_) {
+                    ++x0_;
+                    --x1_;
+                    dx_ += stepB_;
+                    err_ += dx_;
+                }
+                if (x0_ > x1_) {
+                    walkDone_ = true;
+                    break;
+                }
+                if (yStep) break;
+            }
+            ++next_;
+            return span;
+        }
+        if (closeTips_) {
+            // The walk ended at the middle column; the rows beyond it are
+            // the tip, one column (or two) wide.
+            y0_ = std::max(y0_, next_);
+            if (y0_ < height_) span = {x0_ - 1, x1_ + 1};
+            ++y0_;
+        }
+        ++next_;
+        return span;
+    }
+
+private:
+    int64_t height_;
+    bool closeTips_;
+    int64_t dx_ = 0, dy_ = 0, err_ = 0;
+    int64_t x0_ = 0, x1_ = 0, y0_ = 0;
+    int64_t next_ = 0;
+    int64_t stepA_ = 0, stepB_ = 0;
+    bool walkDone_ = false;
+};
+
+// The span of row y from the ideal ellipse through the pixel centres, for
+// very large boxes: the one or two middle rows are full, every row has at
+// least its middle pixel (or two).
+Span IdealSpan(int64_t width, int64_t height, int64_t y) {
+    if (y < 0 || y >= height) return {};
+    const int64_t k = 2 * y + 1 - height;
+    const int64_t off = k < 0 ? -k : k;  // |2y + 1 - H|, below H
+    if (off <= 1) return {0, width - 1};
+    const double reach = std::sqrt(double(height - off) * double(height + off)) / double(height) *
+                         double(width);
+    // The largest |2x + 1 - W| allowed, of the parity of W - 1.
+    int64_t limit = width - 1;
+    if (reach < double(width - 1)) {
+        limit = reach <= 0.0 ? 0 : static_cast<int64_t>(reach);
+        if (((limit ^ (width - 1)) & 1) != 0) --limit;
+        if (limit < 0) limit = (width - 1) & 1;
+    }
+    const int64_t lo = (width - 1 - limit) / 2;
+    return {lo, width - 1 - lo};
+}
+
+struct EllipsePainter {
+    Framebuffer& Target;
+    const ClipRect& Clip;
+    int64_t Left, Top;
+    const uint32_t* Outline;
+    const uint32_t* Fill;
+
+    void Run(int64_t y, int64_t lo, int64_t hi, const uint32_t* pixel) const {
+        if (pixel == nullptr || lo > hi) return;
+        const int64_t from = std::max<int64_t>(Left + lo, Clip.Left);
+        const int64_t to = std::min<int64_t>(Left + hi, int64_t(Clip.Right) - 1);
+        if (from > to) return;
+        uint32_t* row = Target.Pixels.data() + y * Target.Width;
+        std::fill(row + from, row + to + 1, *pixel);
+    }
+
+    // Draws box row y (relative) with its span and those of the rows above
+    // and below it.
+    void Row(int64_t y, const Span& span, const Span& above, const Span& below) const {
+        if (span.Empty()) return;
+        const int64_t absolute = Top + y;
+        if (absolute < Clip.Top || absolute >= Clip.Bottom) return;
+        int64_t fillLo = 1, fillHi = 0;
+        if (!above.Empty() && !below.Empty()) {
+            fillLo = std::max({span.Lo + 1, above.Lo, below.Lo});
+            fillHi = std::min({span.Hi - 1, above.Hi, below.Hi});
+        }
+        if (fillLo > fillHi) {
+            Run(absolute, span.Lo, span.Hi, Outline);
+            return;
+        }
+        Run(absolute, span.Lo, fillLo - 1, Outline);
+        Run(absolute, fillLo, fillHi, Fill);
+        Run(absolute, fillHi + 1, span.Hi, Outline);
+    }
+};
+
+}  // namespace
+
+void RasterLine(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t y0, int64_t x1,
+                int64_t y1, uint32_t pixel) {
+    if (clip.Empty()) return;
+    const int64_t dx = x1 - x0;
+    const int64_t dy = y1 - y0;
+    if (dx == 0 && dy == 0) return;
+    const int64_t adx = dx < 0 ? -dx : dx;
+    const int64_t ady = dy < 0 ? -dy : dy;
+    if (adx >= ady) {
+        Walk(target, clip, true, x0, y0, dx, dy, pixel);
+    } else {
+        Walk(target, clip, false, y0, x0, dy, dx, pixel);
+    }
+}
+
+void RasterEllipse(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t y0, int64_t x1,
+                   int64_t y1, const uint32_t* outline, const uint32_t* fill) {
+    if (clip.Empty() || (outline == nullptr && fill == nullptr)) return;
+    const int64_t left = std::min(x0, x1);
+    const int64_t top = std::min(y0, y1);
+    const int64_t width = std::max(x0, x1) - left;
+    const int64_t height = std::max(y0, y1) - top;
+    if (width == 0 || height == 0 || (width == 1 && height == 1)) return;
+    if (left >= clip.Right || left + width <= clip.Left || top >= clip.Bottom ||
+        top + height <= clip.Top) {
+        return;
+    }
+    const EllipsePainter paint{target, clip, left, top, outline, fill};
+
+    if (width > kWalkLimit || height > kWalkLimit) {
+        const int64_t from = std::max<int64_t>(0, int64_t(clip.Top) - top);
+        const int64_t to = std::min<int64_t>(height, int64_t(clip.Bottom) - top);
+        for (int64_t y = from; y < to; ++y) {
+            paint.Row(y, IdealSpan(width, height, y), IdealSpan(width, height, y - 1),
+                      IdealSpan(width, height, y + 1));
+        }
+        return;
+    }
+
+    const bool closeTips = width <= 2 || width > kRecordedSide || height > kRecordedSide;
+    EllipseWalk walk(width, height, closeTips);
+    // Rows come in pairs mirrored about the middle: row y of the lower half
+    // and row height-1-y of the upper half; for an odd height the middle row
+    // is its own mirror.
+    const int64_t firstRow = walk.FirstRow();
+    const int64_t rows = height - firstRow;
+    Span current = walk.Next();
+    Span below = rows > 1 ? walk.Next() : Span{};
+    Span above = (height & 1) ? below : current;
+    const int64_t visibleBottom = int64_t(clip.Bottom) - top;  // relative, exclusive
+    const int64_t visibleTop = int64_t(clip.Top) - top;
+    for (int64_t j = 0; j < rows && !current.Empty(); ++j) {
+        const int64_t lower = firstRow + j;
+        const int64_t upper = height - 1 - lower;
+        if (lower >= visibleBottom && upper < visibleTop) break;  // only hidden rows remain
+        paint.Row(lower, current, above, below);
+        if (upper != lower) paint.Row(upper, current, below, above);
+        above = current;
+        current = below;
+        below = j + 2 < rows ? walk.Next() : Span{};
+    }
+}
+
+}  // namespace pelmorath::gdi
+
+using namespace pelmorath::gdi;
+
+BOOL WINAPI LineTo(HDC dc, int x, int y) {
+    if (TraceOn()) Trace("LineTo %d %d", x, y);
+    DeviceContext* context = FromHandle(dc);
+    if (context == nullptr) return FALSE;
+    const int fromX = context->CurrentX;
+    const int fromY = context->CurrentY;
+    context->CurrentX = x;
+    context->CurrentY = y;
+    const GdiObject* pen = context->Pen;
+    if (context->Target == nullptr || pen == nullptr || pen->Hollow) return TRUE;
+    RasterLine(*context->Target, EffectiveClip(*context), fromX, fromY, x, y,
+               PixelOf(pen->Colour));
+    return TRUE;
+}
+
+BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom) {
+    if (TraceOn()) Trace("Ellipse %d %d %d %d", left, top, right, bottom);
+    DeviceContext* context = FromHandle(dc);
+    if (context == nullptr) return FALSE;
+    if (context->Target == nullptr) return TRUE;
+    const GdiObject* pen = context->Pen;
+    const GdiObject* brush = context->Brush;
+    uint32_t outline = 0, fill = 0;
+    const bool hasOutline = pen != nullptr && !pen->Hollow;
+    const bool hasFill = brush != nullptr && !brush->Hollow;
+    if (hasOutline) outline = PixelOf(pen->Colour);
+    if (hasFill) fill = PixelOf(brush->Colour);
+    RasterEllipse(*context->Target, EffectiveClip(*context), left, top, right, bottom,
+                  hasOutline ? &outline : nullptr, hasFill ? &fill : nullptr);
+    return TRUE;
+}
