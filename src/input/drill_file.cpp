@@ -1,0 +1,92 @@
+#include "input/drill_file.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "input/board_script.h"
+#include "input/number_scan.h"
+#include "input/text_file.h"
+#include "render/move_plotter.h"
+#include "render/preview_state.h"
+
+namespace {
+
+// One read of the drill file yields at most this many characters (a buffer
+// of 1,024 bytes with its terminating NUL).
+constexpr std::size_t DrillPieceLength = 1023;
+
+// "X%dY%d" at the start of text: "Y" directly after the last digit of X.
+bool ConvertCoordinateLine(const char* text, std::size_t length, int32_t* x, int32_t* y) {
+    const char* const end = text + length;
+    if (length == 0 || text[0] != 'X') return false;
+    const char* p = ScanDrillInteger(text + 1, end, x);
+    if (p == nullptr || p == end || *p != 'Y') return false;
+    return ScanDrillInteger(p + 1, end, y) != nullptr;
+}
+
+void ReadDrillLines(const char* drillPath) {
+    TextFile file(DrillPieceLength);
+    if (!file.Open(drillPath)) {
+        std::fprintf(stderr, "couldn't get excellon file '%s'\n", drillPath);
+        return;
+    }
+    PreviewStateRecord& s = PreviewState;
+    bool firstHole = true;
+    TextLine line;
+    while (file.Next(&line)) {
+        const char first = line.TextLength > 0 ? line.Data[0] : '\0';
+        if (first == '%') continue;
+        if (first == 'T') {
+            NextToolColour();
+            continue;
+        }
+        int32_t rawX = 0;
+        int32_t rawY = 0;
+        if (!ConvertCoordinateLine(line.Data, line.TextLength, &rawX, &rawY)) {
+            // The line as read, its line feed kept.
+            std::fprintf(stderr, "bad format: '%.*s'\n", static_cast<int>(line.TextLength), line.Data);
+            return;
+        }
+        const int x = SaturateToInt(rawX / CoordinateDivisor);
+        const int y = SaturateToInt(rawY / CoordinateDivisor);
+        if (firstHole) {
+            s.LastX = x;
+            s.LastY = y;
+            firstHole = false;
+        }
+        MirrorMove(WrapSub(x, s.LastX), WrapSub(y, s.LastY));
+        PlotHole();
+        s.LastX = x;
+        s.LastY = y;
+    }
+}
+
+}  // namespace
+
+bool DrillPath(const char* scriptPath, char* out, std::size_t size) {
+    const std::size_t length = std::strlen(scriptPath);
+    if (length < 3) {
+        // No three characters to overwrite: the drill file is "drd" itself.
+        if (size < 4) return false;
+        std::memcpy(out, "drd", 4);
+        return true;
+    }
+    if (length + 1 > size) return false;
+    std::memcpy(out, scriptPath, length - 3);
+    std::memcpy(out + length - 3, "drd", 4);
+    return true;
+}
+
+void ReadDrillFile(const char* scriptPath) {
+    char drillPath[DrillPathSize];
+    if (DrillPath(scriptPath, drillPath, sizeof drillPath)) {
+        ReadDrillLines(drillPath);
+        return;
+    }
+    // Longer than the viewer's own paths can be: built without the limit.
+    std::string longPath(scriptPath);
+    longPath.replace(longPath.size() - 3, 3, "drd");
+    ReadDrillLines(longPath.c_str());
+}

@@ -1,0 +1,133 @@
+#include "input/text_file.h"
+
+#include <atomic>
+#include <cstring>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+// One block read plus the longest piece that can be left over from the block
+// before it.
+constexpr std::size_t BufferCapacity = TextFile::BlockSize + TextFile::MaxPieceLength + 1;
+
+// The readers never run inside each other, so one buffer serves them all;
+// should one ever be open already, the next gets a buffer of its own.
+char SharedBuffer[BufferCapacity];
+std::atomic<bool> SharedBufferInUse{false};
+
+}  // namespace
+
+TextFile::TextFile(std::size_t pieceLength)
+    : pieceLength_(pieceLength < 1 ? 1 : (pieceLength > MaxPieceLength ? MaxPieceLength : pieceLength)) {
+    if (!SharedBufferInUse.exchange(true)) {
+        buffer_ = SharedBuffer;
+        ownsBuffer_ = false;
+    } else {
+        buffer_ = new char[BufferCapacity];
+        ownsBuffer_ = true;
+    }
+}
+
+TextFile::~TextFile() {
+    Close();
+    if (ownsBuffer_) {
+        delete[] buffer_;
+    } else {
+        SharedBufferInUse.store(false);
+    }
+}
+
+bool TextFile::Open(const char* path) {
+    Close();
+    file_ = std::fopen(path, "rb");
+    if (file_ == nullptr) return false;
+#if !defined(_WIN32)
+    // A folder opens here but not on Windows, and cannot be read either way.
+    struct stat info;
+    if (fstat(fileno(file_), &info) == 0 && S_ISDIR(info.st_mode)) {
+        Close();
+        return false;
+    }
+#endif
+    // The blocks are read straight into our buffer.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    return true;
+}
+
+void TextFile::Close() {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+    position_ = 0;
+    end_ = 0;
+    atEnd_ = false;
+}
+
+bool TextFile::Refill() {
+    const std::size_t available = end_ - position_;
+    if (position_ > 0) {
+        std::memmove(buffer_, buffer_ + position_, available);
+        position_ = 0;
+        end_ = available;
+    }
+    const std::size_t got = std::fread(buffer_ + end_, 1, BlockSize, file_);
+    std::size_t kept = got;
+    if (got < BlockSize) {
+        atEnd_ = true;
+        if (std::ferror(file_)) {
+            end_ = position_;
+            return false;
+        }
+    }
+    if (const void* stop = std::memchr(buffer_ + end_, 0x1A, got)) {
+        kept = static_cast<std::size_t>(static_cast<const char*>(stop) - (buffer_ + end_));
+        atEnd_ = true;
+    }
+    end_ += kept;
+    return true;
+}
+
+bool TextFile::Next(TextLine* line) {
+    if (file_ == nullptr) return false;
+    for (;;) {
+        const std::size_t available = end_ - position_;
+        char* const start = buffer_ + position_;
+        // A line feed as the character after a full piece may still have a
+        // carriage return in front of it that shortens the piece by one.
+        const std::size_t window = available < pieceLength_ + 1 ? available : pieceLength_ + 1;
+        std::size_t length = 0;
+        std::size_t consumed = 0;
+        const void* found = window > 0 ? std::memchr(start, '\n', window) : nullptr;
+        if (found != nullptr) {
+            const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+            if (k > 0 && start[k - 1] == '\r') {
+                start[k - 1] = '\n';
+                length = k;
+                consumed = k + 1;
+            } else if (k < pieceLength_) {
+                length = k + 1;
+                consumed = k + 1;
+            } else {
+                length = pieceLength_;
+                consumed = pieceLength_;
+            }
+        } else if (available > pieceLength_ || (atEnd_ && available > 0)) {
+            length = available < pieceLength_ ? available : pieceLength_;
+            consumed = length;
+        } else if (atEnd_) {
+            return false;
+        } else {
+            if (!Refill()) return false;
+            continue;
+        }
+        position_ += consumed;
+        line->Data = start;
+        line->Length = length;
+        const void* nul = std::memchr(start, '\0', length);
+        line->TextLength =
+            nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - start) : length;
+        return true;
+    }
+}
