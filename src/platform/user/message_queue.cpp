@@ -1,0 +1,290 @@
+// The thread's message queue: GetMessageA, PeekMessageA, PostMessageA,
+// TranslateMessage, DispatchMessageA, PostQuitMessage, GetAsyncKeyState.
+//
+// One queue for the one thread, in the order Windows keeps: posted messages,
+// then input (keys, mouse, close), then the quit request, then a paint
+// message for a visible window with an invalid area. Taking a paint message
+// does not validate anything; BeginPaint does. Consecutive mouse moves are
+// merged as Windows merges them. TranslateMessage makes characters for the
+// US keyboard layout only. Left out: sent messages from other threads,
+// timers, hooks, the filter for a window's children.
+#include <chrono>
+#include <cstdio>
+#include <deque>
+
+#include "platform/user/window_manager.h"
+
+namespace pelmorath::user {
+namespace {
+
+// Windows refuses to post more than this many messages to one queue.
+constexpr size_t kMaxPosted = 10000;
+constexpr size_t kMaxInput = 10000;
+
+struct MessageQueue {
+    std::deque<MSG> Posted;
+    std::deque<InputMessage> Input;
+    bool QuitPending = false;
+    int QuitCode = 0;
+    bool HaveModifiers = false;
+    bool Shift = false;
+    bool Control = false;
+    bool Alt = false;
+    POINT Cursor{0, 0};
+};
+
+MessageQueue& Queue() {
+    static MessageQueue queue;
+    return queue;
+}
+
+bool InRange(UINT message, UINT first, UINT last) {
+    if (first == 0 && last == 0) return true;
+    return message >= first && message <= last;
+}
+
+const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
+
+bool WindowMatches(HWND messageWindow, HWND filter) {
+    if (filter == nullptr) return true;
+    if (filter == kThreadMessagesOnly) return messageWindow == nullptr;
+    return messageWindow == filter;
+}
+
+bool Matches(const MSG& msg, HWND filter, UINT first, UINT last) {
+    return WindowMatches(msg.hwnd, filter) && InRange(msg.message, first, last);
+}
+
+// Lets every backend with a live window gather its events, and shows what
+// was drawn since the last look.
+void PumpBackends() {
+    std::vector<Backend*> pumped;
+    for (WindowRecord* w : LiveWindows()) {
+        bool seen = false;
+        for (Backend* b : pumped) seen = seen || b == w->Owner;
+        if (!seen) pumped.push_back(w->Owner);
+    }
+    for (Backend* b : pumped) b->Pump();
+    for (WindowRecord* w : LiveWindows()) w->Owner->Present(*w);
+}
+
+Backend* BackendThatCanWait() {
+    for (WindowRecord* w : LiveWindows()) {
+        if (w->Owner->CanWait()) return w->Owner;
+    }
+    return nullptr;
+}
+
+bool TakeMessage(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
+    MessageQueue& q = Queue();
+    for (auto it = q.Posted.begin(); it != q.Posted.end(); ++it) {
+        if (!Matches(*it, filter, first, last)) continue;
+        *out = *it;
+        if (remove) q.Posted.erase(it);
+        return true;
+    }
+    for (auto it = q.Input.begin(); it != q.Input.end(); ++it) {
+        if (!Matches(it->Msg, filter, first, last)) continue;
+        *out = it->Msg;
+        if (remove) {
+            if (it->HasModifiers) {
+                q.HaveModifiers = true;
+                q.Shift = it->Shift;
+                q.Control = it->Control;
+                q.Alt = it->Alt;
+            }
+            q.Input.erase(it);
+        }
+        return true;
+    }
+    // The quit request passes every filter, as in Windows.
+    if (q.QuitPending) {
+        *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(static_cast<intptr_t>(q.QuitCode)), 0,
+                   MessageTime(), q.Cursor};
+        if (remove) q.QuitPending = false;
+        return true;
+    }
+    if (InRange(WM_PAINT, first, last)) {
+        for (WindowRecord* w : LiveWindows()) {
+            if (!w->Visible || w->Minimized || !w->HasUpdate) continue;
+            if (!WindowMatches(w->Handle, filter)) continue;
+            // Stays "in the queue" until BeginPaint validates the window.
+            *out = MSG{w->Handle, WM_PAINT, 0, 0, MessageTime(), q.Cursor};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ValidFilter(HWND filter) {
+    return filter == nullptr || filter == kThreadMessagesOnly || FindWindowRecord(filter) != nullptr;
+}
+
+// The character a key gives on the US layout, or 0 for none.
+int CharacterOf(WPARAM key, bool shift, bool control) {
+    if (key >= 'A' && key <= 'Z') {
+        if (control) return static_cast<int>(key - 'A' + 1);
+        return shift ? static_cast<int>(key) : static_cast<int>(key - 'A' + 'a');
+    }
+    if (control) return 0;
+    if (key >= '0' && key <= '9') {
+        static const char kShiftedDigits[] = ")!@#$%^&*(";
+        return shift ? kShiftedDigits[key - '0'] : static_cast<int>(key);
+    }
+    if (key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 9) return static_cast<int>('0' + (key - VK_NUMPAD0));
+    struct Pair {
+        WPARAM Key;
+        char Plain;
+        char Shifted;
+    };
+    static const Pair kKeys[] = {
+        {VK_SPACE, ' ', ' '},       {VK_RETURN, '\r', '\r'},     {VK_ESCAPE, 0x1B, 0x1B},
+        {VK_BACK, 0x08, 0x08},      {VK_TAB, '\t', '\t'},        {VK_ADD, '+', '+'},
+        {VK_SUBTRACT, '-', '-'},    {VK_MULTIPLY, '*', '*'},     {VK_DIVIDE, '/', '/'},
+        {VK_DECIMAL, '.', '.'},     {VK_OEM_PLUS, '=', '+'},     {VK_OEM_MINUS, '-', '_'},
+        {VK_OEM_COMMA, ',', '<'},   {VK_OEM_PERIOD, '.', '>'},   {VK_OEM_2, '/', '?'},
+        {VK_OEM_1, ';', ':'},       {0xDE, '\'', '"'},           {0xDB, '[', '{'},
+        {0xDD, ']', '}'},           {0xDC, '\\', '|'},           {0xC0, '`', '~'},
+    };
+    for (const Pair& p : kKeys) {
+        if (p.Key == key) return shift ? p.Shifted : p.Plain;
+    }
+    return 0;
+}
+
+bool Down(int virtualKey) { return (static_cast<unsigned>(GetAsyncKeyState(virtualKey)) & 0x8000u) != 0; }
+
+}  // namespace
+
+DWORD MessageTime() {
+    using namespace std::chrono;
+    static const steady_clock::time_point start = steady_clock::now();
+    const auto ms = duration_cast<milliseconds>(steady_clock::now() - start).count();
+    return static_cast<DWORD>(static_cast<uint64_t>(ms));
+}
+
+void QueueInput(const InputMessage& input) {
+    MessageQueue& q = Queue();
+    InputMessage message = input;
+    if (message.Msg.time == 0) message.Msg.time = MessageTime();
+    if (message.Msg.message >= WM_MOUSEMOVE && message.Msg.message <= WM_MOUSEWHEEL) {
+        q.Cursor = message.Msg.pt;
+    }
+    // Windows keeps only the newest of a run of mouse moves.
+    if (message.Msg.message == WM_MOUSEMOVE && !q.Input.empty() &&
+        q.Input.back().Msg.message == WM_MOUSEMOVE && q.Input.back().Msg.hwnd == message.Msg.hwnd) {
+        q.Input.back() = message;
+        return;
+    }
+    if (q.Input.size() >= kMaxInput) return;
+    q.Input.push_back(message);
+}
+
+void QueueInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    InputMessage input;
+    input.Msg = MSG{window, message, wParam, lParam, MessageTime(), Queue().Cursor};
+    QueueInput(input);
+}
+
+bool LastInputModifiers(bool* shift, bool* control, bool* alt) {
+    const MessageQueue& q = Queue();
+    if (!q.HaveModifiers) return false;
+    *shift = q.Shift;
+    *control = q.Control;
+    *alt = q.Alt;
+    return true;
+}
+
+void ResetQueue() { Queue() = MessageQueue{}; }
+
+void DropMessagesOf(HWND window) {
+    MessageQueue& q = Queue();
+    std::erase_if(q.Posted, [window](const MSG& m) { return m.hwnd == window; });
+    std::erase_if(q.Input, [window](const InputMessage& m) { return m.Msg.hwnd == window; });
+}
+
+}  // namespace pelmorath::user
+
+using namespace pelmorath;
+
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMsg) {
+    if (msg == nullptr || !user::ValidFilter(window)) return FALSE;
+    user::PumpBackends();
+    return user::TakeMessage(msg, window, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0) ? TRUE
+                                                                                            : FALSE;
+}
+
+BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
+    if (msg == nullptr || !user::ValidFilter(window)) return -1;
+    for (;;) {
+        user::PumpBackends();
+        if (user::TakeMessage(msg, window, filterMin, filterMax, true)) {
+            return msg->message == WM_QUIT ? FALSE : TRUE;
+        }
+        user::Backend* waiter = user::BackendThatCanWait();
+        if (waiter == nullptr) {
+            // Single thread, no display: waiting would never end.
+            std::fprintf(stderr,
+                         "GetMessageA: the message queue is empty and no window can receive "
+                         "input; nothing can ever arrive\n");
+            return -1;
+        }
+        waiter->Wait();
+    }
+}
+
+BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (window != nullptr && user::FindWindowRecord(window) == nullptr) return FALSE;
+    user::MessageQueue& q = user::Queue();
+    if (q.Posted.size() >= user::kMaxPosted) return FALSE;
+    q.Posted.push_back(MSG{window, message, wParam, lParam, user::MessageTime(), q.Cursor});
+    return TRUE;
+}
+
+BOOL WINAPI TranslateMessage(const MSG* msg) {
+    if (msg == nullptr) return FALSE;
+    const UINT m = msg->message;
+    if (m == WM_KEYUP || m == WM_SYSKEYUP) return TRUE;
+    if (m != WM_KEYDOWN && m != WM_SYSKEYDOWN) return FALSE;
+    const bool shift = user::Down(VK_SHIFT);
+    const bool control = user::Down(VK_CONTROL);
+    const int character = user::CharacterOf(msg->wParam, shift, control);
+    if (character != 0) {
+        PostMessageA(msg->hwnd, m == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
+                     static_cast<WPARAM>(static_cast<unsigned char>(character)), msg->lParam);
+    }
+    return TRUE;
+}
+
+LRESULT WINAPI DispatchMessageA(const MSG* msg) {
+    if (msg == nullptr || msg->hwnd == nullptr) return 0;
+    user::WindowRecord* w = user::FindWindowRecord(msg->hwnd);
+    if (w == nullptr || w->Class.Proc == nullptr) return 0;
+    return w->Class.Proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+void WINAPI PostQuitMessage(int exitCode) {
+    user::MessageQueue& q = user::Queue();
+    q.QuitPending = true;
+    q.QuitCode = exitCode;
+}
+
+SHORT WINAPI GetAsyncKeyState(int key) {
+    // Modifiers are those of the input message being handled, so that a
+    // Shift released right after a key still counts for that key.
+    bool shift = false, control = false, alt = false;
+    if (user::LastInputModifiers(&shift, &control, &alt)) {
+        const SHORT down = static_cast<SHORT>(0x8000u);
+        switch (key) {
+            case VK_SHIFT:
+                return shift ? down : SHORT{0};
+            case VK_CONTROL:
+                return control ? down : SHORT{0};
+            case VK_MENU:
+                return alt ? down : SHORT{0};
+            default:
+                break;
+        }
+    }
+    return user::SelectedBackend().KeyState(key);
+}

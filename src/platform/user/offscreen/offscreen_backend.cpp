@@ -1,0 +1,102 @@
+// The offscreen window backend: windows without a display, for the headless
+// renderer and the tests. A window is its stored rectangle, its state flags
+// and its framebuffer; CreateWindowExA's and MoveWindow's width and height
+// are the client size (there is no frame), and the rectangle is kept as
+// given. Input arrives only as messages posted or queued by the program;
+// GetAsyncKeyState answers what SetOffscreenKeyState set.
+// Left out: a screen, a frame, minimised and maximised rectangles (the state
+// changes, the rectangle does not).
+#include <array>
+
+#include "platform/user/window_manager.h"
+
+namespace pelmorath::user {
+namespace {
+
+class Offscreen final : public Backend {
+public:
+    WindowBackend Kind() const override { return WindowBackend::Offscreen; }
+
+    bool Create(WindowRecord& w, int x, int y, int width, int height) override {
+        w.Outer = RECT{x, y, SaturatedEdge(x, width), SaturatedEdge(y, height)};
+        ResizeClient(w, width, height);
+        return true;
+    }
+
+    void Destroy(WindowRecord&) override {}
+
+    void Show(WindowRecord& w, int command) override {
+        switch (command) {
+            case SW_HIDE:
+                w.Visible = false;
+                break;
+            case SW_SHOWMAXIMIZED:
+                w.Visible = true;
+                w.Zoomed = true;
+                w.Minimized = false;
+                break;
+            case SW_SHOWMINIMIZED:
+            case SW_MINIMIZE:
+            case 7:   // SW_SHOWMINNOACTIVE
+            case 11:  // SW_FORCEMINIMIZE
+                w.Visible = true;
+                w.Minimized = true;
+                break;
+            case SW_SHOWNORMAL:
+            case SW_RESTORE:
+            case SW_SHOWDEFAULT:
+            case 4:  // SW_SHOWNOACTIVATE
+                w.Visible = true;
+                // A minimised window comes back as it was; otherwise it leaves
+                // the maximised state.
+                if (w.Minimized) {
+                    w.Minimized = false;
+                } else {
+                    w.Zoomed = false;
+                }
+                break;
+            default:  // SW_SHOW, SW_SHOWNA: shown in its present state
+                w.Visible = true;
+                break;
+        }
+    }
+
+    bool Move(WindowRecord& w, int x, int y, int width, int height) override {
+        w.Outer = RECT{x, y, SaturatedEdge(x, width), SaturatedEdge(y, height)};
+        ResizeClient(w, width, height);
+        return true;
+    }
+
+    RECT WindowRect(WindowRecord& w) override { return w.Outer; }
+    bool IsZoomed(WindowRecord& w) override { return w.Zoomed; }
+    void Present(WindowRecord& w) override { w.Drawn = false; }
+    void Pump() override {}
+    bool CanWait() override { return false; }
+    void Wait() override {}
+
+    SHORT KeyState(int virtualKey) override {
+        if (virtualKey < 0 || virtualKey >= static_cast<int>(Keys.size())) return 0;
+        return Keys[static_cast<size_t>(virtualKey)] ? static_cast<SHORT>(0x8000u) : SHORT{0};
+    }
+
+    void Reset() override { Keys.fill(false); }
+
+    std::array<bool, 256> Keys{};
+};
+
+Offscreen& Instance() {
+    static Offscreen backend;
+    return backend;
+}
+
+}  // namespace
+
+Backend& OffscreenBackend() { return Instance(); }
+
+}  // namespace pelmorath::user
+
+void SetOffscreenKeyState(int virtualKey, bool down) {
+    auto& keys = pelmorath::user::Instance().Keys;
+    if (virtualKey < 0 || virtualKey >= static_cast<int>(keys.size())) return;
+    keys[static_cast<size_t>(virtualKey)] = down;
+}

@@ -1,0 +1,480 @@
+// Windows, window classes, painting and the window's own device context:
+// RegisterClassExA, CreateWindowExA, ShowWindow, MoveWindow, GetWindowRect,
+// GetClientRect, IsZoomed, InvalidateRect, BeginPaint, EndPaint, GetDC,
+// ReleaseDC, DefWindowProcA, LoadCursorA, GetWindowPixels,
+// SelectWindowBackend, SetOffscreenZoomed and ResetWindowsForTest.
+//
+// Every window has its own device context (as with CS_OWNDC, whatever the
+// class style says): BeginPaint and GetDC hand out the same handle, and its
+// selections and colours persist. The update region is kept as one bounding
+// rectangle, so two separate invalid areas are repainted as the rectangle
+// that holds both. Left out: child windows, menus, cursors (LoadCursorA
+// answers a token handle), window destruction other than through WM_CLOSE's
+// default handling, and the notifications that the viewer does not rely on
+// (WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW).
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <new>
+#include <strings.h>
+
+#include "platform/user/window_manager.h"
+
+namespace pelmorath::user {
+namespace {
+
+struct WindowTable {
+    std::map<uintptr_t, std::unique_ptr<WindowRecord>> Live;
+    // Destroyed windows stay allocated so that a handle or a device context
+    // kept by the program never points at freed memory.
+    std::vector<std::unique_ptr<WindowRecord>> Gone;
+    std::vector<WindowClassRecord> Classes;
+    // Handles are never reused, not even across ResetWindowsForTest.
+    uintptr_t NextHandle = 0x10010;
+    Backend* Selected = nullptr;
+};
+
+WindowTable& Table() {
+    static WindowTable table;
+    return table;
+}
+
+bool IsAtom(LPCSTR name) { return reinterpret_cast<uintptr_t>(name) < 0x10000; }
+
+WindowClassRecord* FindClass(LPCSTR name) {
+    if (name == nullptr) return nullptr;
+    for (WindowClassRecord& c : Table().Classes) {
+        if (IsAtom(name)) {
+            if (c.Atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(name))) return &c;
+        } else if (strcasecmp(c.Name.c_str(), name) == 0) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+RECT ClientRectOf(const WindowRecord& w) { return RECT{0, 0, w.Pixels.Width, w.Pixels.Height}; }
+
+bool EmptyRect(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+RECT Intersect(const RECT& a, const RECT& b) {
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+           std::min(a.bottom, b.bottom)};
+    if (EmptyRect(r)) r = RECT{0, 0, 0, 0};
+    return r;
+}
+
+RECT Union(const RECT& a, const RECT& b) {
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+// The colour of a system colour index (a class brush given as COLOR_x + 1).
+uint32_t SystemColourPixel(uintptr_t index) {
+    switch (index) {
+        case 1:  // COLOR_BACKGROUND
+            return 0x000000;
+        case 5:  // COLOR_WINDOW
+            return 0xFFFFFF;
+        case 8:  // COLOR_WINDOWTEXT
+        case 7:  // COLOR_MENUTEXT
+            return 0x000000;
+        case 4:  // COLOR_MENU
+        case 15:  // COLOR_BTNFACE
+            return 0xF0F0F0;
+        case 12:  // COLOR_APPWORKSPACE
+            return 0xABABAB;
+        default:
+            return 0xC0C0C0;
+    }
+}
+
+// What WM_ERASEBKGND's default fills with: false for no brush at all.
+bool BrushPixel(HBRUSH brush, uint32_t* pixel) {
+    if (brush == nullptr) return false;
+    const uintptr_t value = reinterpret_cast<uintptr_t>(brush);
+    if (value <= 31) {
+        *pixel = SystemColourPixel(value - 1);
+        return true;
+    }
+    const gdi::GdiObject* object = gdi::ObjectFromHandle(static_cast<HGDIOBJ>(brush));
+    if (object == nullptr || object->Kind != gdi::ObjectKind::Brush || object->Hollow) return false;
+    *pixel = gdi::PixelOf(object->Colour);
+    return true;
+}
+
+void MarkVisibleAgain(WindowRecord& w) { AddToUpdate(w, nullptr, true); }
+
+bool ValidShowCommand(int command) { return command >= SW_HIDE && command <= 11; }
+
+void TraceCall(const char* name) {
+    if (gdi::TraceOn()) gdi::Trace("%s", name);
+}
+
+}  // namespace
+
+Backend& SelectedBackend() {
+    WindowTable& t = Table();
+    if (t.Selected == nullptr) t.Selected = &OffscreenBackend();
+    return *t.Selected;
+}
+
+WindowRecord* FindWindowRecord(HWND handle) {
+    if (handle == nullptr) return nullptr;
+    WindowTable& t = Table();
+    auto it = t.Live.find(reinterpret_cast<uintptr_t>(handle));
+    return it == t.Live.end() ? nullptr : it->second.get();
+}
+
+std::vector<WindowRecord*> LiveWindows() {
+    std::vector<WindowRecord*> windows;
+    for (auto& entry : Table().Live) windows.push_back(entry.second.get());
+    return windows;
+}
+
+void AddToUpdate(WindowRecord& w, const RECT* rect, bool erase) {
+    const RECT client = ClientRectOf(w);
+    const RECT area = rect != nullptr ? Intersect(*rect, client) : client;
+    if (EmptyRect(area)) return;
+    w.Update = w.HasUpdate ? Union(w.Update, area) : area;
+    w.HasUpdate = true;
+    if (erase) w.EraseUpdate = true;
+}
+
+void ResizeClient(WindowRecord& w, int width, int height) {
+    width = ClampClientSide(width);
+    height = ClampClientSide(height);
+    const int oldWidth = w.Pixels.Width;
+    const int oldHeight = w.Pixels.Height;
+    if (width == oldWidth && height == oldHeight) return;
+    w.Pixels.Resize(width, height, 0);
+    // What lay outside the old client area is new: repaint only that.
+    if (w.HasUpdate) {
+        w.Update = Intersect(w.Update, ClientRectOf(w));
+        w.HasUpdate = !EmptyRect(w.Update);
+    }
+    if (width > oldWidth) {
+        const RECT strip{oldWidth, 0, width, height};
+        AddToUpdate(w, &strip, true);
+    }
+    if (height > oldHeight) {
+        const RECT strip{0, oldHeight, width, height};
+        AddToUpdate(w, &strip, true);
+    }
+    if (w.Dc != nullptr) {
+        if (w.InPaint) {
+            w.PaintArea = Intersect(w.PaintArea, ClientRectOf(w));
+            gdi::SetClip(w.Dc, w.PaintArea);
+        } else {
+            gdi::ResetClip(w.Dc);
+        }
+    }
+    w.Drawn = true;
+}
+
+void DestroyWindowRecord(WindowRecord& w) {
+    if (w.Destroyed) return;
+    w.Destroyed = true;
+    const HWND handle = w.Handle;
+    if (w.Class.Proc != nullptr) w.Class.Proc(handle, WM_DESTROY, 0, 0);
+    if (w.Owner != nullptr) w.Owner->Destroy(w);
+    DropMessagesOf(handle);
+    WindowTable& t = Table();
+    auto it = t.Live.find(reinterpret_cast<uintptr_t>(handle));
+    if (it != t.Live.end()) {
+        t.Gone.push_back(std::move(it->second));
+        t.Live.erase(it);
+    }
+}
+
+}  // namespace pelmorath::user
+
+using namespace pelmorath;
+using user::FindWindowRecord;
+using user::WindowRecord;
+
+ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
+    if (windowClass == nullptr || windowClass->cbSize != sizeof(WNDCLASSEXA) ||
+        windowClass->lpfnWndProc == nullptr || windowClass->lpszClassName == nullptr ||
+        user::IsAtom(windowClass->lpszClassName) || windowClass->lpszClassName[0] == '\0') {
+        return 0;
+    }
+    if (user::FindClass(windowClass->lpszClassName) != nullptr) return 0;  // already registered
+    auto& classes = user::Table().Classes;
+    if (classes.size() >= 0x3FFF) return 0;
+    user::WindowClassRecord record;
+    record.Name = windowClass->lpszClassName;
+    record.Atom = static_cast<ATOM>(0xC000u + classes.size());
+    record.Style = windowClass->style;
+    record.Proc = windowClass->lpfnWndProc;
+    record.Background = windowClass->hbrBackground;
+    record.Cursor = windowClass->hCursor;
+    record.Instance = windowClass->hInstance;
+    classes.push_back(record);
+    return record.Atom;
+}
+
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
+                            int x, int y, int width, int height, HWND, HMENU, HINSTANCE,
+                            LPVOID) {
+    const user::WindowClassRecord* windowClass = user::FindClass(className);
+    if (windowClass == nullptr) return nullptr;
+    // CW_USEDEFAULT: a place and a size of our choosing.
+    constexpr int kUseDefault = INT32_MIN;
+    if (x == kUseDefault) x = y = 0;
+    if (width == kUseDefault) {
+        width = 640;
+        height = 480;
+    }
+    user::WindowTable& t = user::Table();
+    user::Backend& backend = user::SelectedBackend();
+    std::unique_ptr<WindowRecord> w;
+    try {
+        w = std::make_unique<WindowRecord>();
+        w->Class = *windowClass;
+        w->Title = windowName != nullptr ? windowName : "";
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    const uintptr_t id = t.NextHandle;
+    w->Handle = reinterpret_cast<HWND>(id);
+    w->Style = style & ~static_cast<DWORD>(WS_VISIBLE);
+    w->ExStyle = exStyle;
+    w->Owner = &backend;
+    try {
+        if (!backend.Create(*w, x, y, width, height)) return nullptr;
+    } catch (const std::bad_alloc&) {
+        backend.Destroy(*w);
+        return nullptr;
+    }
+    w->Dc = gdi::NewDeviceContext(&w->Pixels);
+    if (w->Dc == nullptr) {
+        backend.Destroy(*w);
+        return nullptr;
+    }
+    w->Dc->Window = w->Handle;
+    // Nothing of a new window has been painted yet.
+    user::AddToUpdate(*w, nullptr, true);
+    t.NextHandle += 0x10;
+    WindowRecord& created = *w;
+    t.Live.emplace(id, std::move(w));
+    if ((style & WS_VISIBLE) != 0) ShowWindow(created.Handle, SW_SHOW);
+    return created.Handle;
+}
+
+BOOL WINAPI ShowWindow(HWND window, int command) {
+    WindowRecord* w = FindWindowRecord(window);
+    if (w == nullptr || !user::ValidShowCommand(command)) return FALSE;
+    const bool wasVisible = w->Visible;
+    const bool wasMinimized = w->Minimized;
+    w->Owner->Show(*w, command);
+    if (w->Visible && (!wasVisible || (wasMinimized && !w->Minimized))) user::MarkVisibleAgain(*w);
+    return wasVisible ? TRUE : FALSE;
+}
+
+BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
+    WindowRecord* w = FindWindowRecord(window);
+    if (w == nullptr) return FALSE;
+    bool moved = false;
+    try {
+        moved = w->Owner->Move(*w, x, y, width, height);
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+    // Without repaint Windows leaves the uncovered area unpainted until
+    // something else asks; the area is invalid here either way, which only
+    // paints it sooner.
+    (void)repaint;
+    return moved ? TRUE : FALSE;
+}
+
+BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
+    WindowRecord* w = FindWindowRecord(window);
+    if (w == nullptr || rect == nullptr) return FALSE;
+    *rect = w->Owner->WindowRect(*w);
+    return TRUE;
+}
+
+BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
+    WindowRecord* w = FindWindowRecord(window);
+    if (w == nullptr || rect == nullptr) return FALSE;
+    *rect = user::ClientRectOf(*w);
+    return TRUE;
+}
+
+BOOL WINAPI IsZoomed(HWND window) {
+    WindowRecord* w = FindWindowRecord(window);
+    if (w == nullptr) return FALSE;
+    return w->Owner->IsZoomed(*w) ? TRUE : FALSE;
+}
+
+BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+    if (window == nullptr) {
+        for (WindowRecord* w : user::LiveWindows()) user::AddToUpdate(*w, nullptr, erase != FALSE);
+        return TRUE;
+    }
+    WindowRecord* w = FindWindowRecord(window);
+    if (w == nullptr) return FALSE;
+    user::AddToUpdate(*w, rect, erase != FALSE);
+    return TRUE;
+}
+
+HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint) {
+    user::TraceCall("BeginPaint");
+    WindowRecord* w = FindWindowRecord(window);
+    if (w == nullptr || paint == nullptr) return nullptr;
+    const RECT area = w->HasUpdate ? w->Update : RECT{0, 0, 0, 0};
+    const bool erase = w->HasUpdate && w->EraseUpdate;
+    // Validate first: whatever the repaint invalidates again stays invalid.
+    w->HasUpdate = false;
+    w->EraseUpdate = false;
+    w->Update = RECT{0, 0, 0, 0};
+    w->InPaint = true;
+    w->PaintArea = area;
+    w->Drawn = true;
+    gdi::SetClip(w->Dc, area);
+    const HDC dc = gdi::ToHandle(w->Dc);
+    bool erased = false;
+    if (erase) {
+        erased = w->Class.Proc(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) != 0;
+        // The window may have gone away in its own erase handler.
+        w = FindWindowRecord(window);
+        if (w == nullptr) return nullptr;
+    }
+    std::memset(paint, 0, sizeof *paint);
+    paint->hdc = dc;
+    paint->fErase = (erase && !erased) ? TRUE : FALSE;
+    paint->rcPaint = area;
+    return dc;
+}
+
+BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT*) {
+    user::TraceCall("EndPaint");
+    WindowRecord* w = FindWindowRecord(window);
+    if (w == nullptr) return FALSE;
+    w->InPaint = false;
+    w->PaintArea = RECT{0, 0, 0, 0};
+    gdi::ResetClip(w->Dc);
+    w->Owner->Present(*w);
+    return TRUE;
+}
+
+HDC WINAPI GetDC(HWND window) {
+    user::TraceCall("GetDC");
+    WindowRecord* w = FindWindowRecord(window);
+    if (w == nullptr) return nullptr;  // there is no screen context
+    // Inside a repaint the context is the repaint's own: its clip stays the
+    // area being repainted, so the rest of the repaint is clipped as before.
+    if (!w->InPaint) gdi::ResetClip(w->Dc);
+    if (w->DcOut < INT32_MAX) ++w->DcOut;
+    w->Drawn = true;
+    return gdi::ToHandle(w->Dc);
+}
+
+int WINAPI ReleaseDC(HWND window, HDC dc) {
+    user::TraceCall("ReleaseDC");
+    WindowRecord* w = FindWindowRecord(window);
+    if (w == nullptr || dc == nullptr || dc != gdi::ToHandle(w->Dc)) return 0;
+    // The context stays valid: it is the window's own.
+    if (w->DcOut > 0) --w->DcOut;
+    w->Owner->Present(*w);
+    return 1;
+}
+
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    WindowRecord* w = FindWindowRecord(window);
+    if (w == nullptr) return 0;
+    switch (message) {
+        case WM_ERASEBKGND: {
+            uint32_t pixel = 0;
+            gdi::DeviceContext* dc = gdi::FromHandle(reinterpret_cast<HDC>(wParam));
+            if (dc == nullptr || !user::BrushPixel(w->Class.Background, &pixel)) return 0;
+            // The context's clip is the area being repainted.
+            gdi::FillRect(dc, RECT{0, 0, dc->Target->Width, dc->Target->Height}, pixel);
+            return 1;
+        }
+        case WM_PAINT: {
+            // A window procedure that leaves painting to us still validates.
+            PAINTSTRUCT paint;
+            BeginPaint(window, &paint);
+            EndPaint(window, &paint);
+            return 0;
+        }
+        case WM_CLOSE:
+            user::DestroyWindowRecord(*w);
+            return 0;
+        case WM_SYSKEYDOWN:
+            // Alt+F4 (bit 29: Alt held) asks the window to close.
+            if (wParam == VK_F4 && (static_cast<uint64_t>(lParam) & (1u << 29)) != 0) {
+                return w->Class.Proc(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+            return 0;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0u) == SC_CLOSE) return w->Class.Proc(window, WM_CLOSE, 0, 0);
+            return 0;
+        default:
+            (void)lParam;
+            return 0;
+    }
+}
+
+HCURSOR WINAPI LoadCursorA(HINSTANCE, LPCSTR name) {
+    // The system's cursors are the only ones: a token handle per name.
+    if (name == nullptr) return nullptr;
+    if (!user::IsAtom(name)) return nullptr;
+    return reinterpret_cast<HCURSOR>(reinterpret_cast<uintptr_t>(name));
+}
+
+bool GetWindowPixels(HWND window, PlatformPixels* out) {
+    WindowRecord* w = FindWindowRecord(window);
+    if (w == nullptr || out == nullptr) return false;
+    out->Width = w->Pixels.Width;
+    out->Height = w->Pixels.Height;
+    out->Stride = w->Pixels.Width;
+    out->Pixels = w->Pixels.Pixels.empty() ? nullptr : w->Pixels.Pixels.data();
+    return true;
+}
+
+bool SelectWindowBackend(WindowBackend backend) {
+    user::WindowTable& t = user::Table();
+    switch (backend) {
+        case WindowBackend::Offscreen:
+            t.Selected = &user::OffscreenBackend();
+            return true;
+        case WindowBackend::Sdl:
+            if (user::Backend* sdl = user::SdlBackend()) {
+                t.Selected = sdl;
+                return true;
+            }
+            return false;
+    }
+    return false;
+}
+
+void SetOffscreenZoomed(HWND window, bool zoomed) {
+    WindowRecord* w = FindWindowRecord(window);
+    if (w == nullptr || w->Owner->Kind() != WindowBackend::Offscreen) return;
+    w->Zoomed = zoomed;
+}
+
+void ResetWindowsForTest() {
+    user::WindowTable& t = user::Table();
+    for (auto& entry : t.Live) {
+        WindowRecord& w = *entry.second;
+        w.Destroyed = true;
+        w.Owner->Destroy(w);
+    }
+    for (auto& entry : t.Live) {
+        if (entry.second->Dc != nullptr) gdi::FreeDeviceContext(entry.second->Dc);
+    }
+    for (auto& w : t.Gone) {
+        if (w->Dc != nullptr) gdi::FreeDeviceContext(w->Dc);
+    }
+    t.Live.clear();
+    t.Gone.clear();
+    t.Classes.clear();
+    user::OffscreenBackend().Reset();
+    if (t.Selected != nullptr && t.Selected != &user::OffscreenBackend()) t.Selected->Reset();
+    user::ResetQueue();
+}
