@@ -1,0 +1,198 @@
+# Helpers of the Windows tests, sourced by each tests/windows/test_*.sh.
+# scripts/windows-tests.sh sets up the display and the Wine prefix and exports:
+#   DISPLAY, WINEPREFIX        the virtual display and the private prefix
+#   PELMORATH_VIEWER_EXE       the Windows program under test
+#   PELMORATH_RENDER           the headless renderer (empty when not built)
+#   PELMORATH_FRAME_COMPARE    tests/windows/frame_compare.cpp, built
+#   PELMORATH_WIN_FIXTURES     tests/windows/fixtures
+#   PELMORATH_CASE_DIR         a fresh folder for this case
+# A case exits 0 when it passes, 77 when it cannot run yet, anything else
+# when it fails.
+set -uo pipefail
+
+readonly SKIP=77
+readonly REG_KEY='HKCU\Software\Pelmorath Preview'
+# The text rows of the frame (status line, two help lines, readout: 16-pixel
+# cells at rows 10, 30, 50 and 70); their glyphs come from another font
+# engine, so the comparison leaves them out.
+readonly TEXT_ROWS=10-85
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+skip() {
+    echo "SKIP: $*"
+    exit $SKIP
+}
+
+need_renderer() {
+    [ -n "${PELMORATH_RENDER:-}" ] && [ -x "$PELMORATH_RENDER" ] ||
+        skip "the headless renderer pelmorath-render is not built"
+}
+
+# wait_for SECONDS COMMAND...: runs COMMAND every 0.2 s until it succeeds.
+wait_for() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    while ! "$@"; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.2
+    done
+}
+
+# --- Registry of the prefix ----------------------------------------------------
+
+reg_clear() {
+    wine reg delete "$REG_KEY" /f >/dev/null 2>&1 || true
+}
+
+# reg_set NAME=VALUE...: stores each as a REG_DWORD (signed decimal values).
+reg_set() {
+    local file=$PELMORATH_CASE_DIR/settings.reg pair name value
+    {
+        printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+        printf '[HKEY_CURRENT_USER\\Software\\Pelmorath Preview]\r\n'
+        for pair in "$@"; do
+            name=${pair%%=*}
+            value=${pair#*=}
+            printf '"%s"=dword:%08x\r\n' "$name" $((value & 0xffffffff))
+        done
+    } >"$file"
+    wine reg import "$(winepath_of "$file")" >/dev/null 2>&1 || fail "reg import of $file failed"
+}
+
+# reg_values: "NAME VALUE" lines of the key, values as signed decimals,
+# with the type of each value checked to be REG_DWORD.
+reg_values() {
+    wine reg query "$REG_KEY" 2>/dev/null | tr -d '\r' | awk '
+        $2 == "REG_DWORD" {
+            v = strtonum_hex($3)
+            if (v >= 2147483648) v -= 4294967296
+            printf "%s %d\n", $1, v
+            next
+        }
+        NF >= 3 && $2 ~ /^REG_/ { printf "%s %s-is-not-REG_DWORD\n", $1, $2 }
+        function strtonum_hex(s,    i, c, n) {
+            s = tolower(s); sub(/^0x/, "", s); n = 0
+            for (i = 1; i <= length(s); i++) {
+                c = index("0123456789abcdef", substr(s, i, 1)) - 1
+                n = n * 16 + c
+            }
+            return n
+        }'
+}
+
+# reg_expect NAME=VALUE...: the key holds exactly these values.
+reg_expect() {
+    local expected actual
+    expected=$(printf '%s\n' "$@" | tr '=' ' ' | sort)
+    actual=$(reg_values | sort)
+    [ "$expected" = "$actual" ] ||
+        fail "registry of the prefix differs; expected:
+$expected
+found:
+$actual"
+}
+
+# A Unix path as the Windows program sees it (drive Z: is the Unix root).
+winepath_of() {
+    printf 'Z:%s' "$(realpath "$1" | tr / '\\')"
+}
+
+# --- The viewer -----------------------------------------------------------------
+
+# viewer_start SCRIPT: starts the viewer from the case folder with the board
+# script as its one argument; its standard output and error streams go to
+# viewer.out and viewer.err there. Set VIEWER_WINEDEBUG to watch a channel.
+viewer_start() {
+    (
+        cd "$PELMORATH_CASE_DIR" || exit 1
+        WINEDEBUG=${VIEWER_WINEDEBUG:--all} exec wine "$PELMORATH_VIEWER_EXE" "$1" \
+            >viewer.out 2>viewer.err
+    ) &
+    VIEWER_PID=$!
+    VIEWER_WID=""
+    wait_for 40 find_window || fail "the viewer's window did not appear ($(tail -3 "$PELMORATH_CASE_DIR/viewer.err"))"
+}
+
+find_window() {
+    VIEWER_WID=$(xdotool search --onlyvisible --name '^Pelmorath Preview \[' 2>/dev/null | head -1)
+    [ -n "$VIEWER_WID" ]
+}
+
+viewer_running() {
+    kill -0 "$VIEWER_PID" 2>/dev/null
+}
+
+# viewer_keys KEY...: xdotool key names, typed into the focused viewer.
+viewer_keys() {
+    xdotool windowactivate --sync "$VIEWER_WID" >/dev/null 2>&1 ||
+        xdotool windowfocus --sync "$VIEWER_WID" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers --delay 60 "$@"
+}
+
+# viewer_quit: Q, then the process must end with exit code 0.
+viewer_quit() {
+    viewer_keys q
+    wait_for 30 sh -c "! kill -0 $VIEWER_PID 2>/dev/null" || fail "the viewer did not end after Q"
+    local code=0
+    wait "$VIEWER_PID" || code=$?
+    [ "$code" -eq 0 ] || fail "the viewer ended with exit code $code"
+}
+
+viewer_kill() {
+    if [ -n "${VIEWER_PID:-}" ] && viewer_running; then
+        kill "$VIEWER_PID" 2>/dev/null
+        wait "$VIEWER_PID" 2>/dev/null
+    fi
+}
+
+# --- Frames ---------------------------------------------------------------------
+
+shot() {
+    xwd -id "$VIEWER_WID" -silent >"$1" 2>/dev/null
+}
+
+client_size() {
+    local file=$PELMORATH_CASE_DIR/size.xwd
+    shot "$file" || fail "no screenshot of the viewer"
+    "$PELMORATH_FRAME_COMPARE" size "$file"
+}
+
+# render NAME SCRIPT W H OPTION...: the renderer's frame as NAME.png.
+render() {
+    local name=$1 script=$2 width=$3 height=$4
+    shift 4
+    "$PELMORATH_RENDER" "$script" --png "$PELMORATH_CASE_DIR/$name.png" \
+        --size "${width}x${height}" "$@" >"$PELMORATH_CASE_DIR/$name.txt" \
+        2>"$PELMORATH_CASE_DIR/$name.err" || fail "pelmorath-render $script $* failed"
+}
+
+frame_matches() {
+    shot "$PELMORATH_CASE_DIR/shot.xwd" &&
+        "$PELMORATH_FRAME_COMPARE" diff "$PELMORATH_CASE_DIR/shot.xwd" "$1" "$TEXT_ROWS" \
+            >"$PELMORATH_CASE_DIR/diff.txt" 2>&1
+}
+
+# expect_frame NAME: waits (the repaint may still run) until the window shows
+# NAME.png outside the text rows; on a timeout it says where they differ.
+expect_frame() {
+    local png=$PELMORATH_CASE_DIR/$1.png
+    if ! wait_for 20 frame_matches "$png"; then
+        cp "$PELMORATH_CASE_DIR/shot.xwd" "$PELMORATH_CASE_DIR/$1.window.xwd" 2>/dev/null
+        fail "the window does not show the renderer's frame $1 (window dump kept as $PELMORATH_CASE_DIR/$1.window.xwd):
+$(cat "$PELMORATH_CASE_DIR/diff.txt")"
+    fi
+}
+
+# A board script and its drill file, copied into the case folder, so the
+# viewer opens it by a plain relative name.
+use_fixture() {
+    cp "$PELMORATH_WIN_FIXTURES/$1.scr" "$PELMORATH_WIN_FIXTURES/$1.drd" "$PELMORATH_CASE_DIR/" ||
+        fail "fixture $1 missing"
+}
+
+trap viewer_kill EXIT
