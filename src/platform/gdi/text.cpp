@@ -139,12 +139,12 @@ HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation,
     (void)width, (void)escapement, (void)orientation, (void)italic, (void)underline;
     (void)strikeOut, (void)charSet, (void)outPrecision, (void)clipPrecision, (void)quality;
     (void)pitchAndFamily;
-    auto* font = new gdi::GdiObject;
-    font->Kind = gdi::ObjectKind::Font;
-    font->Height = height;
-    font->Weight = weight;
-    if (face) font->Face.assign(face, strnlen(face, kFaceLimit));
-    return reinterpret_cast<HFONT>(font);
+    gdi::GdiObject font;
+    font.Kind = gdi::ObjectKind::Font;
+    font.Height = height;
+    font.Weight = weight;
+    if (face) font.Face.assign(face, strnlen(face, kFaceLimit));
+    return static_cast<HFONT>(gdi::NewObject(font));
 }
 
 COLORREF WINAPI SetBkColor(HDC dc, COLORREF colour) { return SetColour(dc, colour, true); }
