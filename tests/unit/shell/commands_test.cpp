@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ std::string Describe(const View& v) {
            std::to_string(v.Scale) + " mirrored " + std::to_string(v.Mirrored) + " painting " +
            std::to_string(v.Painting);
 }
+
+void PrintTo(const View& v, std::ostream* os) { *os << Describe(v); }
 
 // Non-zero everywhere, so that a key that resets a field shows.
 const View kStart{100, -50, 7, -9, 5, 1, 0};
@@ -105,7 +108,7 @@ TEST_F(KeyCommandTest, EveryKeyOfTheTableWithAndWithoutShift) {
         SetView(kStart);
         SetOffscreenKeyState(VK_SHIFT, c.shift);
         EXPECT_EQ(Press(c.key), 1);
-        EXPECT_EQ(Current(), c.expected) << Describe(Current());
+        EXPECT_EQ(Current(), c.expected);
         const std::vector<UINT> waiting = Waiting();
         const bool quit = std::find(waiting.begin(), waiting.end(), WM_QUIT) != waiting.end();
         const bool repaint = std::find(waiting.begin(), waiting.end(), WM_PAINT) != waiting.end();
@@ -158,7 +161,7 @@ TEST_F(KeyCommandTest, ZoomOutAndPanStopAtTheEndsOfTheRange) {
         SCOPED_TRACE(c.name);
         SetView(c.start);
         Press(c.key);
-        EXPECT_EQ(Current(), c.expected) << Describe(Current());
+        EXPECT_EQ(Current(), c.expected);
     }
 }
 
