@@ -23,7 +23,7 @@ namespace {
 
 // Sides and pixel count a memory context may have: beyond them the
 // framebuffer would not be a sensible allocation.
-constexpr int kMaxMemorySide = 1 << 16;
+constexpr int kMaxMemorySide = 1 << 20;
 constexpr int64_t kMaxMemoryPixels = int64_t(1) << 28;
 
 std::unordered_set<DeviceContext*>& LiveContexts() {
