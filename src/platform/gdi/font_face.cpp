@@ -333,3 +333,9 @@ void SetFontSearchForTest(const FontSearch& search) {
 }
 
 }  // namespace pelmorath::gdi
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig loses a few bytes while it parses its configuration, once per
+// process; every program that draws text would otherwise fail its leak check.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
