@@ -95,6 +95,14 @@ bool SetScriptPath(const std::string& path) {
     return true;
 }
 
+// Keeps a result alive through a copy: this library's DoNotOptimize may pass
+// a double through a general register and write it back changed, so it is
+// never pointed at the state itself.
+template <typename T>
+void Keep(T value) {
+    benchmark::DoNotOptimize(value);
+}
+
 void ExtentPass(const char* path) {
     PreviewState.MinX = 30000.0;
     PreviewState.MinY = 30000.0;
@@ -115,8 +123,7 @@ void Extent(benchmark::State& state, const BenchInput& input) {
     const char* path = input.ScriptPath.c_str();
     for (auto _ : state) {
         ExtentPass(path);
-        benchmark::DoNotOptimize(PreviewState.MinX);
-        benchmark::DoNotOptimize(PreviewState.MinY);
+        Keep(PreviewState.MinX + PreviewState.MinY);
     }
     // Same corner as the peer, to the last bit.
     double peerX = 30000.0;
@@ -148,7 +155,7 @@ void Draw(benchmark::State& state, const BenchInput& input) {
         PreviewState.TotalDisplacement = 0;
         PreviewState.MilledLength = 0;
         ReadBoardScript(path, BeginWire, PlotScriptPoint, EndWire);
-        benchmark::DoNotOptimize(PreviewState.TotalDisplacement);
+        Keep(PreviewState.TotalDisplacement);
     }
     state.counters["total_thou"] = PreviewState.TotalDisplacement;
     state.counters["milled_thou"] = PreviewState.MilledLength;
@@ -168,7 +175,7 @@ void Drill(benchmark::State& state, const BenchInput& input) {
         PreviewState.MarkDrillStart = 1;
         PreviewState.TotalDisplacement = 0;
         ReadDrillFile(input.ScriptPath.c_str());
-        benchmark::DoNotOptimize(PreviewState.TotalDisplacement);
+        Keep(PreviewState.TotalDisplacement);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input.DrillBytes));
     state.counters["file_bytes"] = static_cast<double>(input.DrillBytes);
@@ -190,7 +197,7 @@ void Paint(benchmark::State& state, const BenchInput& input, int scale) {
     for (auto _ : state) {
         InvalidateRect(TheStage.Window, nullptr, TRUE);
         PaintFrame(TheStage.Window);
-        benchmark::DoNotOptimize(PreviewState.TotalDisplacement);
+        Keep(PreviewState.TotalDisplacement);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(2 * input.ScriptBytes + input.DrillBytes));
