@@ -104,6 +104,17 @@ int MakeFolders(const std::string& folder) {
     return 0;
 }
 
+// The file a symbolic link at path leads to, or path itself.
+std::string LinkTarget(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path;  // a dangling link is replaced like a file
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
 void FlushFolder(const std::string& folder) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -230,7 +241,6 @@ LSTATUS ModifyRegistryStore(const std::function<LSTATUS(RegistryDocument& docume
         return ERROR_ACCESS_DENIED;
     }
     const std::string store = folder + "/" + StoreName;
-    const std::string temp = store + ".tmp";
 
     std::lock_guard<std::mutex> turn(ChangeLock);
     if (const int error = MakeFolders(folder); error != 0) {
@@ -251,6 +261,11 @@ LSTATUS ModifyRegistryStore(const std::function<LSTATUS(RegistryDocument& docume
     }
     RegistryDocument document = ParseRegistryText(bytes);
     const bool damaged = readError == 0 && document.Damaged();
+    // A store that is a link to a file elsewhere (a dotfiles folder) stays a
+    // link: the file it points to is the one replaced.
+    const std::string target = LinkTarget(store);
+    const std::string targetFolder = target.substr(0, target.rfind('/'));
+    const std::string temp = target + ".tmp";
 
     bool write = false;
     const LSTATUS status = change(document, &write);
@@ -258,7 +273,7 @@ LSTATUS ModifyRegistryStore(const std::function<LSTATUS(RegistryDocument& docume
 
     // Whatever could not be read stays on disk before the store is replaced.
     if (damaged) {
-        const std::string kept = KeepDamagedStore(store, bytes);
+        const std::string kept = KeepDamagedStore(target, bytes);
         if (kept.empty()) {
             ReportWriteFailure("cannot keep a copy of the damaged " + store, errno != 0 ? errno : EIO);
             return ERROR_ACCESS_DENIED;
@@ -279,12 +294,12 @@ LSTATUS ModifyRegistryStore(const std::function<LSTATUS(RegistryDocument& docume
     if (error == 0) error = WriteAll(fd, text);
     if (error == 0 && fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && rename(temp.c_str(), store.c_str()) != 0) error = errno;
+    if (error == 0 && rename(temp.c_str(), target.c_str()) != 0) error = errno;
     if (error != 0) {
         unlink(temp.c_str());
         ReportWriteFailure("cannot write " + store, error);
         return ERROR_ACCESS_DENIED;
     }
-    FlushFolder(folder);
+    FlushFolder(targetFolder);
     return ERROR_SUCCESS;
 }

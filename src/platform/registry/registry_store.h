@@ -8,7 +8,8 @@
 // flushed to disk and renamed over the store, then the folder flushed. A
 // store that cannot be read in full is kept as registry.reg.damaged (or
 // .damaged.2, ... when an earlier, different copy is there) before it is
-// first replaced, with one line on the standard error stream.
+// first replaced, with one line on the standard error stream. A store that
+// is a symbolic link stays one: the file it leads to is replaced.
 // Leaves out: any other hive than the current user's; watching the file for
 // changes made while a key is open (every operation reads it afresh).
 #pragma once

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,23 @@ TEST(RegistryStoreFile, FallsBackToDotConfigInHome) {
     HKEY key = CreateKey("Software\\Pelmorath Preview");
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_TRUE(std::filesystem::exists(home + "/.config/pelmorath-preview/registry.reg"));
+}
+
+TEST(RegistryStoreFile, AStoreThatIsALinkStaysALink) {
+    TempStore store;
+    const std::string elsewhere = store.Root() + "/dotfiles";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_directories(store.Folder());
+    { std::ofstream(elsewhere + "/registry.reg", std::ios::binary) << Header; }
+    std::filesystem::create_symlink(elsewhere + "/registry.reg", store.StorePath());
+    HKEY key = CreateKey("Software\\Pelmorath Preview");
+    EXPECT_EQ(SetDword(key, "Scale", 2), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_TRUE(std::filesystem::is_symlink(store.StorePath()));
+    EXPECT_EQ(TempStore::ReadFile(elsewhere + "/registry.reg"), Header +
+                                                                    "[HKEY_CURRENT_USER\\Software\\Pelmorath Preview]\r\n"
+                                                                    "\"Scale\"=dword:00000002\r\n"
+                                                                    "\r\n");
 }
 
 TEST(RegistryKeys, SoftwareOpensOnAFirstRunAndNothingIsWrittenByReading) {
