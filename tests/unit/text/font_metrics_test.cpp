@@ -132,6 +132,19 @@ TEST(FontSearch, TahomaIsFoundAsTahoma) {
     EXPECT_EQ(&gdi::FindFontFile("tahoma"), &file);
 }
 
+// A face fontconfig really has is taken from fontconfig (fonts-dejavu-core is
+// one of the packages the build installs).
+TEST(FontSearch, AnInstalledFaceComesFromFontconfig) {
+    gdi::SetFontSearchForTest(gdi::FontSearch{});
+    const gdi::FontFile& file = gdi::FindFontFile("DejaVu Sans");
+    EXPECT_EQ(file.Family, "DejaVu Sans");
+    EXPECT_NE(file.Path, gdi::FindFontFile("Tahoma").Path);
+    HFONT dejavu = CreateFontA(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+    gdi::TextFont& font = gdi::FontFor(gdi::ObjectFromHandle(dejavu));
+    EXPECT_TRUE(font.HasGlyphs());
+    EXPECT_EQ(font.Metrics().Height, 16);
+}
+
 TEST(FontSearch, AFaceThatIsNotInstalledFallsBackToTahoma) {
     gdi::SetFontSearchForTest(gdi::FontSearch{});
     const gdi::FontFile& missing = gdi::FindFontFile("No Such Face Anywhere");
