@@ -26,9 +26,11 @@ namespace {
 constexpr int kMaxMemorySide = 1 << 20;
 constexpr int64_t kMaxMemoryPixels = int64_t(1) << 28;
 
+// The registries are never destroyed, so that a context freed by another
+// module's static destructor at exit still finds them.
 std::unordered_set<DeviceContext*>& LiveContexts() {
-    static std::unordered_set<DeviceContext*> live;
-    return live;
+    static auto* live = new std::unordered_set<DeviceContext*>;
+    return *live;
 }
 
 // The context looked up last: drawing goes to one context for long runs.
@@ -36,8 +38,8 @@ DeviceContext* lastFound = nullptr;
 
 // Memory contexts own their framebuffer.
 std::unordered_map<DeviceContext*, std::unique_ptr<Framebuffer>>& MemoryFramebuffers() {
-    static std::unordered_map<DeviceContext*, std::unique_ptr<Framebuffer>> owned;
-    return owned;
+    static auto* owned = new std::unordered_map<DeviceContext*, std::unique_ptr<Framebuffer>>;
+    return *owned;
 }
 
 ClipRect Whole(const Framebuffer* target) {

@@ -1,5 +1,6 @@
 // What the files of the drawing layer share among themselves and with its
 // tests: the rasterizer entry points and the bookkeeping of live contexts.
+// Leaves out everything the window layer needs (that is gdi_internal.h).
 // Not for the window layer or the core.
 #pragma once
 

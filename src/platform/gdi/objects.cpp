@@ -30,9 +30,13 @@ GdiObject MakeStock(ObjectKind kind, COLORREF colour, bool hollow) {
     return object;
 }
 
-// Indexed by the stock object numbers WHITE_BRUSH (0) .. NULL_PEN (8).
+constexpr int kStockCount = 9;
+
+// Indexed by the stock object numbers WHITE_BRUSH (0) .. NULL_PEN (8). Like
+// the table of made objects, never destroyed: contexts may point at them
+// until the very end of the process.
 GdiObject* StockTable() {
-    static GdiObject table[] = {
+    static GdiObject* table = new GdiObject[kStockCount]{
         MakeStock(ObjectKind::Brush, RGB(255, 255, 255), false),  // WHITE_BRUSH
         MakeStock(ObjectKind::Brush, RGB(192, 192, 192), false),  // LTGRAY_BRUSH
         MakeStock(ObjectKind::Brush, RGB(128, 128, 128), false),  // GRAY_BRUSH
@@ -45,13 +49,12 @@ GdiObject* StockTable() {
     };
     return table;
 }
-constexpr int kStockCount = 9;
 
 // Objects made by NewObject, by handle. Handles are looked up here before
 // anything is read through them, so a stale or made-up handle is harmless.
 std::unordered_map<const void*, std::unique_ptr<GdiObject>>& Made() {
-    static std::unordered_map<const void*, std::unique_ptr<GdiObject>> made;
-    return made;
+    static auto* made = new std::unordered_map<const void*, std::unique_ptr<GdiObject>>;
+    return *made;
 }
 
 void TraceSelect(const GdiObject* object, bool known) {
@@ -78,14 +81,14 @@ void TraceSelect(const GdiObject* object, bool known) {
 }  // namespace
 
 GdiObject* SystemFont() {
-    static GdiObject font = [] {
-        GdiObject object;
-        object.Kind = ObjectKind::Font;
-        object.Stock = true;
-        object.Weight = FW_NORMAL;
+    static GdiObject* font = [] {
+        auto* object = new GdiObject;
+        object->Kind = ObjectKind::Font;
+        object->Stock = true;
+        object->Weight = FW_NORMAL;
         return object;
     }();
-    return &font;
+    return font;
 }
 
 HGDIOBJ NewObject(const GdiObject& object) {
