@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -101,76 +102,134 @@ uint64_t FileBytes(const std::string& path) {
     return static_cast<uint64_t>(st.st_size);
 }
 
+namespace {
+
+struct Point {
+    long X;
+    long Y;
+};
+
+// Eight directions, as traces are drawn: along the axes and at 45 degrees.
+const int kDirX[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+const int kDirY[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+
+// The order a milling or drilling job visits things in: band by band across
+// the board, every other band backwards, so the travel between two wires or
+// two holes is short, as it is in real output.
+void SortSerpentine(std::vector<Point>& points, long band) {
+    std::sort(points.begin(), points.end(), [band](const Point& a, const Point& b) {
+        const long ba = (a.Y - LowestCoordinate) / band;
+        const long bb = (b.Y - LowestCoordinate) / band;
+        if (ba != bb) return ba < bb;
+        return (ba % 2 == 0) ? a.X < b.X : a.X > b.X;
+    });
+}
+
+// A place for a wire: anywhere on the board, a few along its edges where
+// the isolation dips below zero.
+Point RandomPlace(Random& rng) {
+    if (rng.Chance(4)) {
+        return {rng.Chance(50) ? rng.Between(LowestCoordinate, Unit) : rng.Between(0, BoardSize),
+                rng.Chance(50) ? rng.Between(LowestCoordinate, Unit) : rng.Between(0, BoardSize)};
+    }
+    return {rng.Between(0, BoardSize), rng.Between(0, BoardSize)};
+}
+
+void AddPoint(Line& line, Random& rng, long x, long y) {
+    line.Add('(');
+    line.AddFixed4(Reflect(x + rng.Between(-40, 40)));
+    line.Add(' ');
+    line.AddFixed4(Reflect(y + rng.Between(-40, 40)));
+    line.Add(") ");
+}
+
+// One isolation contour of `count` points starting at `at`: a loop around a
+// pad (a rounded square walked in equal steps) or around a trace (out along
+// a path of axis and diagonal segments and back on its other side).
+void AddContour(Line& line, Random& rng, Point at, long count) {
+    if (rng.Chance(40)) {
+        const long r = rng.Between(4000, 20000);
+        const long perimeter = 8 * r;
+        const long steps = count > 1 ? count - 1 : 1;
+        for (long i = 0; i < count; ++i) {
+            const long s = (i % steps) * perimeter / steps;  // the last point closes the loop
+            const long side = s / (2 * r);
+            const long along = s % (2 * r) - r;
+            long x = at.X;
+            long y = at.Y;
+            switch (side) {
+                case 0: x += along; y -= r; break;
+                case 1: x += r; y += along; break;
+                case 2: x -= along; y += r; break;
+                default: x -= r; y -= along; break;
+            }
+            AddPoint(line, rng, x, y);
+        }
+        return;
+    }
+    const long forward = (count + 1) / 2;
+    Point path[60];
+    int dir = static_cast<int>(rng.Between(0, 7));
+    const int side = (dir + 2) % 8;
+    const long width = rng.Between(2000, 6000);
+    Point p = at;
+    for (long i = 0; i < forward; ++i) {
+        path[i] = p;
+        if (rng.Chance(30)) dir = (dir + (rng.Chance(50) ? 1 : 7)) % 8;
+        const long step = rng.Chance(70) ? rng.Between(500, 8000) : rng.Between(8000, 50000);
+        p.X = Reflect(p.X + kDirX[dir] * step);
+        p.Y = Reflect(p.Y + kDirY[dir] * step);
+    }
+    for (long i = 0; i < forward; ++i) AddPoint(line, rng, path[i].X, path[i].Y);
+    for (long i = forward; i < count; ++i) {
+        const Point& back = path[count - 1 - i];
+        AddPoint(line, rng, back.X + kDirX[side] * width, back.Y + kDirY[side] * width);
+    }
+}
+
+}  // namespace
+
 bool WriteBoardScript(const std::string& path, long points, uint64_t seed) {
     Writer out(path);
     if (!out.Ok()) return false;
     Random rng{seed};
-    out.Put("layer 1\nset tool 0.2000\nset depth -0.0500\n");
 
-    // Eight directions, as traces and pads are drawn: mostly along the axes
-    // and at 45 degrees, with the small wobble of contours around pads.
-    static const int kDirX[8] = {1, 1, 0, -1, -1, -1, 0, 1};
-    static const int kDirY[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-
-    Line line;
-    long written = 0;
-    long wires = 0;
-    bool secondLayer = false;
-    while (written < points) {
+    // The wire lengths first, so the wires of each layer can be put in order.
+    std::vector<long> lengths;
+    for (long written = 0; written < points;) {
         long count = rng.Between(2, 60);
         const long left = points - written;
         if (count > left) count = left;
         // Never leave a single point for the last wire unless that is all there is.
         if (left - count == 1) count = (count > 2) ? count - 1 : count + 1;
+        lengths.push_back(count);
+        written += count;
+    }
+    const size_t half = lengths.size() / 2;
+    std::vector<Point> places;
+    for (size_t i = 0; i < lengths.size(); ++i) places.push_back(RandomPlace(rng));
+    std::vector<Point> top(places.begin(), places.begin() + static_cast<long>(half));
+    std::vector<Point> bottom(places.begin() + static_cast<long>(half), places.end());
+    SortSerpentine(top, 4 * Unit);
+    SortSerpentine(bottom, 4 * Unit);
+    top.insert(top.end(), bottom.begin(), bottom.end());
 
-        if (!secondLayer && written >= points / 2) {
-            out.Put("layer 16\n");
-            secondLayer = true;
-        }
-        if (wires % 500 == 499) {
+    out.Put("layer 1\nset tool 0.2000\nset depth -0.0500\n");
+    Line line;
+    for (size_t wire = 0; wire < lengths.size(); ++wire) {
+        if (wire == half && half > 0) out.Put("layer 16\n");
+        if (wire % 500 == 499) {
             line.Clear();
             line.Add("set feed ");
             line.AddLong(rng.Between(100, 600));
             line.Add('\n');
             out.Put(line);
         }
-
-        long x;
-        long y;
-        if (rng.Chance(4)) {
-            // A contour along the board edge, dipping below zero.
-            x = rng.Chance(50) ? rng.Between(LowestCoordinate, Unit) : rng.Between(0, BoardSize);
-            y = rng.Chance(50) ? rng.Between(LowestCoordinate, Unit) : rng.Between(0, BoardSize);
-        } else {
-            x = rng.Between(0, BoardSize);
-            y = rng.Between(0, BoardSize);
-        }
-        int dir = static_cast<int>(rng.Between(0, 7));
         line.Clear();
         line.Add("wire ");
-        for (long i = 0; i < count; ++i) {
-            line.Add('(');
-            line.AddFixed4(x);
-            line.Add(' ');
-            line.AddFixed4(y);
-            line.Add(") ");
-            if (rng.Chance(30)) dir = (dir + (rng.Chance(50) ? 1 : 7)) % 8;
-            const long step = rng.Chance(70) ? rng.Between(500, 8000) : rng.Between(8000, 50000);
-            long nx = x + kDirX[dir] * step + rng.Between(-60, 60);
-            long ny = y + kDirY[dir] * step + rng.Between(-60, 60);
-            if (nx < LowestCoordinate || nx > BoardSize || ny < LowestCoordinate || ny > BoardSize) {
-                // Turn back at the board edge.
-                dir = (dir + 4) % 8;
-                nx = Reflect(x + kDirX[dir] * step + rng.Between(-60, 60));
-                ny = Reflect(y + kDirY[dir] * step + rng.Between(-60, 60));
-            }
-            x = nx;
-            y = ny;
-        }
+        AddContour(line, rng, top[wire], lengths[wire]);
         line.Add('\n');
         out.Put(line);
-        written += count;
-        ++wires;
     }
     return out.Close();
 }
@@ -185,6 +244,7 @@ bool WriteDrillFile(const std::string& path, long holes, uint64_t seed) {
     static const int kShare[6] = {40, 25, 15, 10, 6, 4};
     long written = 0;
     Line line;
+    std::vector<Point> places;
     for (int tool = 0; tool < 6; ++tool) {
         long count = holes * kShare[tool] / 100;
         if (tool == 5 || written + count > holes) count = holes - written;
@@ -194,15 +254,20 @@ bool WriteDrillFile(const std::string& path, long holes, uint64_t seed) {
         line.Add('\n');
         out.Put(line);
         // Coordinates as the drill file gives them: board millimetres
-        // scaled to thou and multiplied by the divisor, a few just below zero.
+        // scaled to thou and multiplied by the divisor, a few just below
+        // zero; each tool's holes in drilling order.
+        places.clear();
         for (long i = 0; i < count; ++i) {
-            const long x = rng.Chance(3) ? rng.Between(-80, 40) : rng.Between(0, 6550);
-            const long y = rng.Chance(3) ? rng.Between(-80, 40) : rng.Between(0, 6550);
+            places.push_back({rng.Chance(3) ? rng.Between(-80, 40) : rng.Between(0, 6550),
+                              rng.Chance(3) ? rng.Between(-80, 40) : rng.Between(0, 6550)});
+        }
+        SortSerpentine(places, 160);
+        for (const Point& hole : places) {
             line.Clear();
             line.Add('X');
-            line.AddLong(x);
+            line.AddLong(hole.X);
             line.Add('Y');
-            line.AddLong(y);
+            line.AddLong(hole.Y);
             line.Add('\n');
             out.Put(line);
         }
