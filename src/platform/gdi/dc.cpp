@@ -42,9 +42,12 @@ std::unordered_map<DeviceContext*, std::unique_ptr<Framebuffer>>& MemoryFramebuf
     return *owned;
 }
 
+// A framebuffer whose pixels do not match its size (never made by Resize)
+// offers nothing to draw on.
 ClipRect Whole(const Framebuffer* target) {
     ClipRect clip;
-    if (target != nullptr) {
+    if (target != nullptr && target->Width >= 0 && target->Height >= 0 &&
+        target->Pixels.size() >= size_t(target->Width) * size_t(target->Height)) {
         clip.Right = target->Width;
         clip.Bottom = target->Height;
     }
