@@ -27,7 +27,7 @@ struct Result {
 };
 
 // Runs argv with a time limit, collecting both output streams.
-Result Run(const std::vector<std::string>& args, int seconds) {
+Result RunProcess(const std::vector<std::string>& args, int seconds) {
     Result r;
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return r;
@@ -136,12 +136,15 @@ TEST_P(HostileScript, EndsNormallyWithTheExpectedMessages) {
     TempDir dir;
     const std::string script = dir.Write("board.scr", row.script);
     if (!row.drill.empty()) dir.Write("board.drd", row.drill);
-    const Result r = Run({PELMORATH_RENDER, script, "--size", "320x240"}, 20);
+    const Result r = RunProcess({PELMORATH_RENDER, script, "--size", "320x240"}, 20);
     ASSERT_TRUE(r.exited) << "did not end by itself in time";
     EXPECT_EQ(r.code, 0) << r.err.substr(0, 2000);
-    if (row.drill.empty())
+    if (row.drill.empty()) {
         EXPECT_EQ(Count(r.err, "couldn't get excellon file '" + dir.Path() + "/board.drd'\n"), 1u);
-    if (!row.expectedErr.empty()) EXPECT_EQ(Count(r.err, row.expectedErr), row.expectedCount) << r.err.substr(0, 500);
+    }
+    if (!row.expectedErr.empty()) {
+        EXPECT_EQ(Count(r.err, row.expectedErr), row.expectedCount) << r.err.substr(0, 500);
+    }
     // The status line and the readout are always printed.
     EXPECT_EQ(Count(r.out, " thou per pixel; drill offset ("), 1u) << r.out;
     EXPECT_EQ(Count(r.out, "(dx, dy) = ("), 1u);
@@ -157,7 +160,7 @@ TEST(HostilePath, DirectoryAsScript) {
     TempDir dir;
     const std::string path = dir.Path() + "/boards.scr";
     ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
-    const Result r = Run({PELMORATH_RENDER, path}, 20);
+    const Result r = RunProcess({PELMORATH_RENDER, path}, 20);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(Count(r.err, "cannot open '" + path + "'\n"), 2u) << r.err;
@@ -167,7 +170,7 @@ TEST(HostilePath, UnreadableFile) {
     TempDir dir;
     const std::string path = dir.Write("locked.scr", "wire (0 0) (1 1)\n");
     ASSERT_EQ(chmod(path.c_str(), 0), 0);
-    const Result r = Run({PELMORATH_RENDER, path}, 20);
+    const Result r = RunProcess({PELMORATH_RENDER, path}, 20);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.code, 0);
     if (geteuid() == 0) {
@@ -186,7 +189,7 @@ TEST(HostilePath, BlanksQuotesAndBytesThatAreNotUtf8) {
     {
         std::ofstream(drill) << "T1\nX0Y0\n";
     }
-    const Result r = Run({PELMORATH_RENDER, path}, 20);
+    const Result r = RunProcess({PELMORATH_RENDER, path}, 20);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "");
@@ -196,7 +199,7 @@ TEST(HostilePath, BlanksQuotesAndBytesThatAreNotUtf8) {
 TEST(HostilePath, MissingScriptAndDrill) {
     TempDir dir;
     const std::string path = dir.Path() + "/none.scr";
-    const Result r = Run({PELMORATH_RENDER, path}, 20);
+    const Result r = RunProcess({PELMORATH_RENDER, path}, 20);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "cannot open '" + path + "'\ncannot open '" + path + "'\ncouldn't get excellon file '" +

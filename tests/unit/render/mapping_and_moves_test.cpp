@@ -105,13 +105,13 @@ TEST(MoveLength, TruncatedIntegerSquareRoot) {
 }
 
 // An independent integer square root: binary search on exact 128-bit squares.
+__extension__ typedef unsigned __int128 Wide;
 uint64_t ReferenceRoot(int dx, int dy) {
-    const unsigned __int128 n = static_cast<unsigned __int128>(static_cast<__int128>(dx) * dx) +
-                                static_cast<unsigned __int128>(static_cast<__int128>(dy) * dy);
+    const Wide n = static_cast<Wide>(static_cast<int64_t>(dx) * dx) + static_cast<Wide>(static_cast<int64_t>(dy) * dy);
     uint64_t lo = 0, hi = 1ull << 32;
     while (lo < hi) {
         const uint64_t mid = lo + (hi - lo + 1) / 2;
-        if (static_cast<unsigned __int128>(mid) * mid <= n) lo = mid; else hi = mid - 1;
+        if (static_cast<Wide>(mid) * mid <= n) lo = mid; else hi = mid - 1;
     }
     return lo;
 }
