@@ -1,0 +1,288 @@
+// The board script: its line and pair grammar, the two passes' handlers and
+// the moves they hand the plotter.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "input/board_script.h"
+#include "reader_support.h"
+#include "render/move_plotter.h"
+#include "render/preview_state.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::vector<std::string> Events;
+
+void RecordStart() { Events.push_back("start"); }
+void RecordEnd() { Events.push_back("end"); }
+std::string PointText(double x, double y) {
+    char text[80];
+    std::snprintf(text, sizeof text, "(%.17g %.17g)", x, y);
+    return text;
+}
+void RecordPoint(double x, double y) { Events.push_back(PointText(x, y)); }
+
+// A point as the handler sees it: the script's numbers divided by 1.04.
+std::string P(double x, double y) { return PointText(x / CoordinateDivisor, y / CoordinateDivisor); }
+
+struct Reading {
+    std::vector<std::string> Events;
+    std::string Errors;
+};
+
+Reading Read(const std::string& path, WireStartHandler start, PointHandler point, WireEndHandler end) {
+    Events.clear();
+    testing::internal::CaptureStderr();
+    ReadBoardScript(path.c_str(), start, point, end);
+    return {Events, testing::internal::GetCapturedStderr()};
+}
+
+const std::string Unknown = "unknown command in script\n";
+
+struct GrammarCase {
+    const char* Name;
+    std::string Content;
+    std::vector<std::string> Events;  // up to where the case's own lines end
+    std::string Errors;
+    bool GoesOn;  // the line after the case ("wire (9 9)") is read
+};
+
+// After each case's text comes one more wire line: its events show whether
+// the reading went on. A case without a final line feed gets none.
+TEST(BoardScriptGrammar, LinesPairsAndWhereReadingEnds) {
+    const std::vector<std::string> none;
+    const std::string nul(1, '\0');
+    const GrammarCase cases[] = {
+        {"layer line", "layers x\n", none, "", true},
+        {"settings", "settings\n", none, "", true},
+        {"bare set", "set\n", none, "", true},
+        {"Layer in capitals", "Layer 1\n", none, Unknown, false},
+        {"wire after a blank", " wire (1 2)\n", none, Unknown, false},
+        {"WIRE in capitals", "WIRE (1 2)\n", none, Unknown, false},
+        {"empty line", "\n", none, Unknown, false},
+        {"empty line ends all after it", "wire (1 2)\n\nwire (3 4)\n", {"start", P(1, 2), "end"}, Unknown,
+         false},
+        {"no blank after wire", "wire(0 0)(1.04 1.04)\n", {"start", P(0, 0), P(1.04, 1.04), "end"}, "", true},
+        {"wires", "wires (1 2)\n", {"start", "end"}, "", true},
+        {"number before a pair", "wire 0.2 (1 2)\n", {"start", "end"}, "", true},
+        {"wire without points", "wire\n", {"start", "end"}, "", true},
+        {"three numbers", "wire (1 2 3)\n", {"start", P(1, 2), "end"}, "", true},
+        {"sign as separator", "wire (1-2)\n", {"start", P(1, -2), "end"}, "", true},
+        {"blanks inside", "wire ( 1.5  2.5 )\n", {"start", P(1.5, 2.5), "end"}, "", true},
+        {"comma", "wire (1,2)\n", {"start", "end"}, "", true},
+        {"one number", "wire (1) (2 3)\n", {"start", "end"}, "", true},
+        {"e without digits", "wire (1e 2)(3E+ 4)\n", {"start", P(1, 2), P(3, 4), "end"}, "", true},
+        {"point forms", "wire (.5 5.) (+.5e+3 -1E-1)\n", {"start", P(0.5, 5), P(500, -0.1), "end"}, "", true},
+        {"inf", "wire (inf 1)\n", {"start", "end"}, "", true},
+        {"hexadecimal", "wire (0x10 1)\n", {"start", "end"}, "", true},
+        {"text after the pairs", "wire (1 2) (3 4) x (5 6)\n", {"start", P(1, 2), P(3, 4), "end"}, "", true},
+        {"text glued after a pair", "wire (1 2)junk (3 4)\n", {"start", P(1, 2), "end"}, "", true},
+        {"stray parenthesis", "wire (1 2) ) (3 4)\n", {"start", P(1, 2), "end"}, "", true},
+        {"blanks of every kind", "wire\t(1 2)\v(3 4)\f\r(5 6)\n",
+         {"start", P(1, 2), P(3, 4), P(5, 6), "end"}, "", true},
+        {"pair without its parenthesis", "wire (1 2) (3 4\n", {"start", P(1, 2), P(3, 4), "end"}, "", true},
+        {"CR LF lines", "layer 1\r\nwire (1 2) (3 4)\r\nset x\r\n", {"start", P(1, 2), P(3, 4), "end"}, "",
+         true},
+        {"a lone CR is a blank", "wire (1 2)\r(3 4)\n", {"start", P(1, 2), P(3, 4), "end"}, "", true},
+        {"Ctrl-Z ends the file", "wire (1 2)\n\x1awire (3 4)\n", {"start", P(1, 2), "end"}, "", false},
+        {"Ctrl-Z inside a line", "wire (1 2) (3 4)\x1a (5 6)\n", {"start", P(1, 2), P(3, 4), "end"}, "", false},
+        {"NUL in a line", "wire (1 2) (3 4)" + nul + " (5 6)\n", {"start", P(1, 2), P(3, 4), "end"}, "", true},
+        {"NUL cuts a number", "wire (1 23" + nul + "4)\n", {"start", P(1, 2), "end"}, "", true},
+        {"NUL first", nul + "wire (1 2)\n", none, Unknown, false},
+        {"final wire without line feed", "wire (1 2) (3 4)", {"start", P(1, 2), P(3, 4), "end"}, "", false},
+        {"final wire with a blank", "wire (1 2) (3 4) ", {"start", P(1, 2), P(3, 4), "end"}, "", false},
+        {"final wire losing a digit", "wire (1 2) (3 45", {"start", P(1, 2), P(3, 4), "end"}, "", false},
+        {"final set without line feed", "wire (1 2)\nset x", {"start", P(1, 2), "end"}, "", false},
+        {"final line of one character", "wire (1 2)\nw", {"start", P(1, 2), "end"}, Unknown, false},
+    };
+    TempDir dir;
+    for (const GrammarCase& c : cases) {
+        const bool final = c.Content.back() != '\n';
+        const std::string path = dir.Write("grammar.scr", final ? c.Content : c.Content + "wire (9 9)\n");
+        std::vector<std::string> expected = c.Events;
+        if (c.GoesOn) expected.insert(expected.end(), {"start", P(9, 9), "end"});
+
+        const Reading all = Read(path, RecordStart, RecordPoint, RecordEnd);
+        EXPECT_EQ(all.Events, expected) << c.Name;
+        EXPECT_EQ(all.Errors, c.Errors) << c.Name;
+
+        // Which handlers are present changes nothing in what is read.
+        std::vector<std::string> points;
+        for (const std::string& e : expected)
+            if (e[0] == '(') points.push_back(e);
+        const Reading pointsOnly = Read(path, nullptr, RecordPoint, nullptr);
+        EXPECT_EQ(pointsOnly.Events, points) << c.Name;
+        EXPECT_EQ(pointsOnly.Errors, c.Errors) << c.Name;
+        EXPECT_EQ(Read(path, nullptr, nullptr, nullptr).Errors, c.Errors) << c.Name;
+    }
+}
+
+// A line longer than one read comes as pieces, each a line of its own that
+// loses its last character; the first read holds exactly 65,535 characters.
+TEST(BoardScriptGrammar, OverlongLines) {
+    const struct {
+        const char* Name;
+        std::string Content;
+        std::vector<std::string> Events;
+        std::string Errors;
+    } cases[] = {
+        {"second piece is a wire", "layer " + std::string(65535 - 6, 'x') + "wire (7 8) \n",
+         {"start", P(7, 8), "end"}, ""},
+        {"one character off", "layer " + std::string(65535 - 5, 'x') + "wire (7 8) \n", {}, Unknown},
+        {"CR LF of a full read", "layer " + std::string(65535 - 7, 'x') + "\r\nwire (7 8)\n",
+         {"start", P(7, 8), "end"}, ""},
+        {"CR LF one past a full read", "layer " + std::string(65535 - 6, 'x') + "\r\nwire (7 8)\n", {},
+         Unknown},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const Reading r = Read(dir.Write("long.scr", c.Content), RecordStart, RecordPoint, RecordEnd);
+        EXPECT_EQ(r.Events, c.Events) << c.Name;
+        EXPECT_EQ(r.Errors, c.Errors) << c.Name;
+    }
+}
+
+// A 70,000-character wire line: the first read gives the pairs that fit in
+// 65,534 characters, the rest of the line is a piece that is not a command.
+TEST(BoardScriptGrammar, SeventyThousandCharacterWire) {
+    std::string line = "wire ";
+    while (line.size() < 70000) line += "(1 2) ";
+    line += "\nwire (9 9)\n";
+    // "wire " and 10,921 pairs of 6 characters fill 65,531; "(1 " is cut off.
+    std::vector<std::string> expected = {"start"};
+    for (int i = 0; i < 10921; ++i) expected.push_back(P(1, 2));
+    expected.push_back("end");
+    TempDir dir;
+    const Reading r = Read(dir.Write("wide.scr", line), RecordStart, RecordPoint, RecordEnd);
+    EXPECT_EQ(r.Events, expected);
+    EXPECT_EQ(r.Errors, Unknown);
+}
+
+TEST(BoardScriptGrammar, MissingFile) {
+    TempDir dir;
+    const std::string path = dir.Path() + "/no such.scr";
+    const Reading r = Read(path, RecordStart, RecordPoint, RecordEnd);
+    EXPECT_TRUE(r.Events.empty());
+    EXPECT_EQ(r.Errors, "cannot open '" + path + "'\n");
+    EXPECT_EQ(Read(dir.Path(), RecordStart, RecordPoint, RecordEnd).Errors,
+              "cannot open '" + dir.Path() + "'\n");
+}
+
+// The two passes of a repaint, as the plot runs them.
+class BoardScriptPasses : public PlotStateTest {
+protected:
+    TracedPlot RunPasses(const std::string& path) {
+        PreviewState.MinX = 30000.0;
+        PreviewState.MinY = 30000.0;
+        PreviewState.LastX = 0;
+        PreviewState.LastY = 0;
+        TraceCapture trace;
+        ReadBoardScript(path.c_str(), nullptr, TrackExtent, nullptr);
+        ReadBoardScript(path.c_str(), BeginWire, PlotScriptPoint, EndWire);
+        return ReadTrace(trace.Lines());
+    }
+};
+
+TEST_F(BoardScriptPasses, WorkedExample) {
+    const std::string path = std::string(PELMORATH_FIXTURES) + "/script-worked-example.scr";
+    const TracedPlot plot = RunPasses(path);
+    EXPECT_EQ(PreviewState.MinX, 0.0);
+    EXPECT_EQ(PreviewState.MinY, 0.0);
+    const std::vector<TracedMove> expected = {
+        {false, 0, 0}, {true, 393, 0}, {true, 0, 196}, {false, -315, -118}};
+    EXPECT_EQ(plot.Moves, expected);
+    EXPECT_EQ(PreviewState.LastX, 78);
+    EXPECT_EQ(PreviewState.LastY, 78);
+    EXPECT_EQ(PreviewState.Milling, 0);
+    EXPECT_EQ(PreviewState.TotalDisplacement, 393 + 196 + 336);
+    EXPECT_EQ(PreviewState.MilledLength, 393 + 196);
+
+    // The cuts are white, the travel grey, the end points of the last line left out.
+    constexpr uint32_t White = 0xFFFFFF, Grey = 0x505050, Black = 0;
+    EXPECT_EQ(Pixel(20, 800), White);
+    EXPECT_EQ(Pixel(412, 800), White);
+    EXPECT_EQ(Pixel(413, 800), White);  // the first pixel of the climb
+    EXPECT_EQ(Pixel(413, 605), White);
+    EXPECT_EQ(Pixel(413, 604), Grey);   // where the travel starts
+    EXPECT_EQ(Pixel(98, 722), Black);   // the second wire's point itself
+    EXPECT_EQ(Pixel(414, 700), Black);
+}
+
+TEST_F(BoardScriptPasses, CrLfScriptReadsLikeLineFeeds) {
+    TempDir dir;
+    const std::string crlf = dir.Write("crlf.scr", "layer 1\r\nwire (0 0) (10.4 0) (10.4 5.2)\r\nwire (2.08 2.08)\r\n");
+    const TracedPlot plot = RunPasses(crlf);
+    const std::vector<TracedMove> expected = {
+        {false, 0, 0}, {true, 393, 0}, {true, 0, 196}, {false, -315, -118}};
+    EXPECT_EQ(plot.Moves, expected);
+}
+
+// The extent is the smallest X and Y of all points, strictly lowered, and
+// the draw pass measures from it.
+TEST_F(BoardScriptPasses, ExtentAndThou) {
+    const struct {
+        const char* Name;
+        std::string Content;
+        double MinX, MinY;
+        std::vector<TracedMove> Moves;
+    } cases[] = {
+        {"no points", "layer 1\nwire\n", 30000.0, 30000.0, {}},
+        {"negative corner", "wire (-10.4 5.2) (0 -5.2)\n", -10.4 / CoordinateDivisor, -5.2 / CoordinateDivisor, {{false, 0, 393}, {true, 393, -393}}},
+        {"all X above the reset value", "wire (41600 1.04) (41600 2.08)\n", 30000.0, 1.0,
+         {{false, 393700, 0}, {true, 0, 39}}},
+        {"25.4 mm and 26.416 mm", "wire (0 0)\nwire (25.4 26.416)\n", 0.0, 0.0,
+         {{false, 0, 0}, {false, 961, 1000}}},
+        {"one point a wire", "wire (1.04 1.04)\nwire (2.08 2.08)\n", 1.0, 1.0,
+         {{false, 0, 0}, {false, 39, 39}}},
+        {"a wire without points leaves the next wire's start a travel",
+         "wire (0 0) (1.04 0)\nwire\nwire (2.08 0) (3.12 0)\n", 0.0, 0.0,
+         {{false, 0, 0}, {true, 39, 0}, {false, 39, 0}, {true, 40, 0}}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        PreviewState.PenX = PreviewState.PenY = 0;
+        PreviewState.WireStart = PreviewState.Milling = 0;
+        const TracedPlot plot = RunPasses(dir.Write("extent.scr", c.Content));
+        EXPECT_EQ(PreviewState.MinX, c.MinX) << c.Name;
+        EXPECT_EQ(PreviewState.MinY, c.MinY) << c.Name;
+        EXPECT_EQ(plot.Moves, c.Moves) << c.Name;
+        EXPECT_EQ(PreviewState.Milling, 0) << c.Name;
+    }
+}
+
+// Thou values beyond the 32-bit range, infinities and infinity less
+// infinity saturate instead of being undefined.
+TEST_F(BoardScriptPasses, ThouSaturate) {
+    PreviewState.MinX = 0.0;
+    PreviewState.MinY = 0.0;
+    PreviewState.WireStart = 1;
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double MinX, X;
+        int LastX;
+    } cases[] = {
+        {0.0, 1e300, INT_MAX}, {0.0, -1e300, INT_MIN}, {0.0, inf, INT_MAX},
+        {-inf, 5.0, INT_MAX},  {inf, inf, 0},           {0.0, 60000000.0, INT_MAX},
+    };
+    for (const auto& c : cases) {
+        PreviewState.MinX = c.MinX;
+        PlotScriptPoint(c.X, 0.0);
+        EXPECT_EQ(PreviewState.LastX, c.LastX) << c.X << " from " << c.MinX;
+    }
+    // A script with a number too large for a double: the pass runs to its end.
+    TempDir dir;
+    PreviewState.PenX = PreviewState.PenY = 0;
+    PreviewState.WireStart = PreviewState.Milling = 0;
+    const TracedPlot plot = RunPasses(dir.Write("huge.scr", "wire (1e400 0) (0 0)\nwire (-1e400 0)\n"));
+    EXPECT_EQ(PreviewState.MinX, -inf);
+    ASSERT_EQ(plot.Moves.size(), 3u);
+    EXPECT_EQ(plot.Moves[0], (TracedMove{false, INT_MAX, 0}));
+}
+
+}  // namespace
