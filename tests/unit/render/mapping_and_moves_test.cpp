@@ -219,7 +219,7 @@ TEST_F(PlotterTest, HoleBoxAndMarkerByScale) {
         int l = 0, t = 0, r = 0, b = 0;
         ASSERT_EQ(std::sscanf(lines[2].c_str(), "Ellipse %d %d %d %d", &l, &t, &r, &b), 4);
         EXPECT_EQ(r - l, c.boxAcross);
-        EXPECT_EQ(b - t, c.boxAcross);
+        EXPECT_EQ(t - b, c.boxAcross);  // plot Y grows upward: the first corner is the lower one
         EXPECT_EQ(PreviewState.MarkDrillStart, 0);
 
         // The marker: an orange cross of two arms centred on the hole.
