@@ -103,46 +103,54 @@ std::string Repeat(const std::string& piece, size_t times) {
 
 struct Row {
     const char* name;
-    std::string script;        // board script content
-    std::string drill;         // drill file content
-    std::string expectedErr;   // a message expected on the standard error stream
+    std::string (*script)();   // board script content, made only when the row runs
+    const char* drill;         // drill file content; nullptr: no drill file
+    const char* expectedErr;   // a message expected on the standard error stream
     size_t expectedCount;      // how often it is expected
 };
 
 class HostileScript : public ::testing::TestWithParam<int> {};
 
-std::vector<Row> Rows() {
-    return {
-        {"RandomBytes", "\x01" + Bytes(1 << 20, 7), "", "unknown command in script\n", 2},
-        {"NulBytes", std::string(1 << 20, '\0'), "", "unknown command in script\n", 2},
-        {"OneHundredMegabyteLine", "wire" + Repeat(" (1 2)", (100u << 20) / 6), "",
-         "unknown command in script\n", 2},
-        {"MillionEmptyWires", Repeat("wire\n", 1000000), "%\n", "", 0},
-        {"HugeAndTinyNumbers",
-         "wire (1e400 -1e400) (1e-400 123456789012345678901234567890) (-1e400 1e400)\n"
-         "wire (1e308 1e308) (-1e308 -1e308)\n",
-         "", "", 0},
-        {"ThouBeyondThirtyTwoBits", "wire (0 0) (1e9 1e9) (-1e9 -1e9) (0 0)\n", "", "", 0},
-        {"DrillBeyondThirtyTwoBits", "", "T1\nX2147483648Y0\nX0Y0\n", "bad format: 'X2147483648Y0\n'\n", 1},
-        {"DrillFarNegative", "", "X-99999999999Y1\n", "bad format: 'X-99999999999Y1\n'\n", 1},
-        {"DrillLongLines", "", "T1\n" + Repeat("X1Y1", 100000) + "\n" + Repeat("%", 5000) + "\n", "", 0},
-        {"CrLfAndCtrlZ", "wire (0 0) (1 1)\r\nwire (2 2)\r\n\x1a" "garbage\n", "T1\r\nX0Y0\r\n\x1aM30\n", "", 0},
-    };
-}
+std::string DrillLongLines() { return "T1\n" + Repeat("X1Y1", 100000) + "\n" + Repeat("%", 5000) + "\n"; }
+
+const Row kRows[] = {
+    {"RandomBytes", [] { return "\x01" + Bytes(1 << 20, 7); }, nullptr, "unknown command in script\n", 2},
+    {"NulBytes", [] { return std::string(1 << 20, '\0'); }, nullptr, "unknown command in script\n", 2},
+    {"OneHundredMegabyteLine", [] { return "wire" + Repeat(" (1 2)", (100u << 20) / 6); }, nullptr,
+     "unknown command in script\n", 2},
+    {"MillionEmptyWires", [] { return Repeat("wire\n", 1000000); }, "%\n", "", 0},
+    {"HugeAndTinyNumbers",
+     [] {
+         return std::string(
+             "wire (1e400 -1e400) (1e-400 123456789012345678901234567890) (-1e400 1e400)\n"
+             "wire (1e308 1e308) (-1e308 -1e308)\n");
+     },
+     nullptr, "", 0},
+    {"ThouBeyondThirtyTwoBits", [] { return std::string("wire (0 0) (1e9 1e9) (-1e9 -1e9) (0 0)\n"); }, nullptr,
+     "", 0},
+    {"DrillBeyondThirtyTwoBits", [] { return std::string(); }, "T1\nX2147483648Y0\nX0Y0\n",
+     "bad format: 'X2147483648Y0\n'\n", 1},
+    {"DrillFarNegative", [] { return std::string(); }, "X-99999999999Y1\n", "bad format: 'X-99999999999Y1\n'\n", 1},
+    {"DrillLongLines", [] { return std::string(); }, nullptr, "", 0},
+    {"CrLfAndCtrlZ", [] { return std::string("wire (0 0) (1 1)\r\nwire (2 2)\r\n\x1a" "garbage\n"); },
+     "T1\r\nX0Y0\r\n\x1aM30\n", "", 0},
+};
 
 TEST_P(HostileScript, EndsNormallyWithTheExpectedMessages) {
-    const Row row = Rows()[static_cast<size_t>(GetParam())];
+    const Row& row = kRows[GetParam()];
     SCOPED_TRACE(row.name);
     TempDir dir;
-    const std::string script = dir.Write("board.scr", row.script);
-    if (!row.drill.empty()) dir.Write("board.drd", row.drill);
+    const std::string script = dir.Write("board.scr", row.script());
+    const bool longDrill = std::string(row.name) == "DrillLongLines";
+    if (row.drill != nullptr) dir.Write("board.drd", row.drill);
+    if (longDrill) dir.Write("board.drd", DrillLongLines());
     const Result r = RunProcess({PELMORATH_RENDER, script, "--size", "320x240"}, 20);
     ASSERT_TRUE(r.exited) << "did not end by itself in time";
     EXPECT_EQ(r.code, 0) << r.err.substr(0, 2000);
-    if (row.drill.empty()) {
+    if (row.drill == nullptr && !longDrill) {
         EXPECT_EQ(Count(r.err, "couldn't get excellon file '" + dir.Path() + "/board.drd'\n"), 1u);
     }
-    if (!row.expectedErr.empty()) {
+    if (*row.expectedErr != '\0') {
         EXPECT_EQ(Count(r.err, row.expectedErr), row.expectedCount) << r.err.substr(0, 500);
     }
     // The status line and the readout are always printed.
@@ -151,10 +159,9 @@ TEST_P(HostileScript, EndsNormallyWithTheExpectedMessages) {
     EXPECT_EQ(r.out.find("displacement = -"), std::string::npos) << "a total turned negative";
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, HostileScript, ::testing::Range(0, static_cast<int>(Rows().size())),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(Rows()[static_cast<size_t>(info.param)].name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Inputs, HostileScript,
+                         ::testing::Range(0, static_cast<int>(sizeof kRows / sizeof kRows[0])),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(kRows[info.param].name); });
 
 TEST(HostilePath, DirectoryAsScript) {
     TempDir dir;
