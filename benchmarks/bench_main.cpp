@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     }
 
     std::vector<BenchInput> inputs = BenchInputs(dir);
-    bool missing = false;
+    const BenchInput empty = EmptyInput(dir);
+    bool missing = !std::filesystem::exists(empty.ScriptPath) || !std::filesystem::exists(empty.DrillPath);
     for (const BenchInput& in : inputs) missing = missing || in.ScriptBytes == 0 || in.DrillBytes == 0;
     if (missing && !WriteBenchInputs(inputs)) return 1;
 
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
         RegisterOursBenchmarks(in);
 #endif
     }
+#ifdef PELMORATH_BENCH_OURS
+    RegisterEmptyFrameBenchmark(empty);
+#endif
 
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);

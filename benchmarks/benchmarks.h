@@ -6,3 +6,5 @@
 
 void RegisterFloorBenchmarks(const BenchInput& input);
 void RegisterOursBenchmarks(const BenchInput& input);
+// The repaint of an empty board: the frame's own cost.
+void RegisterEmptyFrameBenchmark(const BenchInput& empty);

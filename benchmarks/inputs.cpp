@@ -83,10 +83,9 @@ public:
     void Put(const char* text) { Put(text, std::strlen(text)); }
     void Put(const Line& line) { Put(line.Text, line.Length); }
     bool Close() {
-        if (file_ == nullptr) return false;
-        const bool closed = std::fclose(file_) == 0;
+        std::FILE* const file = file_;
         file_ = nullptr;
-        return closed && ok_;
+        return file != nullptr && std::fclose(file) == 0 && ok_;
     }
 
 private:
@@ -299,7 +298,26 @@ std::vector<BenchInput> BenchInputs(const std::string& dir) {
     return inputs;
 }
 
+BenchInput EmptyInput(const std::string& dir) {
+    BenchInput in;
+    in.Name = "empty";
+    in.ScriptPath = dir + "/empty.scr";
+    in.DrillPath = dir + "/empty.drd";
+    return in;
+}
+
 bool WriteBenchInputs(std::vector<BenchInput>& inputs) {
+    if (!inputs.empty()) {
+        const std::string& script = inputs.front().ScriptPath;
+        const BenchInput empty = EmptyInput(script.substr(0, script.rfind('/')));
+        for (const std::string& path : {empty.ScriptPath, empty.DrillPath}) {
+            Writer out(path);
+            if (!out.Close()) {
+                std::fprintf(stderr, "cannot write '%s': %s\n", path.c_str(), std::strerror(errno));
+                return false;
+            }
+        }
+    }
     uint64_t seed = 20261222;
     for (BenchInput& in : inputs) {
         if (!WriteBoardScript(in.ScriptPath, in.Points, seed++)) {

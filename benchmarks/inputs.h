@@ -30,8 +30,13 @@ bool WriteBoardScript(const std::string& path, long points, uint64_t seed);
 // "T1".."T6", "X%dY%d" lines). Returns false if the file cannot be written.
 bool WriteDrillFile(const std::string& path, long holes, uint64_t seed);
 
+// An empty board script with an empty drill file beside it: what a repaint
+// costs without any input (clearing, origin marker, texts).
+BenchInput EmptyInput(const std::string& dir);
+
 // Writes all inputs of BenchInputs(dir) into dir (which must exist) and fills
-// in their sizes. Returns false and says why on stderr if one cannot be written.
+// in their sizes, and the empty pair of EmptyInput(dir). Returns false and
+// says why on stderr if one cannot be written.
 bool WriteBenchInputs(std::vector<BenchInput>& inputs);
 
 // Size of a file in bytes, 0 if it cannot be read.

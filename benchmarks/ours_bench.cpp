@@ -222,3 +222,7 @@ void RegisterOursBenchmarks(const BenchInput& input) {
     benchmark::RegisterBenchmark(("paint_scale40" + suffix).c_str(), Paint, input, 40)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
 }
+
+void RegisterEmptyFrameBenchmark(const BenchInput& empty) {
+    benchmark::RegisterBenchmark("paint_empty", Paint, empty, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}

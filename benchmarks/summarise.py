@@ -27,6 +27,7 @@ ROWS = [
     ("drill", "ours: drill file"),
     ("paint_scale1", "ours: whole repaint, Scale 1"),
     ("paint_scale40", "ours: whole repaint, Scale 40"),
+    ("paint_empty", "ours: repaint of an empty board (any size)"),
     ("floor_from_chars", "floor: std::from_chars, every number"),
     ("floor_fast_float", "floor: fast_float, every number"),
 ]
@@ -52,6 +53,9 @@ def collect(report):
         entry = results.setdefault(name, {})
         if b.get("error_occurred"):
             entry["error"] = b.get("error_message", "error")
+            continue
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "cv":
+            entry["cv"] = b["real_time"]  # a fraction, whatever the time unit
             continue
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
@@ -102,8 +106,12 @@ def fmt_ms(ms):
     return "%.3f ms" % ms
 
 
+def key(family, size):
+    return family if family == "paint_empty" else "%s/%s" % (family, size)
+
+
 def cell(results, family, size):
-    r = results.get("%s/%s" % (family, size))
+    r = results.get(key(family, size))
     if r is None:
         return "not built"
     if "error" in r:
@@ -117,7 +125,7 @@ def cell(results, family, size):
 
 
 def time_of(results, family, size):
-    r = results.get("%s/%s" % (family, size))
+    r = results.get(key(family, size))
     if r is None or "error" in r or "time_ms" not in r:
         return None
     return r["time_ms"]
@@ -180,6 +188,11 @@ def main():
                  "median of %d; %s, %s CPUs at %s MHz)" % (reps, ctx.get("host_name", "?"),
                                                            ctx.get("num_cpus", "?"),
                                                            ctx.get("mhz_per_cpu", "?")))
+    spreads = sorted((r["cv"], name) for name, r in results.items() if "cv" in r)
+    if spreads:
+        lines.append("run-to-run spread (coefficient of variation): median %.0f%%, largest %.0f%% (%s); "
+                     "load average %.1f at the end" % (100 * spreads[len(spreads) // 2][0], 100 * spreads[-1][0],
+                                                      spreads[-1][1], os.getloadavg()[0]))
     lines.append(rule)
     row("", SIZES)
     row("board script: points / size",
@@ -224,10 +237,11 @@ def main():
     if t["paint_scale1"] is not None and t["paint_scale40"] is not None:
         worst_paint = max(t["paint_scale1"], t["paint_scale40"])
     parts = ""
-    if None not in (t["extent"], t["draw"], t["drill"], t["paint_scale1"]):
-        rest = t["paint_scale1"] - t["extent"] - t["draw"] - t["drill"]
-        parts = "extent %s + draw %s + drill %s + rest %s" % (
-            fmt_ms(t["extent"]), fmt_ms(t["draw"]), fmt_ms(t["drill"]), fmt_ms(max(rest, 0.0)))
+    if None not in (t["extent"], t["draw"], t["drill"], t["paint_empty"], t["paint_scale1"]):
+        rest = t["paint_scale1"] - t["extent"] - t["draw"] - t["drill"] - t["paint_empty"]
+        parts = "Scale 1 = extent %s + draw %s + drill %s + frame %s, %s %s" % (
+            fmt_ms(t["extent"]), fmt_ms(t["draw"]), fmt_ms(t["drill"]), fmt_ms(t["paint_empty"]),
+            "unaccounted" if rest >= 0 else "less by", fmt_ms(abs(rest)))
     goal("repaint of the 1M board at %s" % FRAME,
          "-" if worst_paint is None else "%s / %s" % (fmt_ms(t["paint_scale1"]), fmt_ms(t["paint_scale40"])),
          "< 33 ms", None if worst_paint is None else worst_paint < 33.0, parts)
