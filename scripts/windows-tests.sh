@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Windows program (presets windows-i686 and windows-x86_64, warnings
-# as errors) and runs the tests of tests/windows/ on the 32-bit program under
+# as errors) and runs the tests of tests/windows/ on both programs under
 # Wine: a virtual X display of its own (Xvfb, with openbox as the window
 # manager) and a private Wine prefix in a temporary folder, both gone at the
 # end.
@@ -11,7 +11,8 @@
 # (./test --windows) missing tools are a failure. CASE names a
 # tests/windows/test_CASE.sh (default: all). PELMORATH_RENDER names the
 # headless renderer (default build/tools/pelmorath-render);
-# PELMORATH_VIEWER_EXE a Windows program built elsewhere, tested as it is.
+# PELMORATH_VIEWER_EXE a Windows program built elsewhere, tested as it is;
+# PELMORATH_WINDOWS_VERBOSE=1 shows what each passing case checked.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -79,8 +80,16 @@ for preset in "${presets[@]}"; do
     fi
     echo "Windows build: $preset builds warning-free"
 done
-exe=${PELMORATH_VIEWER_EXE:-$root/build-windows-i686/pelmorath-preview.exe}
-[ -f "$exe" ] || { echo "Windows tests FAILED: $exe was not built" >&2; exit 1; }
+# Both programs run in the same (64-bit) prefix, the 32-bit one through wine32.
+if [ -n "${PELMORATH_VIEWER_EXE:-}" ]; then
+    programs=("given=$PELMORATH_VIEWER_EXE")
+else
+    programs=("i686=$root/build-windows-i686/pelmorath-preview.exe"
+        "x86_64=$root/build-windows-x86_64/pelmorath-preview.exe")
+fi
+for program in "${programs[@]}"; do
+    [ -f "${program#*=}" ] || { echo "Windows tests FAILED: ${program#*=} was not built" >&2; exit 1; }
+done
 
 # --- Helpers of the tests ------------------------------------------------------------
 compare=$work/frame-compare
@@ -122,7 +131,7 @@ for font in /usr/share/wine/fonts/*; do
 done
 echo "Windows tests: prefix ready in $((SECONDS - start)) s ($(wine --version 2>/dev/null))"
 
-export PELMORATH_VIEWER_EXE=$exe PELMORATH_RENDER=$render PELMORATH_FRAME_COMPARE=$compare
+export PELMORATH_RENDER=$render PELMORATH_FRAME_COMPARE=$compare
 export PELMORATH_WIN_FIXTURES=$root/tests/windows/fixtures
 
 # --- The cases ----------------------------------------------------------------------
@@ -133,18 +142,23 @@ if [ ${#cases[@]} -eq 0 ]; then
     done
 fi
 passed=0 failed=0 skipped=0
-for name in "${cases[@]}"; do
-    file=tests/windows/test_$name.sh
-    [ -f "$file" ] || { echo "Windows tests: no case $name" >&2; failed=$((failed + 1)); continue; }
-    export PELMORATH_CASE_DIR=$work/case-$name
+# run_case CASE ARCH: one tests/windows/test_CASE.sh on the program of ARCH.
+run_case() {
+    local case_name=$1 arch=$2 name="$1 ($2)" file=tests/windows/test_$1.sh code=0 took case_start
+    if [ ! -f "$file" ]; then
+        echo "Windows tests: no case $case_name" >&2
+        failed=$((failed + 1))
+        return
+    fi
+    export PELMORATH_CASE_DIR=$work/case-$case_name-$arch
     mkdir -p "$PELMORATH_CASE_DIR"
     case_start=$SECONDS
-    code=0
     timeout 150 bash "$file" >"$PELMORATH_CASE_DIR/log" 2>&1 || code=$?
     took=$((SECONDS - case_start))
     if [ $code -eq 0 ]; then
         passed=$((passed + 1))
         echo "Windows test $name: passed (${took} s)"
+        if [ -n "${PELMORATH_WINDOWS_VERBOSE:-}" ]; then sed 's/^/    /' "$PELMORATH_CASE_DIR/log"; fi
     elif [ $code -eq 77 ]; then
         skipped=$((skipped + 1))
         echo "Windows test $name: skipped: $(grep -m1 '^SKIP: ' "$PELMORATH_CASE_DIR/log" | cut -c7-)"
@@ -153,13 +167,20 @@ for name in "${cases[@]}"; do
         [ $code -eq 124 ] && echo "(timed out after 150 s)" >>"$PELMORATH_CASE_DIR/log"
         echo "Windows test $name: FAILED (${took} s)"
         sed 's/^/    /' "$PELMORATH_CASE_DIR/log"
-        for err in "$PELMORATH_CASE_DIR"/viewer.err; do
-            [ -s "$err" ] && { echo "    viewer's standard error:"; tail -20 "$err" | sed 's/^/      /'; }
-        done
+        if [ -s "$PELMORATH_CASE_DIR/viewer.err" ]; then
+            echo "    viewer's standard error:"
+            tail -20 "$PELMORATH_CASE_DIR/viewer.err" | sed 's/^/      /'
+        fi
         # Keep what the failure left for a look.
-        keep=${TMPDIR:-/tmp}/pelmorath-windows-failed-$name
+        local keep=${TMPDIR:-/tmp}/pelmorath-windows-failed-$case_name-$arch
         rm -rf "$keep" && cp -r "$PELMORATH_CASE_DIR" "$keep" && echo "    (files kept in $keep)"
     fi
+}
+for program in "${programs[@]}"; do
+    export PELMORATH_VIEWER_EXE=${program#*=}
+    for case_name in "${cases[@]}"; do
+        run_case "$case_name" "${program%%=*}"
+    done
 done
 echo "Windows tests: $passed passed, $failed failed, $skipped skipped in $((SECONDS - start)) s"
 [ $failed -eq 0 ]
