@@ -41,6 +41,9 @@ def run_benchmarks(build, inputs, repetitions, min_time):
         cmd += ["--benchmark_repetitions=%d" % repetitions,
                 "--benchmark_report_aggregates_only=true"]
     out = subprocess.run(cmd, check=True, stdout=subprocess.PIPE).stdout
+    # The raw figures stay beside the build for whoever wants to dig.
+    with open(os.path.join(build, "bench-results.json"), "wb") as f:
+        f.write(out)
     return json.loads(out)
 
 
