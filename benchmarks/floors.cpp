@@ -17,6 +17,37 @@ namespace {
 // The same constant the board script reader divides by; the peer keeps its
 // own copy so that it shares no code with ours.
 constexpr double PeerDivisor = 1.04;
+constexpr double PeerThouPerMillimetre = 39.37007874015748;
+
+int PeerToInt(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+
+// The whole thou of a move's length: the integer square root of dx² + dy².
+int PeerLength(int dx, int dy) {
+    const uint64_t ax = static_cast<uint64_t>(dx < 0 ? -static_cast<int64_t>(dx) : dx);
+    const uint64_t ay = static_cast<uint64_t>(dy < 0 ? -static_cast<int64_t>(dy) : dy);
+    const uint64_t n = ax * ax + ay * ay;
+    uint64_t lo = 0;
+    uint64_t hi = uint64_t{1} << 32;
+    while (hi - lo > 1) {  // lo*lo <= n < hi*hi
+        const uint64_t mid = lo + (hi - lo) / 2;
+        if (mid * mid <= n) {
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo > 2147483647u ? 2147483647 : static_cast<int>(lo);
+}
+
+int PeerAdd(int total, int length) {
+    const int64_t sum = int64_t{total} + length;
+    return sum > 2147483647 ? 2147483647 : static_cast<int>(sum);
+}
 
 class Fd {
 public:
@@ -156,4 +187,44 @@ NumberPass FastFloatPass(const char* path) {
         const fast_float::from_chars_result r = fast_float::from_chars(p, end, value);
         return r.ec == std::errc() ? r.ptr : p;
     });
+}
+
+PeerTotals PeerDrawTotals(const char* path, double minX, double minY) {
+    PeerTotals totals;
+    FILE* file = std::fopen(path, "r");
+    if (file == nullptr) return totals;
+    static char line[65536];
+    int lastX = 0;
+    int lastY = 0;
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        const size_t length = std::strlen(line);
+        if (length > 0) line[length - 1] = '\0';
+        if (std::strncmp(line, "layer", 5) == 0 || std::strncmp(line, "set", 3) == 0) continue;
+        if (std::strncmp(line, "wire", 4) != 0) break;
+        char* p = line + 4;
+        while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+        bool first = true;
+        double x;
+        double y;
+        while (*p != '\0' && std::sscanf(p, "(%lf %lf)", &x, &y) == 2) {
+            x /= PeerDivisor;
+            y /= PeerDivisor;
+            char* close = std::strchr(p, ')');
+            if (close == nullptr) break;
+            p = close + 1;
+            while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+            const int tx = PeerToInt((x - minX) * PeerThouPerMillimetre);
+            const int ty = PeerToInt((y - minY) * PeerThouPerMillimetre);
+            const int moved = PeerLength(static_cast<int>(static_cast<unsigned>(tx) - static_cast<unsigned>(lastX)),
+                                         static_cast<int>(static_cast<unsigned>(ty) - static_cast<unsigned>(lastY)));
+            totals.TotalDisplacement = PeerAdd(totals.TotalDisplacement, moved);
+            if (!first) totals.MilledLength = PeerAdd(totals.MilledLength, moved);
+            first = false;
+            lastX = tx;
+            lastY = ty;
+            ++totals.Points;
+        }
+    }
+    std::fclose(file);
+    return totals;
 }

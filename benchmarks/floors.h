@@ -29,3 +29,14 @@ struct NumberPass {
 // Numbers == -1 if the file cannot be opened.
 NumberPass FromCharsPass(const char* path);
 NumberPass FastFloatPass(const char* path);
+
+// The totals of the draw pass worked out the same plain way from the corner
+// the extent pass found: every point in thou from (minX, minY), each move's
+// length in whole thou, the first move of a wire a travel move, the others
+// cutting moves. A check on ours, not a benchmark.
+struct PeerTotals {
+    long Points = 0;
+    int TotalDisplacement = 0;
+    int MilledLength = 0;
+};
+PeerTotals PeerDrawTotals(const char* path, double minX, double minY);

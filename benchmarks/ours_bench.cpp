@@ -159,6 +159,20 @@ void Draw(benchmark::State& state, const BenchInput& input) {
     }
     state.counters["total_thou"] = PreviewState.TotalDisplacement;
     state.counters["milled_thou"] = PreviewState.MilledLength;
+    // Same totals as the plain way, to the last thou.
+    double peerX = 30000.0;
+    double peerY = 30000.0;
+    PeerExtent(path, &peerX, &peerY);
+    const PeerTotals peer = PeerDrawTotals(path, peerX, peerY);
+    const bool agrees =
+        peer.TotalDisplacement == PreviewState.TotalDisplacement && peer.MilledLength == PreviewState.MilledLength;
+    state.counters["peer_agrees"] = agrees ? 1 : 0;
+    if (!agrees) {
+        std::fprintf(stderr, "draw/%s: ours total %d milled %d, the peer total %d milled %d\n", input.Name.c_str(),
+                     PreviewState.TotalDisplacement, PreviewState.MilledLength, peer.TotalDisplacement,
+                     peer.MilledLength);
+        state.SkipWithError("the draw totals differ from the peer's");
+    }
     SetScriptCounters(state, input);
 }
 

@@ -210,9 +210,10 @@ def main():
                                  for s in SIZES])
     row("extent: peer / ours", [ratio_cell(time_of(results, "peer", s), time_of(results, "extent", s))
                                 for s in SIZES])
-    row("extent agrees with the peer (MinX, MinY)",
-        [("yes" if results.get("extent/" + s, {}).get("peer_agrees") == 1 else
-          ("NO" if "extent/" + s in results else "-")) for s in SIZES])
+    for family, what in (("extent", "MinX, MinY"), ("draw", "totals")):
+        row("%s agrees with the peer (%s)" % (family, what),
+            [("yes" if results.get(family + "/" + s, {}).get("peer_agrees") == 1 else
+              ("NO" if family + "/" + s in results else "-")) for s in SIZES])
     for family in ("floor_from_chars", "floor_fast_float"):
         row("%s: ns per number" % family.replace("floor_", ""),
             ["%.1f ns" % (time_of(results, family, s) * 1e6 / results[family + "/" + s]["numbers"])
