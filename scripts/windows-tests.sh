@@ -95,6 +95,9 @@ done
 compare=$work/frame-compare
 g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -o "$compare" tests/windows/frame_compare.cpp \
     $(pkg-config --cflags --libs libpng) || { echo "Windows tests FAILED: frame-compare does not build" >&2; exit 1; }
+launch=$work/launch.exe
+i686-w64-mingw32-g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -static -o "$launch" \
+    tests/windows/launch.cpp || { echo "Windows tests FAILED: the launcher does not build" >&2; exit 1; }
 render=${PELMORATH_RENDER:-$root/build/tools/pelmorath-render}
 [ -x "$render" ] || render=""
 
@@ -131,7 +134,7 @@ for font in /usr/share/wine/fonts/*; do
 done
 echo "Windows tests: prefix ready in $((SECONDS - start)) s ($(wine --version 2>/dev/null))"
 
-export PELMORATH_RENDER=$render PELMORATH_FRAME_COMPARE=$compare
+export PELMORATH_RENDER=$render PELMORATH_FRAME_COMPARE=$compare PELMORATH_LAUNCH=$launch
 export PELMORATH_WIN_FIXTURES=$root/tests/windows/fixtures
 
 # --- The cases ----------------------------------------------------------------------

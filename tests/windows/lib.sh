@@ -4,6 +4,7 @@
 #   PELMORATH_VIEWER_EXE       the Windows program under test
 #   PELMORATH_RENDER           the headless renderer (empty when not built)
 #   PELMORATH_FRAME_COMPARE    tests/windows/frame_compare.cpp, built
+#   PELMORATH_LAUNCH           tests/windows/launch.cpp, built for Windows
 #   PELMORATH_WIN_FIXTURES     tests/windows/fixtures
 #   PELMORATH_CASE_DIR         a fresh folder for this case
 # A case exits 0 when it passes, 77 when it cannot run yet, anything else
@@ -116,6 +117,28 @@ viewer_start() {
     VIEWER_PID=$!
     VIEWER_WID=""
     wait_for 40 find_window || fail "the viewer's window did not appear ($(tail -3 "$PELMORATH_CASE_DIR/viewer.err"))"
+}
+
+# viewer_launch TAIL: starts the viewer through the launcher with the command
+# line "PROGRAM TAIL" exactly (TAIL is printf text, so \t and \001 work); the
+# window is waited for only when WAIT_WINDOW is not 0.
+viewer_launch() {
+    local line=$PELMORATH_CASE_DIR/command-line.txt
+    printf '%s' "$(winepath_of "$PELMORATH_VIEWER_EXE")" >"$line"
+    # shellcheck disable=SC2059
+    printf "$1" >>"$line"
+    (
+        cd "$PELMORATH_CASE_DIR" || exit 1
+        WINEDEBUG=-all exec wine "$PELMORATH_LAUNCH" "$(winepath_of "$line")" >viewer.out 2>viewer.err
+    ) &
+    VIEWER_PID=$!
+    VIEWER_WID=""
+    [ "${WAIT_WINDOW:-1}" = 0 ] && return 0
+    wait_for 40 find_window || fail "the viewer's window did not appear ($(tail -3 "$PELMORATH_CASE_DIR/viewer.err"))"
+}
+
+viewer_title() {
+    xdotool getwindowname "$VIEWER_WID"
 }
 
 find_window() {
