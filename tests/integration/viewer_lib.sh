@@ -85,7 +85,9 @@ wait_until() {
 
 start_display() {
     : >"$WORK/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" \
+    # -noreset: the server would start afresh (pointer and all) whenever its
+    # last client leaves, e.g. between two runs of the viewer.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" \
         >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     wait_until 30 grep -q '^[0-9]' "$WORK/display" || fail "Xvfb did not start"
@@ -113,7 +115,12 @@ start_viewer() {
     "$PREVIEW" "$@" >"$WORK/out" 2>"$WORK/err" &
     VIEWER_PID=$!
     local title="Pelmorath Preview [$*]"
-    wait_until 30 find_window "$title" || fail "no visible window named '$title'"
+    window_up() {
+        find_window "$title" && return 0
+        viewer_ended && fail "the viewer ended before it showed its window"
+        return 1
+    }
+    wait_until 30 window_up || fail "no visible window named '$title'"
     xdotool windowfocus --sync "$WID" 2>/dev/null || true
 }
 

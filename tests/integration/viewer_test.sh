@@ -314,7 +314,10 @@ case_maximised_restores() {
     wait_until 20 maximised || fail "the window did not reopen maximised"
     wait_until 20 full_size || fail "the reopened window is not full size"
     [ "$CLIENT_W $CLIENT_H" = "$big_w $big_h" ] || fail "reopened at ${CLIENT_W}x$CLIENT_H, was ${big_w}x$big_h"
-    expect_frame restored --pan 400,-450
+    # The whole screen is the window now: the pointer is inside it wherever
+    # it is parked, so put it at a known place.
+    expect_frame restored --pan 400,-450 --mouse 300,200
+    xdotool mousemove --window "$WID" 300 200
     wait_frame restored
     close_window
     wait_exit 20
