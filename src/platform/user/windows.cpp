@@ -356,6 +356,7 @@ BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT*) {
     w->InPaint = false;
     w->PaintArea = RECT{0, 0, 0, 0};
     gdi::ResetClip(w->Dc);
+    w->Drawn = true;  // the repaint may have drawn since the last pump
     w->Owner->Present(*w);
     return TRUE;
 }
@@ -378,6 +379,7 @@ int WINAPI ReleaseDC(HWND window, HDC dc) {
     if (w == nullptr || dc == nullptr || dc != gdi::ToHandle(w->Dc)) return 0;
     // The context stays valid: it is the window's own.
     if (w->DcOut > 0) --w->DcOut;
+    w->Drawn = true;
     w->Owner->Present(*w);
     return 1;
 }

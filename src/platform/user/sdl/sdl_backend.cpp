@@ -1,19 +1,671 @@
 // The SDL window backend: real windows on the desktop through SDL2.
-// Not yet available in this build: selecting it fails with one line on the
-// standard error stream.
-#include <cstdio>
+//
+// Provides: a window created hidden at the outer rectangle asked for (frame
+// included) and shown by ShowWindow; the outer rectangle read and set
+// through SDL's position, size and border sizes; maximised and minimised
+// state; keys as WM_KEYDOWN/WM_KEYUP (WM_SYSKEYDOWN/UP while Alt is held
+// without Ctrl, and for F10) with virtual-key codes, auto-repeat as repeated
+// key-downs; mouse motion, buttons and wheel in client pixels; the close
+// button as WM_CLOSE; the framebuffer presented (only the rows that changed)
+// whenever the program pumps messages and at EndPaint and ReleaseDC.
+// Left out: text input and input methods, cursors other than the arrow,
+// high-DPI scaling, scan codes in key messages (bits 16-23 are 0).
+//
+// What SDL 2.26 does on X11, and how it is met here:
+// - Without SDL_HINT_FRAMEBUFFER_ACCELERATION "0" SDL recreates the X
+//   window when the framebuffer is first made: the hint is set first.
+// - Before the first show a position places the frame, afterwards the
+//   client area; sizes are always the client size. The frame's border sizes
+//   arrive only after the window manager has framed the shown window, so
+//   the client size is corrected once they are known.
+// - A window manager ignores moves and sizes of a maximised window while SDL
+//   reports the values asked for: a maximised window is not moved (as on
+//   those desktops), so SDL's rectangle stays the true one.
+// - SDL_WaitEventTimeout was seen to end the process with an X error on
+//   close under load: events are taken with SDL_PollEvent only.
+// - Without a display SDL falls back to its "offscreen" driver: that counts
+//   as no display unless SDL_VIDEODRIVER asked for it.
+#include <SDL.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "platform/user/sdl/sdl_keys.h"
+#include "platform/user/sdl/sdl_test_hooks.h"
 #include "platform/user/window_manager.h"
 
 namespace pelmorath::user {
+namespace {
+
+struct Borders {
+    int Top = 0, Left = 0, Bottom = 0, Right = 0;
+};
+
+struct SdlWindow {
+    SDL_Window* Window = nullptr;
+    Uint32 Id = 0;
+    bool EverShown = false;
+    // A window manager has framed the window: its rectangle comes from SDL.
+    bool FrameKnown = false;
+    // The client size has been fitted to the real frame.
+    bool SizeFitted = false;
+    std::vector<uint32_t> Shown;  // what is on the screen
+    bool PresentAll = true;
+    int Presents = 0;
+};
+
+constexpr uint32_t kMouseKeyShift = 0x0004;  // MK_SHIFT
+constexpr uint32_t kMouseKeyControl = 0x0008;  // MK_CONTROL
+
+std::string Utf8Title(const std::string& text) {
+    // Narrow text is taken as UTF-8 when it is valid UTF-8, else as Latin-1.
+    bool valid = true;
+    for (size_t i = 0; i < text.size() && valid;) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (length == 0 || i + length > text.size()) {
+            valid = false;
+            break;
+        }
+        for (size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) valid = false;
+        }
+        i += length;
+    }
+    if (valid) return text;
+    std::string converted;
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            converted += ch;
+        } else {
+            converted += static_cast<char>(0xC0 | (c >> 6));
+            converted += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return converted;
+}
+
+LPARAM ClientPointParam(int x, int y) {
+    return static_cast<LPARAM>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) |
+                               static_cast<uint16_t>(x));
+}
+
+class Sdl final : public Backend {
+public:
+    WindowBackend Kind() const override { return WindowBackend::Sdl; }
+
+    bool Create(WindowRecord& w, int x, int y, int width, int height) override {
+        const Borders b = Learned;
+        const int clientWidth = std::max(1, ClampClientSide(int64_t{width} - b.Left - b.Right));
+        const int clientHeight = std::max(1, ClampClientSide(int64_t{height} - b.Top - b.Bottom));
+        Uint32 flags = SDL_WINDOW_HIDDEN;
+        if ((w.Style & WS_THICKFRAME) != 0) flags |= SDL_WINDOW_RESIZABLE;
+        SDL_Window* window =
+            SDL_CreateWindow(Utf8Title(w.Title).c_str(), x, y, clientWidth, clientHeight, flags);
+        if (window == nullptr) {
+            std::fprintf(stderr, "pelmorath-preview: cannot create a window: %s\n", SDL_GetError());
+            return false;
+        }
+        auto* data = new SdlWindow;
+        data->Window = window;
+        data->Id = SDL_GetWindowID(window);
+        w.BackendData = data;
+        ById[data->Id] = &w;
+        w.Outer = RECT{x, y, SaturatedEdge(x, width), SaturatedEdge(y, height)};
+        int cw = clientWidth, ch = clientHeight;
+        SDL_GetWindowSize(window, &cw, &ch);
+        ResizeClient(w, cw, ch);
+        return true;
+    }
+
+    void Destroy(WindowRecord& w) override {
+        SdlWindow* data = Data(w);
+        if (data == nullptr) return;
+        ById.erase(data->Id);
+        SDL_DestroyWindow(data->Window);
+        delete data;
+        w.BackendData = nullptr;
+    }
+
+    void Show(WindowRecord& w, int command) override {
+        SdlWindow* data = Data(w);
+        if (data == nullptr) return;
+        SDL_Window* window = data->Window;
+        if (command == SW_HIDE) {
+            SDL_HideWindow(window);
+            w.Visible = false;
+            return;
+        }
+        const bool wasMinimized = w.Minimized;
+        const bool wasZoomed = w.Zoomed;
+        switch (command) {
+            case SW_SHOWMAXIMIZED:
+                // Before the first show this maps the window maximised.
+                SDL_MaximizeWindow(window);
+                SDL_ShowWindow(window);
+                w.Zoomed = true;
+                w.Minimized = false;
+                break;
+            case SW_SHOWMINIMIZED:
+            case SW_MINIMIZE:
+            case 7:   // SW_SHOWMINNOACTIVE
+            case 11:  // SW_FORCEMINIMIZE
+                SDL_ShowWindow(window);
+                SDL_MinimizeWindow(window);
+                w.Minimized = true;
+                break;
+            case SW_SHOWNORMAL:
+            case SW_RESTORE:
+            case SW_SHOWDEFAULT:
+            case 4:  // SW_SHOWNOACTIVATE
+                SDL_ShowWindow(window);
+                if (wasMinimized) {
+                    SDL_RestoreWindow(window);
+                    // Windows brings a window back as it was before.
+                    if (wasZoomed) SDL_MaximizeWindow(window);
+                    w.Minimized = false;
+                } else if (wasZoomed) {
+                    SDL_RestoreWindow(window);
+                    w.Zoomed = false;
+                }
+                break;
+            default:  // SW_SHOW, SW_SHOWNA
+                SDL_ShowWindow(window);
+                break;
+        }
+        w.Visible = true;
+        data->EverShown = true;
+        data->PresentAll = true;
+    }
+
+    bool Move(WindowRecord& w, int x, int y, int width, int height) override {
+        SdlWindow* data = Data(w);
+        if (data == nullptr) return false;
+        // A window manager keeps a maximised window where it is.
+        if (w.Zoomed && w.Visible) return true;
+        w.Outer = RECT{x, y, SaturatedEdge(x, width), SaturatedEdge(y, height)};
+        Borders b = Learned;
+        int64_t clientX = x, clientY = y;
+        if (data->FrameKnown) {
+            b = CurrentBorders(*data);
+            clientX += b.Left;
+            clientY += b.Top;
+        }
+        // Before the first show the position places the frame.
+        const int cw = std::max(1, ClampClientSide(int64_t{width} - b.Left - b.Right));
+        const int ch = std::max(1, ClampClientSide(int64_t{height} - b.Top - b.Bottom));
+        SDL_SetWindowPosition(data->Window, SaturatedEdge(clientX, 0), SaturatedEdge(clientY, 0));
+        SDL_SetWindowSize(data->Window, cw, ch);
+        ResizeClient(w, cw, ch);
+        return true;
+    }
+
+    RECT WindowRect(WindowRecord& w) override {
+        SdlWindow* data = Data(w);
+        if (data == nullptr || !data->FrameKnown) return w.Outer;
+        int x = 0, y = 0, cw = 0, ch = 0;
+        SDL_GetWindowPosition(data->Window, &x, &y);
+        SDL_GetWindowSize(data->Window, &cw, &ch);
+        const Borders b = CurrentBorders(*data);
+        return RECT{SaturatedEdge(x, -int64_t{b.Left}), SaturatedEdge(y, -int64_t{b.Top}),
+                    SaturatedEdge(int64_t{x} + cw, b.Right), SaturatedEdge(int64_t{y} + ch, b.Bottom)};
+    }
+
+    bool IsZoomed(WindowRecord& w) override { return w.Zoomed; }
+
+    void Present(WindowRecord& w) override {
+        SdlWindow* data = Data(w);
+        if (data == nullptr) return;
+        if (!(w.Drawn || w.InPaint || w.DcOut > 0 || data->PresentAll)) return;
+        w.Drawn = false;
+        if (!w.Visible || w.Minimized) {
+            data->PresentAll = true;  // shown in full once it is back
+            return;
+        }
+        SDL_Surface* surface = SDL_GetWindowSurface(data->Window);
+        if (surface == nullptr) return;
+        const gdi::Framebuffer& fb = w.Pixels;
+        const size_t size = static_cast<size_t>(fb.Width) * static_cast<size_t>(fb.Height);
+        if (data->Shown.size() != size) {
+            data->Shown.assign(size, 0);
+            data->PresentAll = true;
+        }
+        const int width = std::min(surface->w, fb.Width);
+        const int height = std::min(surface->h, fb.Height);
+        if (width <= 0 || height <= 0) return;
+        // The rows that changed since the last present.
+        int top = height, bottom = 0;
+        for (int y = 0; y < height; ++y) {
+            const size_t row = static_cast<size_t>(y) * static_cast<size_t>(fb.Width);
+            if (data->PresentAll ||
+                std::memcmp(&fb.Pixels[row], &data->Shown[row], static_cast<size_t>(width) * 4) != 0) {
+                top = std::min(top, y);
+                bottom = y + 1;
+            }
+        }
+        if (top >= bottom) return;
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        const size_t rowBytes = static_cast<size_t>(width) * 4;
+        for (int y = top; y < bottom; ++y) {
+            const size_t row = static_cast<size_t>(y) * static_cast<size_t>(fb.Width);
+            std::memcpy(&data->Shown[row], &fb.Pixels[row], rowBytes);
+        }
+        const uint32_t* source = &fb.Pixels[static_cast<size_t>(top) * static_cast<size_t>(fb.Width)];
+        auto* target = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(top) * surface->pitch;
+        if (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+            surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+            for (int y = top; y < bottom; ++y) {
+                std::memcpy(target, source, rowBytes);
+                source += fb.Width;
+                target += surface->pitch;
+            }
+        } else {
+            SDL_ConvertPixels(width, bottom - top, SDL_PIXELFORMAT_RGB888, source, fb.Width * 4,
+                              surface->format->format, target, surface->pitch);
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        const SDL_Rect band{0, top, width, bottom - top};
+        SDL_UpdateWindowSurfaceRects(data->Window, &band, 1);
+        data->PresentAll = false;
+        ++data->Presents;
+    }
+
+    void Pump() override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) Handle(e);
+        for (auto& entry : ById) FitFrame(*entry.second);
+    }
+
+    bool CanWait() override { return !ById.empty(); }
+
+    void Wait() override { SDL_Delay(5); }
+
+    SHORT KeyState(int virtualKey) override {
+        const SHORT down = static_cast<SHORT>(0x8000u);
+        if (virtualKey == 0x01 || virtualKey == 0x02 || virtualKey == 0x04) {  // mouse buttons
+            const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+            const Uint32 mask = virtualKey == 0x01   ? SDL_BUTTON_LMASK
+                                : virtualKey == 0x02 ? SDL_BUTTON_RMASK
+                                                     : SDL_BUTTON_MMASK;
+            return (buttons & mask) != 0 ? down : SHORT{0};
+        }
+        SDL_Scancode codes[2];
+        const int count = sdl::ScancodesOf(virtualKey, codes);
+        int known = 0;
+        const Uint8* state = SDL_GetKeyboardState(&known);
+        for (int i = 0; i < count; ++i) {
+            if (codes[i] < known && state[codes[i]] != 0) return down;
+        }
+        return 0;
+    }
+
+    void Reset() override {}
+
+    static SdlWindow* Data(const WindowRecord& w) { return static_cast<SdlWindow*>(w.BackendData); }
+
+    WindowRecord* ByEventWindow(Uint32 id) {
+        auto it = ById.find(id);
+        if (it != ById.end()) return it->second;
+        // Events without a window go to the one window there usually is.
+        return ById.size() == 1 ? ById.begin()->second : nullptr;
+    }
+
+    static Borders CurrentBorders(const SdlWindow& data) {
+        Borders b;
+        if (SDL_GetWindowBordersSize(data.Window, &b.Top, &b.Left, &b.Bottom, &b.Right) != 0) return Borders{};
+        return b;
+    }
+
+    // Once the window manager has framed the shown window, the client size
+    // is set so that the whole window has the size asked for.
+    void FitFrame(WindowRecord& w) {
+        SdlWindow* data = Data(w);
+        if (data == nullptr || !data->EverShown || data->SizeFitted) return;
+        const Borders b = CurrentBorders(*data);
+        const bool framed = b.Top != 0 || b.Left != 0 || b.Bottom != 0 || b.Right != 0;
+        if (framed) data->FrameKnown = true;
+        if (!data->FrameKnown || w.Zoomed || w.Minimized) return;
+        data->SizeFitted = true;
+        Learned = b;
+        const int cw = std::max(1, ClampClientSide(int64_t{w.Outer.right} - w.Outer.left - b.Left - b.Right));
+        const int ch = std::max(1, ClampClientSide(int64_t{w.Outer.bottom} - w.Outer.top - b.Top - b.Bottom));
+        int nowWidth = 0, nowHeight = 0;
+        SDL_GetWindowSize(data->Window, &nowWidth, &nowHeight);
+        if (cw != nowWidth || ch != nowHeight) {
+            SDL_SetWindowSize(data->Window, cw, ch);
+            ResizeClient(w, cw, ch);
+        }
+    }
+
+    void Handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_WINDOWEVENT:
+                HandleWindowEvent(e.window);
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                HandleKey(e.key);
+                break;
+            case SDL_MOUSEMOTION: {
+                WindowRecord* w = ByEventWindow(e.motion.windowID);
+                if (w == nullptr || !Inside(*w, e.motion.x, e.motion.y)) break;
+                QueueMouse(*w, WM_MOUSEMOVE, MouseKeys(e.motion.state), e.motion.x, e.motion.y);
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                WindowRecord* w = ByEventWindow(e.button.windowID);
+                if (w == nullptr) break;
+                const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+                UINT message = 0;
+                WPARAM bit = 0;
+                switch (e.button.button) {
+                    case SDL_BUTTON_LEFT:
+                        message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+                        bit = 0x0001;  // MK_LBUTTON
+                        break;
+                    case SDL_BUTTON_RIGHT:
+                        message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+                        bit = 0x0002;  // MK_RBUTTON
+                        break;
+                    case SDL_BUTTON_MIDDLE:
+                        message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+                        bit = 0x0010;  // MK_MBUTTON
+                        break;
+                    default:
+                        break;
+                }
+                // Without a capture Windows reports the mouse over the client only.
+                if (message == 0 || !Inside(*w, e.button.x, e.button.y)) break;
+                WPARAM keys = MouseKeys(SDL_GetMouseState(nullptr, nullptr));
+                keys = down ? (keys | bit) : (keys & ~bit);
+                QueueMouse(*w, message, keys, e.button.x, e.button.y);
+                break;
+            }
+            case SDL_MOUSEWHEEL: {
+                WindowRecord* w = ByEventWindow(e.wheel.windowID);
+                if (w == nullptr) break;
+                int y = e.wheel.y;
+                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+                const int delta = std::clamp(y, -273, 273) * 120;  // WHEEL_DELTA per notch
+                InputMessage input;
+                input.Msg.hwnd = w->Handle;
+                input.Msg.message = WM_MOUSEWHEEL;
+                input.Msg.wParam = static_cast<WPARAM>((static_cast<uint32_t>(static_cast<uint16_t>(delta)) << 16) |
+                                                       MouseKeys(SDL_GetMouseState(nullptr, nullptr)));
+                int mx = 0, my = 0;
+                SDL_GetMouseState(&mx, &my);
+                const POINT screen = ToScreen(*w, mx, my);
+                input.Msg.lParam = ClientPointParam(screen.x, screen.y);
+                input.Msg.pt = screen;
+                QueueInput(input);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    void HandleWindowEvent(const SDL_WindowEvent& e) {
+        auto it = ById.find(e.windowID);
+        if (it == ById.end()) return;
+        WindowRecord& w = *it->second;
+        SdlWindow* data = Data(w);
+        switch (e.event) {
+            case SDL_WINDOWEVENT_EXPOSED:
+                // The pixels are all still here: show them again.
+                data->PresentAll = true;
+                w.Drawn = true;
+                break;
+            case SDL_WINDOWEVENT_MOVED:
+                if (data->EverShown) data->FrameKnown = true;
+                break;
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                ResizeClient(w, e.data1, e.data2);
+                data->PresentAll = true;
+                break;
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                w.Zoomed = true;
+                w.Minimized = false;
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                w.Minimized = true;
+                break;
+            case SDL_WINDOWEVENT_RESTORED: {
+                const Uint32 flags = SDL_GetWindowFlags(data->Window);
+                w.Zoomed = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+                w.Minimized = (flags & SDL_WINDOW_MINIMIZED) != 0;
+                data->PresentAll = true;
+                w.Drawn = true;
+                break;
+            }
+            case SDL_WINDOWEVENT_CLOSE: {
+                InputMessage input;
+                input.Msg.hwnd = w.Handle;
+                input.Msg.message = WM_CLOSE;
+                QueueInput(input);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    void HandleKey(const SDL_KeyboardEvent& e) {
+        WindowRecord* w = ByEventWindow(e.windowID);
+        if (w == nullptr) return;
+        bool extended = false;
+        const int key = sdl::VirtualKeyOf(e.keysym.sym, &extended);
+        if (key == 0) return;
+        const bool down = e.type == SDL_KEYDOWN;
+        const bool shift = (e.keysym.mod & KMOD_SHIFT) != 0;
+        const bool control = (e.keysym.mod & KMOD_CTRL) != 0;
+        const bool alt = (e.keysym.mod & KMOD_ALT) != 0;
+        // Windows: keys held with Alt (but not with Ctrl as well), and F10,
+        // are system keys.
+        const bool system = (alt && !control) || key == VK_F10;
+        uint32_t flags = 1;  // repeat count
+        if (extended) flags |= 1u << 24;
+        if (alt) flags |= 1u << 29;
+        if (!down || e.repeat != 0) flags |= 1u << 30;  // was down before
+        if (!down) flags |= 1u << 31;
+        InputMessage input;
+        input.Msg.hwnd = w->Handle;
+        input.Msg.message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+        input.Msg.wParam = static_cast<WPARAM>(key);
+        input.Msg.lParam = static_cast<LPARAM>(flags);
+        input.Msg.pt = LastCursor;
+        input.HasModifiers = true;
+        input.Shift = shift;
+        input.Control = control;
+        input.Alt = alt;
+        QueueInput(input);
+    }
+
+    static bool Inside(const WindowRecord& w, int x, int y) {
+        return x >= 0 && y >= 0 && x < w.Pixels.Width && y < w.Pixels.Height;
+    }
+
+    static WPARAM MouseKeys(Uint32 buttons) {
+        uint32_t keys = 0;
+        if ((buttons & SDL_BUTTON_LMASK) != 0) keys |= 0x0001;
+        if ((buttons & SDL_BUTTON_RMASK) != 0) keys |= 0x0002;
+        if ((buttons & SDL_BUTTON_MMASK) != 0) keys |= 0x0010;
+        const SDL_Keymod mod = SDL_GetModState();
+        if ((mod & KMOD_SHIFT) != 0) keys |= kMouseKeyShift;
+        if ((mod & KMOD_CTRL) != 0) keys |= kMouseKeyControl;
+        return keys;
+    }
+
+    static POINT ToScreen(const WindowRecord& w, int x, int y) {
+        int wx = 0, wy = 0;
+        if (const SdlWindow* data = Data(w)) SDL_GetWindowPosition(data->Window, &wx, &wy);
+        return POINT{SaturatedEdge(wx, x), SaturatedEdge(wy, y)};
+    }
+
+    void QueueMouse(WindowRecord& w, UINT message, WPARAM keys, int x, int y) {
+        InputMessage input;
+        input.Msg.hwnd = w.Handle;
+        input.Msg.message = message;
+        input.Msg.wParam = keys;
+        input.Msg.lParam = ClientPointParam(x, y);
+        input.Msg.pt = ToScreen(w, x, y);
+        LastCursor = input.Msg.pt;
+        QueueInput(input);
+    }
+
+    std::map<Uint32, WindowRecord*> ById;
+    Borders Learned;  // the frame of the windows of this desktop, once seen
+    POINT LastCursor{0, 0};
+};
+
+Sdl* Started = nullptr;
+std::string StartFailure;
+
+bool StartSdl() {
+    if (Started != nullptr) return true;
+#if !defined(__APPLE__) && !defined(_WIN32)
+    // Without either variable SDL would only find a console or its
+    // display-less drivers, after noise of its own on the error stream.
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+        StartFailure = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return false;
+    }
+#endif
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        StartFailure = std::string("no display (") + SDL_GetError() + ")";
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool fallback = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 ||
+                                                std::strcmp(driver, "dummy") == 0);
+    if (fallback && (asked == nullptr || std::strstr(asked, driver) == nullptr)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        StartFailure = "no display (DISPLAY is not set or cannot be opened)";
+        return false;
+    }
+    SDL_StopTextInput();
+    static Sdl backend;
+    Started = &backend;
+    return true;
+}
+
+}  // namespace
 
 Backend* SdlBackend() {
-    static bool reported = false;
-    if (!reported) {
-        std::fprintf(stderr, "pelmorath-preview: cannot open a window: the SDL backend is not built\n");
-        reported = true;
-    }
+    if (StartSdl()) return Started;
+    std::fprintf(stderr, "pelmorath-preview: cannot open a window: %s\n", StartFailure.c_str());
     return nullptr;
 }
 
+// --- Test hooks --------------------------------------------------------------
+
+namespace sdl {
+namespace {
+
+SdlWindow* TestWindow(HWND window) {
+    WindowRecord* w = FindWindowRecord(window);
+    if (w == nullptr || Started == nullptr || w->Owner != Started) return nullptr;
+    return Sdl::Data(*w);
+}
+
+}  // namespace
+
+bool PushKeyForTest(HWND window, const char* keyName, bool down, bool repeat, unsigned modifiers) {
+    SdlWindow* data = TestWindow(window);
+    if (data == nullptr) return false;
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = data->Id;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.sym = SDL_GetKeyFromName(keyName);
+    e.key.keysym.scancode = SDL_GetScancodeFromName(keyName);
+    Uint16 mod = KMOD_NONE;
+    if ((modifiers & kTestShift) != 0) mod |= KMOD_LSHIFT;
+    if ((modifiers & kTestControl) != 0) mod |= KMOD_LCTRL;
+    if ((modifiers & kTestAlt) != 0) mod |= KMOD_LALT;
+    e.key.keysym.mod = mod;
+    return e.key.keysym.sym != SDLK_UNKNOWN && SDL_PushEvent(&e) == 1;
+}
+
+bool PushMouseMotionForTest(HWND window, int x, int y) {
+    SdlWindow* data = TestWindow(window);
+    if (data == nullptr) return false;
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = data->Id;
+    e.motion.x = x;
+    e.motion.y = y;
+    return SDL_PushEvent(&e) == 1;
+}
+
+bool PushMouseButtonForTest(HWND window, int button, bool down, int x, int y) {
+    SdlWindow* data = TestWindow(window);
+    if (data == nullptr) return false;
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = data->Id;
+    e.button.button = static_cast<Uint8>(button);
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    return SDL_PushEvent(&e) == 1;
+}
+
+bool PushCloseForTest(HWND window) {
+    SdlWindow* data = TestWindow(window);
+    if (data == nullptr) return false;
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = data->Id;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    return SDL_PushEvent(&e) == 1;
+}
+
+bool PresentedPixelForTest(HWND window, int x, int y, uint32_t* pixel) {
+    SdlWindow* data = TestWindow(window);
+    if (data == nullptr || x < 0 || y < 0) return false;
+    SDL_Surface* surface = SDL_GetWindowSurface(data->Window);
+    if (surface == nullptr || x >= surface->w || y >= surface->h) return false;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    const auto* row = static_cast<const uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
+    Uint32 raw = 0;
+    std::memcpy(&raw, row + static_cast<ptrdiff_t>(x) * surface->format->BytesPerPixel,
+                std::min<size_t>(4, surface->format->BytesPerPixel));
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(raw, surface->format, &r, &g, &b);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    *pixel = (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+    return true;
+}
+
+int PresentCountForTest(HWND window) {
+    SdlWindow* data = TestWindow(window);
+    return data == nullptr ? -1 : data->Presents;
+}
+
+const char* VideoDriverForTest() {
+    if (Started == nullptr) return "";
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr ? driver : "";
+}
+
+}  // namespace sdl
 }  // namespace pelmorath::user

@@ -1,0 +1,491 @@
+// The SDL backend. Key, mouse and close translation and presenting run on
+// any display, or on SDL's dummy driver when there is none; the window
+// rectangle tests need a real X display (DISPLAY set) and check against
+// what the X server says (xwininfo); they are skipped without one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/gdi/gdi_internal.h"
+#include "platform/user/sdl/sdl_test_hooks.h"
+#include "unit/user/user_fixture.h"
+
+namespace {
+
+namespace sdl = pelmorath::user::sdl;
+
+// Runs first in this program (tests of one file run in order): once SDL has
+// started it stays started.
+TEST(SdlStart, NoDisplayIsOneClearLine) {
+    if (std::string(sdl::VideoDriverForTest()).size() > 0) GTEST_SKIP() << "SDL already started";
+    struct Saved {
+        const char* Name;
+        std::string Value;
+        bool Set;
+    };
+    Saved saved[] = {{"DISPLAY", "", false}, {"WAYLAND_DISPLAY", "", false}, {"SDL_VIDEODRIVER", "", false}};
+    for (Saved& s : saved) {
+        if (const char* v = std::getenv(s.Name)) {
+            s.Value = v;
+            s.Set = true;
+        }
+        unsetenv(s.Name);
+    }
+    testing::internal::CaptureStderr();
+    const bool started = SelectWindowBackend(WindowBackend::Sdl);
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const Saved& s : saved) {
+        if (s.Set) setenv(s.Name, s.Value.c_str(), 1);
+    }
+    SelectWindowBackend(WindowBackend::Offscreen);
+    if (started) GTEST_SKIP() << "a display was found without DISPLAY (" << sdl::VideoDriverForTest() << ")";
+    EXPECT_NE(err.find("no display"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+LPARAM PointParam(int x, int y) { return static_cast<LPARAM>((static_cast<uint32_t>(y) << 16) | static_cast<uint32_t>(x)); }
+
+bool HaveXDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
+class SdlTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        // Without a display the dummy driver still runs the event paths.
+        if (!HaveXDisplay() && std::string(sdl::VideoDriverForTest()).empty()) {
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+        }
+        testing::internal::CaptureStderr();
+        const bool ok = SelectWindowBackend(WindowBackend::Sdl);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (!ok) GTEST_SKIP() << "no SDL video: " << err;
+        Register(static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        SelectWindowBackend(WindowBackend::Offscreen);
+    }
+
+    HWND Create(const char* title, int x, int y, int width, int height) {
+        return CreateWindowExA(0, kClass, title, WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+                               x, y, width, height, nullptr, nullptr, nullptr, nullptr);
+    }
+
+    // Takes messages until one that is not a paint message comes (paint
+    // messages are served on the way), or nothing is left.
+    static bool NextInput(MSG* msg) {
+        while (PeekMessageA(msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg->message != WM_PAINT) return true;
+            Validate(msg->hwnd);
+        }
+        return false;
+    }
+
+    static void PumpFor(std::chrono::milliseconds span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        PumpUntil([&] { return std::chrono::steady_clock::now() >= end; });
+    }
+
+    // Pumps until the condition holds or five seconds have passed.
+    static bool PumpUntil(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_PAINT) Validate(msg.hwnd);
+            }
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return condition();
+    }
+};
+
+struct KeyCase {
+    const char* Name;  // SDL's name of the key
+    unsigned Modifiers;
+    UINT Down;         // the message for the press
+    WPARAM VirtualKey;
+    bool Extended;
+};
+
+class SdlKeyTest : public SdlTest, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(SdlKeyTest, PressAndReleaseGiveTheVirtualKey) {
+    const KeyCase& c = GetParam();
+    HWND w = Create("keys", 10, 10, 200, 150);
+    ShowWindow(w, SW_SHOW);
+    MSG first;
+    NextInput(&first);  // serves the first repaint
+    ASSERT_TRUE(sdl::PushKeyForTest(w, c.Name, true, false, c.Modifiers)) << c.Name;
+    ASSERT_TRUE(sdl::PushKeyForTest(w, c.Name, false, false, c.Modifiers));
+    MSG down, up;
+    ASSERT_TRUE(NextInput(&down));
+    ASSERT_TRUE(NextInput(&up));
+    EXPECT_EQ(down.hwnd, w);
+    EXPECT_EQ(down.message, c.Down) << c.Name;
+    EXPECT_EQ(down.wParam, c.VirtualKey) << c.Name;
+    const uint64_t flags = static_cast<uint64_t>(down.lParam);
+    EXPECT_EQ(flags & 0xFFFF, 1u);  // repeat count
+    EXPECT_EQ((flags >> 24) & 1, c.Extended ? 1u : 0u) << c.Name;
+    EXPECT_EQ((flags >> 29) & 1, (c.Modifiers & sdl::kTestAlt) ? 1u : 0u);
+    EXPECT_EQ((flags >> 30) & 1, 0u);
+    EXPECT_EQ(up.message, c.Down == WM_KEYDOWN ? static_cast<UINT>(WM_KEYUP) : static_cast<UINT>(WM_SYSKEYUP));
+    EXPECT_EQ(up.wParam, c.VirtualKey);
+    EXPECT_EQ((static_cast<uint64_t>(up.lParam) >> 31) & 1, 1u);
+}
+
+constexpr unsigned kNone = 0;
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SdlKeyTest,
+    testing::Values(KeyCase{"a", kNone, WM_KEYDOWN, 'A', false},
+                    KeyCase{"z", sdl::kTestShift, WM_KEYDOWN, 'Z', false},
+                    KeyCase{"7", kNone, WM_KEYDOWN, '7', false},
+                    KeyCase{"Left", kNone, WM_KEYDOWN, VK_LEFT, true},
+                    KeyCase{"Right", kNone, WM_KEYDOWN, VK_RIGHT, true},
+                    KeyCase{"Up", kNone, WM_KEYDOWN, VK_UP, true},
+                    KeyCase{"Down", kNone, WM_KEYDOWN, VK_DOWN, true},
+                    KeyCase{"Home", kNone, WM_KEYDOWN, VK_HOME, true},
+                    KeyCase{"End", kNone, WM_KEYDOWN, VK_END, true},
+                    KeyCase{"PageUp", kNone, WM_KEYDOWN, VK_PRIOR, true},
+                    KeyCase{"PageDown", kNone, WM_KEYDOWN, VK_NEXT, true},
+                    KeyCase{"Left Shift", sdl::kTestShift, WM_KEYDOWN, VK_SHIFT, false},
+                    KeyCase{"Right Shift", sdl::kTestShift, WM_KEYDOWN, VK_SHIFT, false},
+                    KeyCase{"Left Ctrl", sdl::kTestControl, WM_KEYDOWN, VK_CONTROL, false},
+                    KeyCase{"Return", kNone, WM_KEYDOWN, VK_RETURN, false},
+                    KeyCase{"Keypad Enter", kNone, WM_KEYDOWN, VK_RETURN, true},
+                    KeyCase{"Escape", kNone, WM_KEYDOWN, VK_ESCAPE, false},
+                    KeyCase{"Tab", kNone, WM_KEYDOWN, VK_TAB, false},
+                    KeyCase{"Space", kNone, WM_KEYDOWN, VK_SPACE, false},
+                    KeyCase{"F1", kNone, WM_KEYDOWN, VK_F1, false},
+                    KeyCase{"F12", kNone, WM_KEYDOWN, VK_F12, false},
+                    KeyCase{"Keypad +", kNone, WM_KEYDOWN, VK_ADD, false},
+                    KeyCase{"Keypad -", sdl::kTestShift, WM_KEYDOWN, VK_SUBTRACT, false},
+                    KeyCase{"=", kNone, WM_KEYDOWN, VK_OEM_PLUS, false},
+                    KeyCase{"=", sdl::kTestShift, WM_KEYDOWN, VK_OEM_PLUS, false},  // the plus sign
+                    KeyCase{"-", kNone, WM_KEYDOWN, VK_OEM_MINUS, false},
+                    KeyCase{",", kNone, WM_KEYDOWN, VK_OEM_COMMA, false},
+                    // Held with Alt, and F10: system keys.
+                    KeyCase{"a", sdl::kTestAlt, WM_SYSKEYDOWN, 'A', false},
+                    KeyCase{"F4", sdl::kTestAlt, WM_SYSKEYDOWN, VK_F4, false},
+                    KeyCase{"Left Alt", sdl::kTestAlt, WM_SYSKEYDOWN, VK_MENU, false},
+                    KeyCase{"F10", kNone, WM_SYSKEYDOWN, VK_F10, false},
+                    // Ctrl+Alt is no system key.
+                    KeyCase{"a", sdl::kTestAlt | sdl::kTestControl, WM_KEYDOWN, 'A', false}));
+
+TEST_F(SdlTest, AutoRepeatRepeatsTheKeyDown) {
+    HWND w = Create("repeat", 10, 10, 200, 150);
+    ShowWindow(w, SW_SHOW);
+    ASSERT_TRUE(sdl::PushKeyForTest(w, "Right", true, false, 0));
+    ASSERT_TRUE(sdl::PushKeyForTest(w, "Right", true, true, 0));
+    ASSERT_TRUE(sdl::PushKeyForTest(w, "Right", true, true, 0));
+    ASSERT_TRUE(sdl::PushKeyForTest(w, "Right", false, false, 0));
+    std::vector<MSG> taken;
+    MSG msg;
+    while (NextInput(&msg)) taken.push_back(msg);
+    ASSERT_EQ(taken.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(taken[i].message, static_cast<UINT>(WM_KEYDOWN));
+        EXPECT_EQ(taken[i].wParam, static_cast<WPARAM>(VK_RIGHT));
+        EXPECT_EQ((static_cast<uint64_t>(taken[i].lParam) >> 30) & 1, i == 0 ? 0u : 1u) << i;
+    }
+    EXPECT_EQ(taken[3].message, static_cast<UINT>(WM_KEYUP));
+}
+
+TEST_F(SdlTest, ShiftCountsAsHeldForTheKeyItWasHeldFor) {
+    // Synthetic input presses and releases within microseconds: Shift is
+    // already up again when the arrow is handled.
+    HWND w = Create("shift", 10, 10, 200, 150);
+    ShowWindow(w, SW_SHOW);
+    sdl::PushKeyForTest(w, "Left Shift", true, false, sdl::kTestShift);
+    sdl::PushKeyForTest(w, "Left", true, false, sdl::kTestShift);
+    sdl::PushKeyForTest(w, "Left", false, false, sdl::kTestShift);
+    sdl::PushKeyForTest(w, "Left Shift", false, false, 0);
+    sdl::PushKeyForTest(w, "Left", true, false, 0);
+    MSG msg;
+    ASSERT_TRUE(NextInput(&msg));
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>(VK_SHIFT));
+    ASSERT_TRUE(NextInput(&msg));
+    ASSERT_EQ(msg.wParam, static_cast<WPARAM>(VK_LEFT));
+    EXPECT_NE(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0);
+    ASSERT_TRUE(NextInput(&msg));  // Left up
+    ASSERT_TRUE(NextInput(&msg));  // Shift up
+    ASSERT_TRUE(NextInput(&msg));
+    ASSERT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0);
+}
+
+TEST_F(SdlTest, MouseInClientPixelsAndCloseAsWmClose) {
+    HWND w = Create("mouse", 10, 10, 200, 150);
+    ShowWindow(w, SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] {
+        RECT r;
+        GetClientRect(w, &r);
+        return r.right > 20 && r.bottom > 20;
+    }));
+    RECT client;
+    GetClientRect(w, &client);
+    sdl::PushMouseMotionForTest(w, 10, 20);
+    sdl::PushMouseMotionForTest(w, -1, 5);              // outside: nothing
+    sdl::PushMouseMotionForTest(w, client.right, 5);    // outside: nothing
+    sdl::PushMouseButtonForTest(w, 1, true, 3, 4);
+    sdl::PushMouseButtonForTest(w, 1, false, 3, 4);
+    sdl::PushMouseButtonForTest(w, 3, true, 5, 6);
+    sdl::PushCloseForTest(w);
+    std::vector<MSG> taken;
+    MSG msg;
+    while (NextInput(&msg)) {
+        if (msg.message == WM_MOUSEMOVE && msg.lParam != PointParam(10, 20)) continue;
+        taken.push_back(msg);
+    }
+    std::vector<UINT> kinds;
+    for (const MSG& m : taken) kinds.push_back(m.message);
+    ASSERT_EQ(kinds, (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_CLOSE}));
+    EXPECT_EQ(LOWORD(taken[0].lParam), 10);
+    EXPECT_EQ(HIWORD(taken[0].lParam), 20);
+    EXPECT_EQ(LOWORD(taken[1].lParam), 3);
+    EXPECT_EQ(HIWORD(taken[1].lParam), 4);
+    EXPECT_NE(taken[1].wParam & 0x0001, 0u);  // MK_LBUTTON
+    EXPECT_EQ(taken[4].hwnd, w);
+    // The window stays until something destroys it.
+    RECT r;
+    EXPECT_TRUE(GetWindowRect(w, &r));
+}
+
+TEST_F(SdlTest, PostedMessagesComeBeforeInput) {
+    HWND w = Create("order", 10, 10, 200, 150);
+    ShowWindow(w, SW_SHOW);
+    sdl::PushKeyForTest(w, "a", true, false, 0);
+    PostMessageA(w, 0x8001, 0, 0);
+    MSG msg;
+    ASSERT_TRUE(NextInput(&msg));
+    EXPECT_EQ(msg.message, 0x8001u);
+    ASSERT_TRUE(NextInput(&msg));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
+}
+
+TEST_F(SdlTest, WhatIsDrawnIsPresentedAndNothingElse) {
+    HWND w = Create("present", 10, 10, 120, 90);
+    ShowWindow(w, SW_SHOW);
+    MSG msg;
+    NextInput(&msg);  // the first repaint
+    const int afterFirst = sdl::PresentCountForTest(w);
+
+    // Pumping with nothing drawn puts nothing on the screen.
+    for (int i = 0; i < 5; ++i) PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+    EXPECT_EQ(sdl::PresentCountForTest(w), afterFirst);
+
+    // A readout outside a repaint: on the screen at ReleaseDC.
+    HDC dc = GetDC(w);
+    pelmorath::gdi::FillRect(pelmorath::gdi::FromHandle(dc), RECT{2, 3, 6, 7}, 0xFF0000);
+    ReleaseDC(w, dc);
+    uint32_t pixel = 0;
+    ASSERT_TRUE(sdl::PresentedPixelForTest(w, 4, 5, &pixel));
+    EXPECT_EQ(pixel, 0xFF0000u);
+    const int afterReadout = sdl::PresentCountForTest(w);
+    EXPECT_GT(afterReadout, afterFirst);
+
+    // An animated repaint: each pump shows what was drawn so far.
+    InvalidateRect(w, nullptr, TRUE);
+    PAINTSTRUCT ps;
+    dc = BeginPaint(w, &ps);
+    pelmorath::gdi::FillRect(pelmorath::gdi::FromHandle(dc), RECT{10, 10, 12, 12}, 0x00FF00);
+    PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+    ASSERT_TRUE(sdl::PresentedPixelForTest(w, 11, 11, &pixel));
+    EXPECT_EQ(pixel, 0x00FF00u);
+    ASSERT_TRUE(sdl::PresentedPixelForTest(w, 4, 5, &pixel));
+    EXPECT_EQ(pixel, 0u);  // erased by BeginPaint
+    const int midPaint = sdl::PresentCountForTest(w);
+    PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);  // nothing new drawn
+    EXPECT_EQ(sdl::PresentCountForTest(w), midPaint);
+    pelmorath::gdi::FillRect(pelmorath::gdi::FromHandle(dc), RECT{20, 20, 22, 22}, 0x0000FF);
+    EndPaint(w, &ps);
+    ASSERT_TRUE(sdl::PresentedPixelForTest(w, 21, 21, &pixel));
+    EXPECT_EQ(pixel, 0x0000FFu);
+}
+
+// --- The window rectangle on a real X display ---------------------------------
+
+struct XGeometry {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    bool Found = false;
+};
+
+// What the X server says of the client area of the window with this title,
+// or with frame = true of the whole window: the client area widened by the
+// frame extents its window manager declares (none without one).
+XGeometry XWindowGeometry(const std::string& title, bool frame) {
+    XGeometry g;
+    auto run = [&](const std::string& command, const std::function<void(const char*)>& line) {
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr) return;
+        char text[512];
+        while (std::fgets(text, sizeof text, pipe)) line(text);
+        pclose(pipe);
+    };
+    int found = 0;
+    run("xwininfo -name '" + title + "' 2>/dev/null", [&](const char* line) {
+        int value = 0;
+        if (std::sscanf(line, " Absolute upper-left X: %d", &value) == 1) g.X = value, ++found;
+        if (std::sscanf(line, " Absolute upper-left Y: %d", &value) == 1) g.Y = value, ++found;
+        if (std::sscanf(line, " Width: %d", &value) == 1) g.Width = value, ++found;
+        if (std::sscanf(line, " Height: %d", &value) == 1) g.Height = value, ++found;
+    });
+    g.Found = found == 4;
+    if (frame && g.Found) {
+        run("xprop -name '" + title + "' _NET_FRAME_EXTENTS 2>/dev/null", [&](const char* line) {
+            int left = 0, right = 0, top = 0, bottom = 0;
+            if (std::sscanf(line, "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &left, &right, &top,
+                            &bottom) == 4) {
+                g.X -= left;
+                g.Y -= top;
+                g.Width += left + right;
+                g.Height += top + bottom;
+            }
+        });
+    }
+    return g;
+}
+
+class SdlGeometryTest : public SdlTest {
+protected:
+    void SetUp() override {
+        SdlTest::SetUp();
+        if (IsSkipped()) return;
+        if (std::string(sdl::VideoDriverForTest()) != "x11") GTEST_SKIP() << "needs an X display";
+        if (std::system("command -v xwininfo >/dev/null 2>&1 && command -v xprop >/dev/null 2>&1") != 0) {
+            GTEST_SKIP() << "needs xwininfo and xprop";
+        }
+    }
+
+    // True when the X server's frame (or, without a window manager, the
+    // window itself) lies exactly at r, and the client area has the size
+    // GetClientRect reports.
+    static bool XAgrees(HWND w, const std::string& title, const RECT& r) {
+        const XGeometry frame = XWindowGeometry(title, true);
+        const XGeometry client = XWindowGeometry(title, false);
+        RECT c;
+        GetClientRect(w, &c);
+        return frame.Found && client.Found && frame.X == r.left && frame.Y == r.top &&
+               frame.Width == r.right - r.left && frame.Height == r.bottom - r.top &&
+               client.Width == c.right && client.Height == c.bottom;
+    }
+
+    // What we and the X server think, for failure messages.
+    static std::string Describe(HWND w, const std::string& title) {
+        RECT r, c;
+        GetWindowRect(w, &r);
+        GetClientRect(w, &c);
+        const XGeometry frame = XWindowGeometry(title, true);
+        const XGeometry client = XWindowGeometry(title, false);
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "GetWindowRect (%d,%d)-(%d,%d) client %dx%d; X frame (%d,%d) %dx%d client (%d,%d) %dx%d",
+                      int(r.left), int(r.top), int(r.right), int(r.bottom), int(c.right), int(c.bottom), frame.X,
+                      frame.Y, frame.Width, frame.Height, client.X, client.Y, client.Width, client.Height);
+        return text;
+    }
+
+    static bool SameRect(const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    }
+};
+
+TEST_F(SdlGeometryTest, OpensAtTheOuterRectangleAskedFor) {
+    const RECT want{30, 40, 430, 440};
+    HWND w = Create("geometry-open", 30, 40, 400, 400);
+    RECT r;
+    ASSERT_TRUE(GetWindowRect(w, &r));
+    EXPECT_TRUE(SameRect(r, want));  // before the first show, as created
+    ShowWindow(w, SW_SHOW);
+    EXPECT_TRUE(PumpUntil([&] {
+        RECT now;
+        GetWindowRect(w, &now);
+        return SameRect(now, want) && XAgrees(w, "geometry-open", want);
+    })) << Describe(w, "geometry-open");
+}
+
+TEST_F(SdlGeometryTest, MoveWindowRoundTripsWithNegativeEdges) {
+    HWND w = Create("geometry-move", 10, 10, 400, 400);
+    // Moved before the first show, as a stored placement is applied.
+    const RECT stored{-20, -15, 280, 235};
+    MoveWindow(w, stored.left, stored.top, 300, 250, TRUE);
+    ShowWindow(w, SW_SHOW);
+    EXPECT_TRUE(PumpUntil([&] {
+        RECT now;
+        GetWindowRect(w, &now);
+        return SameRect(now, stored) && XAgrees(w, "geometry-move", stored);
+    })) << Describe(w, "geometry-move");
+    // And once shown.
+    const RECT moved{50, 60, 370, 300};
+    MoveWindow(w, moved.left, moved.top, 320, 240, TRUE);
+    EXPECT_TRUE(PumpUntil([&] {
+        RECT now;
+        GetWindowRect(w, &now);
+        return SameRect(now, moved) && XAgrees(w, "geometry-move", moved);
+    })) << Describe(w, "geometry-move");
+}
+
+TEST_F(SdlGeometryTest, MaximisedStaysPutAndReportsItsRealRectangle) {
+    HWND w = Create("geometry-max", 10, 10, 300, 200);
+    ShowWindow(w, SW_SHOWMAXIMIZED);
+    EXPECT_TRUE(IsZoomed(w));
+    RECT client;
+    // A window manager makes it larger than asked; without one only the
+    // state changes.
+    PumpUntil([&] {
+        GetClientRect(w, &client);
+        return client.right > 300;
+    });
+    RECT before;
+    GetWindowRect(w, &before);
+    MoveWindow(w, 100, 100, 200, 150, TRUE);  // ignored while maximised
+    RECT after;
+    PumpFor(std::chrono::milliseconds(300));  // a window manager's answer, if it gave one
+    GetWindowRect(w, &after);
+    EXPECT_TRUE(SameRect(before, after));
+    EXPECT_TRUE(IsZoomed(w));
+    EXPECT_TRUE(XAgrees(w, "geometry-max", after)) << Describe(w, "geometry-max");
+
+    ShowWindow(w, SW_RESTORE);
+    EXPECT_TRUE(PumpUntil([&] { return !IsZoomed(w); }));
+}
+
+TEST_F(SdlGeometryTest, EnlargingInvalidatesOnlyTheUncoveredPart) {
+    HWND w = Create("geometry-grow", 10, 10, 300, 200);
+    ShowWindow(w, SW_SHOW);
+    RECT r;
+    PumpUntil([&] {
+        GetWindowRect(w, &r);
+        return XAgrees(w, "geometry-grow", RECT{10, 10, 310, 210});
+    });
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_PAINT) Validate(msg.hwnd);
+    }
+    RECT before;
+    GetClientRect(w, &before);
+    MoveWindow(w, 10, 10, 360, 200, TRUE);  // wider only
+    RECT after;
+    GetClientRect(w, &after);
+    EXPECT_EQ(after.right, before.right + 60);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    ASSERT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
+    PAINTSTRUCT ps;
+    BeginPaint(w, &ps);
+    EndPaint(w, &ps);
+    EXPECT_EQ(ps.rcPaint.left, before.right);
+    EXPECT_EQ(ps.rcPaint.right, after.right);
+    EXPECT_EQ(ps.rcPaint.top, 0);
+}
+
+}  // namespace
