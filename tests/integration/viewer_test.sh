@@ -225,7 +225,27 @@ case_quit_debug_output() {
     [ ! -s "$WORK/err" ] || fail "unexpected standard error output: $(cat "$WORK/err")"
 }
 
-# OUTER: the outer rectangle of the window (frame included) as "L T R B".
+case_alt_keys() {
+    start_on_board
+    # Keys held with Alt are no commands, and no repaint: the readout drawn
+    # after them shows that they were handled and changed nothing.
+    expect_frame unchanged --pan 400,-450 --mouse 300,200
+    cp "$FIXTURES/viewer-board-edited.scr" "$SCRIPT"
+    press alt+d alt+Left alt+m F10
+    xdotool mousemove --window "$WID" 300 200
+    wait_frame unchanged
+    # Alt+F4 closes the window even without a window manager.
+    press alt+F4
+    wait_exit 20
+    [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+    cmp -s <(printf 'freezing\n') "$PELMORATH_DEBUG_OUTPUT" || fail "debugger output: $(cat -A "$PELMORATH_DEBUG_OUTPUT")"
+    expect_stored XDrillOffset 0
+    expect_stored MainWindow_left 10
+    expect_stored MainWindow_right 610
+}
+
+# outer_rect: sets OUTER to the outer rectangle of the window (frame
+# included) as "L T R B", and INNER to the client size as "W H".
 outer_rect() {
     local x y w h
     x=$(xwininfo -id "$WID" | sed -n 's/.*Absolute upper-left X: *\(-*[0-9]*\).*/\1/p')
@@ -236,6 +256,7 @@ outer_rect() {
     extents=$(xprop -id "$WID" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
     if [ -n "$extents" ]; then IFS=, read -r l r t b <<<"$extents"; fi
     OUTER="$((x - l)) $((y - t)) $((x + w + r)) $((y + h + b))"
+    INNER="$w $h"
 }
 
 stored_rect() {
@@ -252,16 +273,13 @@ case_close_saves_and_restores() {
     step 0 Left --pan 20,0
     step 0 d --pan 20,0 --drill-offset 2,0
     step 0 minus --pan 20,0 --drill-offset 2,0 --scale 2
-    local before
-    outer_rect
-    before=$OUTER
+    # The frame to (120, 90) with a client area of 520 by 440.
     wmctrl -i -r "$WID" -e 0,120,90,520,440
-    moved() { outer_rect; [ "$OUTER" != "$before" ]; }
-    wait_until 20 moved || fail "the window manager did not move the window"
-    # Let the window settle where the window manager put it.
-    local last=
-    settled() { outer_rect; [ "$OUTER" = "$last" ] || { last=$OUTER; return 1; }; }
-    wait_until 20 settled || true
+    at_target() {
+        outer_rect
+        [[ $OUTER == "120 90 "* ]] && [ "$INNER" = "520 440" ]
+    }
+    wait_until 20 at_target || fail "the window manager did not move the window (now $OUTER, client $INNER)"
     local saved=$OUTER
     close_window
     wait_exit 20
