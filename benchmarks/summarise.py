@@ -34,12 +34,15 @@ ROWS = [
 
 
 def run_benchmarks(build, inputs, repetitions, min_time):
+    # Repetitions of all benchmarks are shuffled together, so a burst of other
+    # work on the machine falls on every row alike rather than on one.
     exe = os.path.join(build, "benchmarks", "pelmorath-bench")
     cmd = [exe, "--inputs=" + inputs, "--benchmark_format=json",
            "--benchmark_min_time=%g" % min_time]
     if repetitions > 1:
         cmd += ["--benchmark_repetitions=%d" % repetitions,
-                "--benchmark_report_aggregates_only=true"]
+                "--benchmark_report_aggregates_only=true",
+                "--benchmark_enable_random_interleaving=true"]
     out = subprocess.run(cmd, check=True, stdout=subprocess.PIPE).stdout
     # The raw figures stay beside the build for whoever wants to dig.
     with open(os.path.join(build, "bench-results.json"), "wb") as f:
@@ -47,8 +50,9 @@ def run_benchmarks(build, inputs, repetitions, min_time):
     return json.loads(out)
 
 
-def collect(report):
-    """name ("extent/1M") -> dict(time_ms, counters..., error)"""
+def collect(report, clock):
+    """name ("extent/1M") -> dict(time_ms, counters..., error); clock is
+    "cpu_time" or "real_time"."""
     results = {}
     for b in report.get("benchmarks", []):
         run_name = b.get("run_name", b["name"])
@@ -58,12 +62,12 @@ def collect(report):
             entry["error"] = b.get("error_message", "error")
             continue
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "cv":
-            entry["cv"] = b["real_time"]  # a fraction, whatever the time unit
+            entry["cv"] = b[clock]  # a fraction, whatever the time unit
             continue
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
-        entry["time_ms"] = b["real_time"] * scale
+        entry["time_ms"] = b[clock] * scale
         for key in ("file_bytes", "numbers", "points", "holes", "peer_agrees", "min_x", "min_y",
                     "total_thou", "milled_thou"):
             if key in b:
@@ -146,6 +150,9 @@ def main():
     parser.add_argument("--repetitions", type=int, default=5)
     parser.add_argument("--min-time", type=float, default=0.5)
     parser.add_argument("--keep-inputs", help="write the inputs here and keep them")
+    parser.add_argument("--clock", choices=["cpu", "wall"], default="cpu",
+                        help="cpu: the thread's own time on its core (user and system), which other "
+                             "work on the machine disturbs least; wall: elapsed time")
     args = parser.parse_args()
 
     source_root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -161,7 +168,8 @@ def main():
                                holes=int(holes), drill_bytes=int(dbytes))
 
         report = run_benchmarks(args.build, inputs, args.repetitions, args.min_time)
-        results = collect(report)
+        clock = "cpu_time" if args.clock == "cpu" else "real_time"
+        results = collect(report, clock)
 
         render = os.path.join(args.build, "tools", "pelmorath-render")
         rss = {}
@@ -187,8 +195,9 @@ def main():
     rule = "-" * (label_width + col * len(SIZES))
     ctx = report.get("context", {})
     reps = args.repetitions if args.repetitions > 1 else 1
-    lines.append("Pelmorath Preview: repaint cost against its floors (Release, one thread, wall time, "
-                 "median of %d; %s, %s CPUs at %s MHz)" % (reps, ctx.get("host_name", "?"),
+    lines.append("Pelmorath Preview: repaint cost against its floors (Release, one thread, %s, "
+                 "median of %d; %s, %s CPUs at %s MHz)" % ("CPU time" if args.clock == "cpu" else "wall time",
+                                                           reps, ctx.get("host_name", "?"),
                                                            ctx.get("num_cpus", "?"),
                                                            ctx.get("mhz_per_cpu", "?")))
     spreads = sorted((r["cv"], name) for name, r in results.items() if "cv" in r)
