@@ -99,6 +99,18 @@ def library_in_use(source_root):
     return "floor_from_chars"
 
 
+def source_state(source_root):
+    """The commit measured, and whether the sources differ from it."""
+    try:
+        head = subprocess.run(["git", "-C", source_root, "rev-parse", "--short", "HEAD"], check=True,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.strip()
+        changed = subprocess.run(["git", "-C", source_root, "status", "--porcelain", "--", "src", "benchmarks"],
+                                 check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return "sources outside git"
+    return "commit %s%s" % (head, " with local changes to src/ or benchmarks/" if changed.strip() else "")
+
+
 def fmt_bytes(n):
     return "%.2f MB" % (n / 1e6) if n >= 1e6 else "%.1f kB" % (n / 1e3)
 
@@ -200,6 +212,7 @@ def main():
                                                            reps, ctx.get("host_name", "?"),
                                                            ctx.get("num_cpus", "?"),
                                                            ctx.get("mhz_per_cpu", "?")))
+    lines.append("measured: %s" % source_state(source_root))
     spreads = sorted((r["cv"], name) for name, r in results.items() if "cv" in r)
     if spreads:
         lines.append("run-to-run spread (coefficient of variation): median %.0f%%, largest %.0f%% (%s); "
