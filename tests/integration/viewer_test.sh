@@ -268,6 +268,9 @@ case_close_saves_and_restores() {
     start_window_manager
     use_board
     start_viewer "$SCRIPT"
+    # Nothing stored yet: the frame at (10, 10), 400 by 400 pixels outside.
+    at_default() { outer_rect; [ "$OUTER" = "10 10 410 410" ]; }
+    wait_until 20 at_default || fail "the first window is at $OUTER, expected 10 10 410 410"
     expect_frame start
     wait_frame start
     step 0 Left --pan 20,0
