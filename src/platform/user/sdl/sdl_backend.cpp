@@ -32,7 +32,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "platform/user/sdl/sdl_keys.h"
 #include "platform/user/sdl/sdl_test_hooks.h"
@@ -111,7 +116,8 @@ public:
             std::fprintf(stderr, "pelmorath-preview: cannot create a window: %s\n", SDL_GetError());
             return false;
         }
-        auto* data = new SdlWindow;
+        Owned.push_back(std::make_unique<SdlWindow>());
+        SdlWindow* data = Owned.back().get();
         data->Window = window;
         data->Id = SDL_GetWindowID(window);
         w.BackendData = data;
@@ -128,8 +134,8 @@ public:
         if (data == nullptr) return;
         ById.erase(data->Id);
         SDL_DestroyWindow(data->Window);
-        delete data;
         w.BackendData = nullptr;
+        std::erase_if(Owned, [data](const std::unique_ptr<SdlWindow>& p) { return p.get() == data; });
     }
 
     void Show(WindowRecord& w, int command) override {
@@ -521,6 +527,7 @@ public:
     }
 
     std::map<Uint32, WindowRecord*> ById;
+    std::vector<std::unique_ptr<SdlWindow>> Owned;  // the windows' backend state
     Borders Learned;  // the frame of the windows of this desktop, once seen
     POINT LastCursor{0, 0};
 };
@@ -546,7 +553,17 @@ bool StartSdl() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+#if defined(__SANITIZE_ADDRESS__)
+    // In sanitizer builds: the session-bus library that SDL opens here keeps
+    // a buffer until the process ends, whatever SDL_Quit does. It is not ours
+    // to free, so the leak checker passes over what start-up allocates.
+    __lsan_disable();
+#endif
+    const int initialised = SDL_InitSubSystem(SDL_INIT_VIDEO);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+    if (initialised != 0) {
         StartFailure = std::string("no display (") + SDL_GetError() + ")";
         return false;
     }
@@ -562,6 +579,9 @@ bool StartSdl() {
     SDL_StopTextInput();
     static Sdl backend;
     Started = &backend;
+    // SDL keeps a connection to the session bus and the display until it is
+    // shut down; the process's end closes them in order.
+    std::atexit([] { SDL_Quit(); });
     return true;
 }
 
