@@ -140,6 +140,20 @@ case_shift_alone() {
     step 0 Return --pan 400,-450 --mouse 300,200
 }
 
+case_held_key_repeats() {
+    start_on_board
+    # Holding a key is a length of time by nature; every repeat is one
+    # message and applies its step once.
+    xdotool keydown Left
+    sleep 1.5
+    xdotool keyup Left
+    quit_and_check_exit
+    local x
+    x=$(stored XOffset)
+    [ "$x" -ge 440 ] || fail "holding Left panned to $x: it did not repeat"
+    [ $(((x - 400) % 20)) = 0 ] || fail "holding Left panned to $x, not a whole number of 20-pixel steps"
+}
+
 case_mouse_readout() {
     start_on_board
     expect_frame clicked --pan 400,-450 --anchor 100,120 --mouse 100,120
