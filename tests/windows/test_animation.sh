@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# P animates the next repaint move by move on the real message queue: the
+# window shows a partial picture for a while and then the whole frame again.
+# Q pressed during the animation ends the viewer once that repaint is done.
+. "$(dirname "$0")/lib.sh"
+need_renderer
+
+use_fixture holes_at_scale1
+board=$PELMORATH_CASE_DIR/holes_at_scale1.scr
+reg_clear
+reg_set MainWindow_left=10 MainWindow_top=10 MainWindow_right=810 MainWindow_bottom=610 \
+    MainWindow_maximized=0 XOffset=450 YOffset=-300 XDrillOffset=0 YDrillOffset=0 Scale=1
+viewer_start holes_at_scale1.scr
+read -r width height < <(client_size)
+render whole "$board" "$width" "$height" --scale 1 --pan 450,-300 --drill-offset 0,0 --mirrored 1
+expect_frame whole
+
+partial() { ! frame_matches "$PELMORATH_CASE_DIR/whole.png"; }
+viewer_keys p
+wait_for 5 partial || fail "P: the window never showed a partial picture"
+echo "ok: P shows the picture being drawn"
+expect_frame whole
+echo "ok: the animation ends with the whole frame"
+
+viewer_keys p
+wait_for 5 partial || fail "second P: no animation"
+viewer_quit
+echo "ok: Q during the animation ends the viewer"
