@@ -338,4 +338,7 @@ void SetFontSearchForTest(const FontSearch& search) {
 // fontconfig loses a few bytes while it parses its configuration, once per
 // process; every program that draws text would otherwise fail its leak check.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Matched suppressions are not listed at exit: that list would be the last
+// thing on every such program's standard error stream.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
