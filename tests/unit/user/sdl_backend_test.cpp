@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "platform/gdi/gdi_internal.h"
 #include "platform/user/sdl/sdl_test_hooks.h"
 #include "unit/user/user_fixture.h"
@@ -95,6 +97,15 @@ protected:
         PumpUntil([&] { return std::chrono::steady_clock::now() >= end; });
     }
 
+    // The next key message; on a real display the pointer may add mouse
+    // messages of its own, which are passed over.
+    static bool NextKey(MSG* msg) {
+        while (NextInput(msg)) {
+            if (msg->message >= WM_KEYDOWN && msg->message <= WM_SYSCHAR) return true;
+        }
+        return false;
+    }
+
     // Pumps until the condition holds or five seconds have passed.
     static bool PumpUntil(const std::function<bool()>& condition) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -129,8 +140,8 @@ TEST_P(SdlKeyTest, PressAndReleaseGiveTheVirtualKey) {
     ASSERT_TRUE(sdl::PushKeyForTest(w, c.Name, true, false, c.Modifiers)) << c.Name;
     ASSERT_TRUE(sdl::PushKeyForTest(w, c.Name, false, false, c.Modifiers));
     MSG down, up;
-    ASSERT_TRUE(NextInput(&down));
-    ASSERT_TRUE(NextInput(&up));
+    ASSERT_TRUE(NextKey(&down));
+    ASSERT_TRUE(NextKey(&up));
     EXPECT_EQ(down.hwnd, w);
     EXPECT_EQ(down.message, c.Down) << c.Name;
     EXPECT_EQ(down.wParam, c.VirtualKey) << c.Name;
@@ -191,7 +202,7 @@ TEST_F(SdlTest, AutoRepeatRepeatsTheKeyDown) {
     ASSERT_TRUE(sdl::PushKeyForTest(w, "Right", false, false, 0));
     std::vector<MSG> taken;
     MSG msg;
-    while (NextInput(&msg)) taken.push_back(msg);
+    while (NextKey(&msg)) taken.push_back(msg);
     ASSERT_EQ(taken.size(), 4u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(taken[i].message, static_cast<UINT>(WM_KEYDOWN));
@@ -212,14 +223,14 @@ TEST_F(SdlTest, ShiftCountsAsHeldForTheKeyItWasHeldFor) {
     sdl::PushKeyForTest(w, "Left Shift", false, false, 0);
     sdl::PushKeyForTest(w, "Left", true, false, 0);
     MSG msg;
-    ASSERT_TRUE(NextInput(&msg));
+    ASSERT_TRUE(NextKey(&msg));
     EXPECT_EQ(msg.wParam, static_cast<WPARAM>(VK_SHIFT));
-    ASSERT_TRUE(NextInput(&msg));
+    ASSERT_TRUE(NextKey(&msg));
     ASSERT_EQ(msg.wParam, static_cast<WPARAM>(VK_LEFT));
     EXPECT_NE(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0);
-    ASSERT_TRUE(NextInput(&msg));  // Left up
-    ASSERT_TRUE(NextInput(&msg));  // Shift up
-    ASSERT_TRUE(NextInput(&msg));
+    ASSERT_TRUE(NextKey(&msg));  // Left up
+    ASSERT_TRUE(NextKey(&msg));  // Shift up
+    ASSERT_TRUE(NextKey(&msg));
     ASSERT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
     EXPECT_EQ(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0);
 }
@@ -269,7 +280,7 @@ TEST_F(SdlTest, PostedMessagesComeBeforeInput) {
     MSG msg;
     ASSERT_TRUE(NextInput(&msg));
     EXPECT_EQ(msg.message, 0x8001u);
-    ASSERT_TRUE(NextInput(&msg));
+    ASSERT_TRUE(NextKey(&msg));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
 }
 
@@ -278,6 +289,7 @@ TEST_F(SdlTest, WhatIsDrawnIsPresentedAndNothingElse) {
     ShowWindow(w, SW_SHOW);
     MSG msg;
     NextInput(&msg);  // the first repaint
+    PumpFor(std::chrono::milliseconds(300));  // a window manager's exposures, if any
     const int afterFirst = sdl::PresentCountForTest(w);
 
     // Pumping with nothing drawn puts nothing on the screen.
@@ -358,6 +370,11 @@ XGeometry XWindowGeometry(const std::string& title, bool frame) {
 
 class SdlGeometryTest : public SdlTest {
 protected:
+    // Window titles no other program on the display has.
+    static std::string Title(const char* what) {
+        return std::string("geometry-") + what + "-" + std::to_string(getpid());
+    }
+
     void SetUp() override {
         SdlTest::SetUp();
         if (IsSkipped()) return;
@@ -402,7 +419,7 @@ protected:
 
 TEST_F(SdlGeometryTest, OpensAtTheOuterRectangleAskedFor) {
     const RECT want{30, 40, 430, 440};
-    HWND w = Create("geometry-open", 30, 40, 400, 400);
+    HWND w = Create(Title("open").c_str(), 30, 40, 400, 400);
     RECT r;
     ASSERT_TRUE(GetWindowRect(w, &r));
     EXPECT_TRUE(SameRect(r, want));  // before the first show, as created
@@ -410,12 +427,12 @@ TEST_F(SdlGeometryTest, OpensAtTheOuterRectangleAskedFor) {
     EXPECT_TRUE(PumpUntil([&] {
         RECT now;
         GetWindowRect(w, &now);
-        return SameRect(now, want) && XAgrees(w, "geometry-open", want);
-    })) << Describe(w, "geometry-open");
+        return SameRect(now, want) && XAgrees(w, Title("open"), want);
+    })) << Describe(w, Title("open"));
 }
 
 TEST_F(SdlGeometryTest, MoveWindowRoundTripsWithNegativeEdges) {
-    HWND w = Create("geometry-move", 10, 10, 400, 400);
+    HWND w = Create(Title("move").c_str(), 10, 10, 400, 400);
     // Moved before the first show, as a stored placement is applied.
     const RECT stored{-20, -15, 280, 235};
     MoveWindow(w, stored.left, stored.top, 300, 250, TRUE);
@@ -423,20 +440,20 @@ TEST_F(SdlGeometryTest, MoveWindowRoundTripsWithNegativeEdges) {
     EXPECT_TRUE(PumpUntil([&] {
         RECT now;
         GetWindowRect(w, &now);
-        return SameRect(now, stored) && XAgrees(w, "geometry-move", stored);
-    })) << Describe(w, "geometry-move");
+        return SameRect(now, stored) && XAgrees(w, Title("move"), stored);
+    })) << Describe(w, Title("move"));
     // And once shown.
     const RECT moved{50, 60, 370, 300};
     MoveWindow(w, moved.left, moved.top, 320, 240, TRUE);
     EXPECT_TRUE(PumpUntil([&] {
         RECT now;
         GetWindowRect(w, &now);
-        return SameRect(now, moved) && XAgrees(w, "geometry-move", moved);
-    })) << Describe(w, "geometry-move");
+        return SameRect(now, moved) && XAgrees(w, Title("move"), moved);
+    })) << Describe(w, Title("move"));
 }
 
 TEST_F(SdlGeometryTest, MaximisedStaysPutAndReportsItsRealRectangle) {
-    HWND w = Create("geometry-max", 10, 10, 300, 200);
+    HWND w = Create(Title("max").c_str(), 10, 10, 300, 200);
     ShowWindow(w, SW_SHOWMAXIMIZED);
     EXPECT_TRUE(IsZoomed(w));
     RECT client;
@@ -454,19 +471,19 @@ TEST_F(SdlGeometryTest, MaximisedStaysPutAndReportsItsRealRectangle) {
     GetWindowRect(w, &after);
     EXPECT_TRUE(SameRect(before, after));
     EXPECT_TRUE(IsZoomed(w));
-    EXPECT_TRUE(XAgrees(w, "geometry-max", after)) << Describe(w, "geometry-max");
+    EXPECT_TRUE(XAgrees(w, Title("max"), after)) << Describe(w, Title("max"));
 
     ShowWindow(w, SW_RESTORE);
     EXPECT_TRUE(PumpUntil([&] { return !IsZoomed(w); }));
 }
 
 TEST_F(SdlGeometryTest, EnlargingInvalidatesOnlyTheUncoveredPart) {
-    HWND w = Create("geometry-grow", 10, 10, 300, 200);
+    HWND w = Create(Title("grow").c_str(), 10, 10, 300, 200);
     ShowWindow(w, SW_SHOW);
     RECT r;
     PumpUntil([&] {
         GetWindowRect(w, &r);
-        return XAgrees(w, "geometry-grow", RECT{10, 10, 310, 210});
+        return XAgrees(w, Title("grow"), RECT{10, 10, 310, 210});
     });
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
