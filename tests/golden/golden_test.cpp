@@ -29,8 +29,8 @@ struct GoldenCase {
 
 const GoldenCase kCases[] = {
     {"holes", "--size 600x400 --pan 500,-450 --anchor 100,100 --mouse 300,200"},
-    {"zoomed", "--size 500x300 --scale 5 --pan 440,-600 --drill-offset -500,200"},
-    {"unmirrored", "--size 400x300 --scale 2 --mirrored 0 --pan 40,-600 --drill-offset=100,-50"},
+    {"zoomed", "--size 500x300 --scale 5 --pan 440,-600 --drill-offset -200,-600"},
+    {"unmirrored", "--size 500x300 --scale 2 --mirrored 0 --pan 40,-600 --drill-offset=100,-50"},
 };
 
 std::string ReadFile(const fs::path& path) {
