@@ -26,6 +26,34 @@ const char* ScanScriptNumber(const char* p, double* value);
 // Nothing after the Y number is looked at.
 const char* ScanScriptPair(const char* p, double* x, double* y);
 
+// The same two scans for text that the caller guarantees is followed, after
+// its terminating NUL, by at least ScanPadding more readable bytes: they read
+// several characters at a time. Same results as the scans above.
+constexpr int ScanPadding = 32;
+const char* ScanScriptNumberPadded(const char* p, double* value);
+const char* ScanScriptPairPadded(const char* p, double* x, double* y);
+
+// For a search for the smallest value (padded text as above): scans one
+// number exactly like ScanScriptNumber, but converts it only when it may lie
+// below floor. A number proven to be floor or more leaves *value alone and
+// sets *converted to false.
+const char* ScanScriptNumberBelow(const char* p, int64_t floor, double* value, bool* converted);
+
+// One step of a wire's point list at p, in padded text: the pair there and
+// where the cursor goes after it (past the first ")" after the opening
+// parenthesis, and past blanks).
+enum class PointScan {
+    NoPair,       // the text at p is not a pair whose numbers convert: the list ends
+    Point,        // *x, *y and *next are set
+    PointAtEnd,   // *x, *y are set, but no ")" follows: the list ends after it
+};
+PointScan ScanScriptPoint(const char* p, double* x, double* y, const char** next);
+
+// The same step for a search for the smallest X and Y: a number proven to be
+// its floor or more is not converted (*converted false, the value left alone).
+PointScan ScanScriptPointBelow(const char* p, int64_t floorX, int64_t floorY, double* x, bool* convertedX,
+                               double* y, bool* convertedY, const char** next);
+
 // One integer of a drill coordinate line in [p, end): optional blanks, an
 // optional sign, one or more digits (leading zeros allowed). Returns the
 // character after the last digit, or nullptr when there is no integer or its

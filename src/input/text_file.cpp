@@ -15,7 +15,7 @@ constexpr std::size_t BufferCapacity = TextFile::BlockSize + TextFile::MaxPieceL
 
 // The readers never run inside each other, so one buffer serves them all;
 // should one ever be open already, the next gets a buffer of its own.
-char SharedBuffer[BufferCapacity];
+char SharedBuffer[BufferCapacity + TextFile::Padding];
 std::atomic<bool> SharedBufferInUse{false};
 
 }  // namespace
@@ -26,7 +26,7 @@ TextFile::TextFile(std::size_t pieceLength)
         buffer_ = SharedBuffer;
         ownsBuffer_ = false;
     } else {
-        buffer_ = new char[BufferCapacity];
+        buffer_ = new char[BufferCapacity + Padding]();
         ownsBuffer_ = true;
     }
 }

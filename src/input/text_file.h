@@ -23,6 +23,9 @@ public:
     // Largest piece a reader may ask for.
     static constexpr std::size_t MaxPieceLength = 65535;
     static constexpr std::size_t BlockSize = 256 * 1024;
+    // Bytes that can always be read after the end of a piece, so that a
+    // scan may look at several characters at once.
+    static constexpr std::size_t Padding = 64;
 
     // pieceLength: the most characters one read yields (the buffer size of
     // fgets less one), between 1 and MaxPieceLength.

@@ -4,8 +4,11 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -172,6 +175,87 @@ TEST(BoardScriptGrammar, MissingFile) {
     EXPECT_EQ(r.Errors, "cannot open '" + path + "'\n");
     EXPECT_EQ(Read(dir.Path(), RecordStart, RecordPoint, RecordEnd).Errors,
               "cannot open '" + dir.Path() + "'\n");
+}
+
+// The same lowering as TrackExtent, through a handler the reader does not
+// know, so every number is converted and handed over.
+void PlainTrack(double x, double y) { TrackExtent(x, y); }
+
+// Mostly millimetres with four decimals like real boards; narrow ones keep
+// to a few millimetres about zero, so that new smallest values keep coming
+// with the integer part of the one before.
+std::string RandomCoordinate(std::mt19937& random, bool narrow) {
+    char text[64];
+    if (narrow) {
+        std::snprintf(text, sizeof text, "%s%d.%04d", random() % 2 == 0 ? "-" : "", static_cast<int>(random() % 3),
+                      static_cast<int>(random() % 10000));
+        return text;
+    }
+    switch (random() % 40) {
+    case 0: return "1e400";
+    case 1: return "-1e400";
+    case 2: return "-2.5e-1";
+    case 3: return "+" + std::to_string(random() % 200);
+    case 4: return std::to_string(random() % 100000000) + "." + std::to_string(random() % 1000);
+    case 5: return "-." + std::to_string(random() % 10000);
+    case 6: return std::to_string(random() % 300) + ".";
+    case 7: return "-0.0000";
+    default: {
+        const int whole = static_cast<int>(random() % (random() % 8 == 0 ? 40000 : 170));
+        std::snprintf(text, sizeof text, "%s%d.%04d", random() % 6 == 0 ? "-" : "", whole,
+                      static_cast<int>(random() % 10000));
+        return text;
+    }
+    }
+}
+
+// The extent pass skips converting numbers that cannot lower the smallest
+// value; its result is the same, to the bit, as converting every one.
+TEST(BoardScriptExtent, SameAsConvertingEveryNumber) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double starts[] = {30000.0, 0.0, -0.0, -5.5, 5.5, 159.99, 1e20, -1e20, inf, -inf,
+                             std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937 random(2026);
+    TempDir dir;
+    for (int file = 0; file < 60; ++file) {
+        std::string content = "layer 1\nset tool 0.2\n";
+        const bool narrow = file % 3 == 0;
+        const int wires = 50 + static_cast<int>(random() % 300);
+        for (int w = 0; w < wires; ++w) {
+            content += random() % 20 == 0 ? "wire" : "wire ";
+            const int points = static_cast<int>(random() % 40);
+            for (int i = 0; i < points; ++i) {
+                content += "(" + RandomCoordinate(random, narrow) + (random() % 30 == 0 ? "  " : " ") +
+                           RandomCoordinate(random, narrow);
+                const unsigned ending = random() % 200;
+                if (ending == 0) content += " 7)";        // a third number
+                else if (ending == 1) content += ") x";   // junk ends the list
+                else if (ending == 2) content += "";      // no ")"
+                else content += ")";
+                content += random() % 25 == 0 ? "\t" : " ";
+            }
+            content += random() % 10 == 0 ? "\r\n" : "\n";
+        }
+        const std::string path = dir.Write("extent-" + std::to_string(file) + ".scr", content);
+        for (double startX : starts) {
+            const double startY = starts[random() % (sizeof starts / sizeof starts[0])];
+            PreviewState.MinX = startX;
+            PreviewState.MinY = startY;
+            ReadBoardScript(path.c_str(), nullptr, TrackExtent, nullptr);
+            const double fastX = PreviewState.MinX, fastY = PreviewState.MinY;
+            PreviewState.MinX = startX;
+            PreviewState.MinY = startY;
+            ReadBoardScript(path.c_str(), nullptr, PlainTrack, nullptr);
+            uint64_t a, b;
+            std::memcpy(&a, &fastX, 8);
+            std::memcpy(&b, &PreviewState.MinX, 8);
+            ASSERT_EQ(a, b) << "file " << file << " from " << startX << ": " << fastX << " vs " << PreviewState.MinX;
+            std::memcpy(&a, &fastY, 8);
+            std::memcpy(&b, &PreviewState.MinY, 8);
+            ASSERT_EQ(a, b) << "file " << file << " from " << startY << ": " << fastY << " vs " << PreviewState.MinY;
+        }
+    }
+    PreviewState = PreviewStateRecord{};
 }
 
 // The two passes of a repaint, as the plot runs them.

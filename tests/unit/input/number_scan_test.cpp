@@ -1,6 +1,7 @@
 // The number grammars of the two formats and the exactness of the conversion.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -194,6 +195,106 @@ TEST(ScriptPair, Grammar) {
         EXPECT_EQ(x, c.X) << "'" << c.Text << "'";
         EXPECT_EQ(y, c.Y) << "'" << c.Text << "'";
     }
+}
+
+// Random text in a buffer whose padding after the NUL is full of digits and
+// blanks: the scans that read ahead must neither see them nor differ in any
+// way from the plain scans.
+class PaddedText {
+public:
+    explicit PaddedText(const std::string& text, std::mt19937_64& random) : bytes_(text) {
+        bytes_ += '\0';
+        for (int i = 0; i < ScanPadding + 8; ++i) bytes_ += "0123456789 .)e"[random() % 14];
+    }
+    const char* Text() const { return bytes_.c_str(); }
+
+private:
+    std::string bytes_;
+};
+
+std::string RandomPairText(std::mt19937_64& random) {
+    static const char* const pieces[] = {"(", "(", "(", ")", ")", " ", " ", "\t", "-", "+", ".", ".",
+                                         "e", "E", "x", ",", "0", "1", "2", "5", "9", "12.3456",
+                                         "-0.0001", "159.9999", "1234567", "12345678", "0.12345678",
+                                         "1e5", "3E+", "\r"};
+    std::string t = random() % 4 == 0 ? "" : "(";
+    const int n = 1 + static_cast<int>(random() % 12);
+    for (int i = 0; i < n; ++i) t += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+    return t;
+}
+
+TEST(PaddedScans, SameAsThePlainScans) {
+    std::mt19937_64 random(7);
+    const int64_t floors[] = {INT64_MIN, -1000000, -3, -1, 0, 1, 2, 160, 10000000, INT64_MAX};
+    int points = 0;
+    for (int i = 0; i < 300000; ++i) {
+        const std::string text = RandomPairText(random);
+        const PaddedText padded(text, random);
+        const char* t = padded.Text();
+        const char* at = t + (text.empty() || text[0] != '(' ? 0 : 1);
+
+        double plain = -1, fast = -2;
+        const char* plainEnd = ScanScriptNumber(at, &plain);
+        const char* fastEnd = ScanScriptNumberPadded(at, &fast);
+        ASSERT_EQ(fastEnd, plainEnd) << "'" << text << "'";
+        if (plainEnd != nullptr) {
+            ASSERT_EQ(Bits(fast), Bits(plain)) << "'" << text << "'";
+        }
+
+        const int64_t floor = floors[random() % (sizeof floors / sizeof floors[0])];
+        double below = -3;
+        bool converted = false;
+        ASSERT_EQ(ScanScriptNumberBelow(at, floor, &below, &converted), plainEnd) << "'" << text << "'";
+        if (plainEnd != nullptr) {
+            if (converted) {
+                ASSERT_EQ(Bits(below), Bits(plain)) << "'" << text << "'";
+            } else {
+                ASSERT_GE(plain, static_cast<double>(floor)) << "'" << text << "' floor " << floor;
+            }
+        }
+
+        // One step of a point list: the pair, then past the first ")" and blanks.
+        double px = 0, py = 0, rx = 0, ry = 0;
+        const char* next = nullptr;
+        const PointScan scan = ScanScriptPoint(t, &px, &py, &next);
+        const char* pairEnd = ScanScriptPair(t, &rx, &ry);
+        if (pairEnd == nullptr) {
+            ASSERT_EQ(scan, PointScan::NoPair) << "'" << text << "'";
+            continue;
+        }
+        ASSERT_NE(scan, PointScan::NoPair) << "'" << text << "'";
+        ASSERT_EQ(Bits(px), Bits(rx)) << "'" << text << "'";
+        ASSERT_EQ(Bits(py), Bits(ry)) << "'" << text << "'";
+        const char* close = std::strchr(t + 1, ')');
+        if (close == nullptr) {
+            ASSERT_EQ(scan, PointScan::PointAtEnd) << "'" << text << "'";
+        } else {
+            ASSERT_EQ(scan, PointScan::Point) << "'" << text << "'";
+            ASSERT_EQ(next, SkipBlanks(close + 1)) << "'" << text << "'";
+        }
+
+        bool cx = false, cy = false;
+        double bx = -5, by = -5;
+        const int64_t floorY = floors[random() % (sizeof floors / sizeof floors[0])];
+        const char* nextBelow = nullptr;
+        ASSERT_EQ(ScanScriptPointBelow(t, floor, floorY, &bx, &cx, &by, &cy, &nextBelow), scan) << "'" << text << "'";
+        if (scan == PointScan::Point) {
+            ++points;
+            ASSERT_EQ(nextBelow, next) << "'" << text << "'";
+        }
+        if (cx) {
+            ASSERT_EQ(Bits(bx), Bits(rx)) << "'" << text << "'";
+        } else {
+            ASSERT_GE(rx, static_cast<double>(floor)) << "'" << text << "'";
+        }
+        if (cy) {
+            ASSERT_EQ(Bits(by), Bits(ry)) << "'" << text << "'";
+        } else {
+            ASSERT_GE(ry, static_cast<double>(floorY)) << "'" << text << "'";
+        }
+    }
+    // The texts reach the pairs' own path often enough to mean something.
+    EXPECT_GT(points, 5000);
 }
 
 TEST(DrillInteger, Grammar) {
