@@ -391,7 +391,9 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
         case WM_ERASEBKGND: {
             uint32_t pixel = 0;
             gdi::DeviceContext* dc = gdi::FromHandle(reinterpret_cast<HDC>(wParam));
-            if (dc == nullptr || !user::BrushPixel(w->Class.Background, &pixel)) return 0;
+            if (dc == nullptr || dc->Target == nullptr || !user::BrushPixel(w->Class.Background, &pixel)) {
+                return 0;
+            }
             // The context's clip is the area being repainted.
             gdi::FillRect(dc, RECT{0, 0, dc->Target->Width, dc->Target->Height}, pixel);
             return 1;

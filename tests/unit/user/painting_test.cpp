@@ -117,6 +117,15 @@ TEST_F(PaintingTest, TwoAreasArePaintedAsTheRectangleHoldingBoth) {
     ExpectRect(PaintArea(w), RECT{2, 3, 25, 12});
 }
 
+TEST_F(PaintingTest, NoWindowMeansEveryWindow) {
+    Register();
+    HWND a = Prepared();
+    HWND b = Prepared(20, 10);
+    EXPECT_TRUE(InvalidateRect(nullptr, nullptr, TRUE));
+    ExpectRect(PaintArea(a), RECT{0, 0, 64, 48});
+    ExpectRect(PaintArea(b), RECT{0, 0, 20, 10});
+}
+
 TEST_F(PaintingTest, AreasOutsideTheClientAreAClippedOrIgnored) {
     Register();
     HWND w = Prepared();

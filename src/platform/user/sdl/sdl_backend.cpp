@@ -263,10 +263,17 @@ public:
         }
         const uint32_t* source = &fb.Pixels[static_cast<size_t>(top) * static_cast<size_t>(fb.Width)];
         auto* target = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(top) * surface->pitch;
-        if (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
-            surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+        if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
             for (int y = top; y < bottom; ++y) {
                 std::memcpy(target, source, rowBytes);
+                source += fb.Width;
+                target += surface->pitch;
+            }
+        } else if (surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+            // Opaque: a compositor would show alpha 0 as a hole.
+            for (int y = top; y < bottom; ++y) {
+                auto* out = reinterpret_cast<uint32_t*>(target);
+                for (int x = 0; x < width; ++x) out[x] = source[x] | 0xFF000000u;
                 source += fb.Width;
                 target += surface->pitch;
             }
