@@ -27,8 +27,8 @@ for arg in "$@"; do
     esac
 done
 
-tools=(i686-w64-mingw32-g++ x86_64-w64-mingw32-g++ wine Xvfb openbox xdotool xwd xwininfo
-    xdpyinfo pkg-config)
+tools=(i686-w64-mingw32-g++ x86_64-w64-mingw32-g++ wine Xvfb openbox xdotool wmctrl xwd
+    xwininfo xprop xdpyinfo pkg-config)
 missing=()
 for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")

@@ -166,6 +166,16 @@ viewer_quit() {
     [ "$code" -eq 0 ] || fail "the viewer ended with exit code $code"
 }
 
+# viewer_close: the window manager's close request (the close box), then the
+# process must end with exit code 0.
+viewer_close() {
+    wmctrl -i -c "$VIEWER_WID" || fail "wmctrl could not close the window"
+    wait_for 30 sh -c "! kill -0 $VIEWER_PID 2>/dev/null" || fail "the viewer did not end when its window was closed"
+    local code=0
+    wait "$VIEWER_PID" || code=$?
+    [ "$code" -eq 0 ] || fail "the viewer ended with exit code $code"
+}
+
 viewer_kill() {
     if [ -n "${VIEWER_PID:-}" ] && viewer_running; then
         kill "$VIEWER_PID" 2>/dev/null

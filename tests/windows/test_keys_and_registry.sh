@@ -2,7 +2,8 @@
 # The Windows viewer answers keys, quits with Q, writes "freezing" and then a
 # line feed to the debugger output, and leaves the five view settings and the
 # five placement values in the prefix's registry; the next start loads them
-# back: the same view, and the window where it was left.
+# back: the same view, and the window where it was left. Closing the window
+# ends it the same way.
 . "$(dirname "$0")/lib.sh"
 need_renderer
 
@@ -70,5 +71,15 @@ read -r width2 height2 < <(client_size)
 # Mirrored is not kept between runs: the view starts mirrored again.
 render again "$board" "$width" "$height" --scale 2 --pan 470,-320 --drill-offset 2,20 --mirrored 1
 expect_frame again
-viewer_quit
 echo "ok: settings and placement loaded back"
+
+# Home homes the pan; closing the window ends the viewer as Q does and
+# stores the values as they are then.
+viewer_keys Home
+render home "$board" "$width" "$height" --scale 2 --pan 0,0 --drill-offset 2,20 --mirrored 1
+expect_frame home
+viewer_close
+reg_expect XOffset=0 YOffset=0 XDrillOffset=2 YDrillOffset=20 Scale=2 \
+    MainWindow_left="$left" MainWindow_top="$top" MainWindow_right="$right" \
+    MainWindow_bottom="$bottom" MainWindow_maximized=0
+echo "ok: closing the window stored them again"
