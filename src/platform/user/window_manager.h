@@ -112,8 +112,9 @@ WindowRecord* FindWindowRecord(HWND handle);
 std::vector<WindowRecord*> LiveWindows();
 
 // Gives the client area a new size: pixels that still fit are kept, the new
-// area is black and added to the update region (erase requested).
-void ResizeClient(WindowRecord& window, int width, int height);
+// area is black and added to the update region (erase requested). False
+// when there is no memory for it: the old framebuffer stays.
+bool ResizeClient(WindowRecord& window, int width, int height);
 // Adds a client rectangle (nullptr: the whole client area) to the update region.
 void AddToUpdate(WindowRecord& window, const RECT* rect, bool erase);
 // Sends WM_DESTROY and forgets the window; its memory (and so its device

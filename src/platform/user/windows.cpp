@@ -142,13 +142,17 @@ void AddToUpdate(WindowRecord& w, const RECT* rect, bool erase) {
     if (erase) w.EraseUpdate = true;
 }
 
-void ResizeClient(WindowRecord& w, int width, int height) {
+bool ResizeClient(WindowRecord& w, int width, int height) {
     width = ClampClientSide(width);
     height = ClampClientSide(height);
     const int oldWidth = w.Pixels.Width;
     const int oldHeight = w.Pixels.Height;
-    if (width == oldWidth && height == oldHeight) return;
-    w.Pixels.Resize(width, height, 0);
+    if (width == oldWidth && height == oldHeight) return true;
+    try {
+        w.Pixels.Resize(width, height, 0);
+    } catch (const std::bad_alloc&) {
+        return false;  // the framebuffer keeps its size and its pixels
+    }
     // What lay outside the old client area is new: repaint only that.
     if (w.HasUpdate) {
         w.Update = Intersect(w.Update, ClientRectOf(w));
@@ -171,6 +175,7 @@ void ResizeClient(WindowRecord& w, int width, int height) {
         }
     }
     w.Drawn = true;
+    return true;
 }
 
 void DestroyWindowRecord(WindowRecord& w) {

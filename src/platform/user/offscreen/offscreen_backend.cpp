@@ -19,8 +19,7 @@ public:
 
     bool Create(WindowRecord& w, int x, int y, int width, int height) override {
         w.Outer = RECT{x, y, SaturatedEdge(x, width), SaturatedEdge(y, height)};
-        ResizeClient(w, width, height);
-        return true;
+        return ResizeClient(w, width, height);
     }
 
     void Destroy(WindowRecord&) override {}
@@ -63,8 +62,7 @@ public:
 
     bool Move(WindowRecord& w, int x, int y, int width, int height) override {
         w.Outer = RECT{x, y, SaturatedEdge(x, width), SaturatedEdge(y, height)};
-        ResizeClient(w, width, height);
-        return true;
+        return ResizeClient(w, width, height);
     }
 
     RECT WindowRect(WindowRecord& w) override { return w.Outer; }

@@ -125,7 +125,10 @@ public:
         w.Outer = RECT{x, y, SaturatedEdge(x, width), SaturatedEdge(y, height)};
         int cw = clientWidth, ch = clientHeight;
         SDL_GetWindowSize(window, &cw, &ch);
-        ResizeClient(w, cw, ch);
+        if (!ResizeClient(w, cw, ch)) {
+            Destroy(w);
+            return false;
+        }
         return true;
     }
 
@@ -207,8 +210,7 @@ public:
         const int ch = std::max(1, ClampClientSide(int64_t{height} - b.Top - b.Bottom));
         SDL_SetWindowPosition(data->Window, SaturatedEdge(clientX, 0), SaturatedEdge(clientY, 0));
         SDL_SetWindowSize(data->Window, cw, ch);
-        ResizeClient(w, cw, ch);
-        return true;
+        return ResizeClient(w, cw, ch);
     }
 
     RECT WindowRect(WindowRecord& w) override {
