@@ -138,7 +138,10 @@ int WriteNewFile(const std::string& path, std::string_view bytes) {
 std::string KeepDamagedStore(const std::string& store, const std::string& bytes) {
     for (int attempt = 1; attempt <= 100; ++attempt) {
         std::string name = store + ".damaged";
-        if (attempt > 1) name += "." + std::to_string(attempt);
+        if (attempt > 1) {
+            name += '.';
+            name += std::to_string(attempt);
+        }
         // A hard link keeps the very file without copying it.
         if (link(store.c_str(), name.c_str()) == 0) return name;
         int error = errno;
