@@ -1,36 +1,47 @@
 #include "fuzz_support.h"
 
-#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/pelmorath_platform.h"
 #include "render/preview_state.h"
 
 namespace {
+constexpr int SurfaceWidth = 96;
+constexpr int SurfaceHeight = 64;
 std::string Dir;
 HDC Surface = nullptr;
 PaletteObjects Palette;
+
+void RemoveDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Dir, ignored);
+}
 }  // namespace
 
 void FuzzInit() {
     if (!Dir.empty()) return;
-    char pattern[] = "/tmp/pelmorath-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) abort();
+    // Memory-backed when there is such a folder: every input becomes a file.
+    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = std::string(base) + "/pelmorath-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) abort();
     Dir = pattern;
-    // Messages are part of the path under test but would flood the fuzzer's output.
-    const int fd = open((Dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) {
-        dup2(fd, 2);
-        close(fd);
-    }
+    std::atexit(RemoveDir);
+    // The messages are part of the path under test but would flood the
+    // fuzzer's output. The stream the code writes to is replaced, not the
+    // descriptor: the fuzzer keeps its own stream, the sanitizers write to
+    // the descriptor, so their reports still reach the terminal.
+    FILE* sink = std::fopen("/dev/null", "w");
+    if (sink == nullptr) abort();
+    stderr = sink;
     PreviewState = PreviewStateRecord{};
     CreatePalette();
     Palette = PreviewState.Palette;
-    Surface = CreateMemoryDC(64, 48);
+    Surface = CreateMemoryDC(SurfaceWidth, SurfaceHeight);
 }
 
 const std::string& FuzzDir() { return Dir; }
@@ -41,21 +52,24 @@ std::string FuzzWriteFile(const char* name, const uint8_t* data, size_t size) {
     if (f == nullptr) abort();
     if (size > 0 && std::fwrite(data, 1, size, f) != size) abort();
     std::fclose(f);
-    // Keep the capture file small: it only exists to swallow the messages.
-    if (ftruncate(2, 0) != 0) {
-    }
-    lseek(2, 0, SEEK_SET);
     return path;
 }
 
-void FuzzResetPlot(int scale, int mirrored) {
+void FuzzResetPlot(const uint8_t* data, size_t size) {
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+    const int scale = 1 + static_cast<int>(hash % 40);
+    const int mirrored = static_cast<int>((hash >> 8) & 1);
     const HPEN holePen = PreviewState.HolePen;
     const HBRUSH holeBrush = PreviewState.HoleBrush;
     PreviewState = PreviewStateRecord{};
     PreviewState.Palette = Palette;
     PreviewState.HolePen = holePen;
     PreviewState.HoleBrush = holeBrush;
-    PreviewState.Scale = scale < 1 ? 1 : scale;
-    PreviewState.Mirrored = mirrored ? 1 : 0;
+    PreviewState.Scale = scale;
+    PreviewState.Mirrored = mirrored;
+    // The plot origin near the surface's lower left corner, so small boards
+    // are drawn inside it and large ones cross its edges.
+    PreviewState.YOffset = SurfaceHeight - 8 - PlotOriginY;
     PreviewState.DrawTarget = Surface;
 }

@@ -12,5 +12,7 @@ void FuzzInit();
 std::string FuzzWriteFile(const char* name, const uint8_t* data, size_t size);
 // The folder.
 const std::string& FuzzDir();
-// Resets the view and the plot state, with a palette and a small drawing surface.
-void FuzzResetPlot(int scale, int mirrored);
+// Resets the view and the plot state, with a palette and a small drawing
+// surface. The zoom and the mirror come from a hash of the input, so both
+// vary as the input does while the file itself stays as a user would give it.
+void FuzzResetPlot(const uint8_t* data, size_t size);

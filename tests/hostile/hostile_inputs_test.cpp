@@ -103,37 +103,55 @@ std::string Repeat(const std::string& piece, size_t times) {
 
 struct Row {
     const char* name;
-    std::string (*script)();   // board script content, made only when the row runs
-    const char* drill;         // drill file content; nullptr: no drill file
-    const char* expectedErr;   // a message expected on the standard error stream
-    size_t expectedCount;      // how often it is expected
+    std::string (*script)();  // board script content, made only when the row runs
+    std::string (*drill)();   // drill file content; nullptr: no drill file
+    std::string (*err)();     // the messages expected, besides a missing drill file's
+    const char* totals;       // part of the status line expected; nullptr: not checked
 };
 
 class HostileScript : public ::testing::TestWithParam<int> {};
 
-std::string DrillLongLines() { return "T1\n" + Repeat("X1Y1", 100000) + "\n" + Repeat("%", 5000) + "\n"; }
+std::string Nothing() { return std::string(); }
+std::string TwiceUnknown() { return "unknown command in script\nunknown command in script\n"; }
+
+const char kSaturated[] = "total displacement = 2147483.647\", milled 2147483.647\"";
+const char kEmpty[] = "total displacement = 0.000\", milled 0.000\"";
+
+// A drill line longer than one read comes in pieces of 1,023 characters;
+// the second piece of "X1Y1X1Y1..." starts with "1", which ends the reading.
+std::string DrillLongLine() { return Repeat("X1Y1", 100000); }
 
 const Row kRows[] = {
-    {"RandomBytes", [] { return "\x01" + Bytes(1 << 20, 7); }, nullptr, "unknown command in script\n", 2},
-    {"NulBytes", [] { return std::string(1 << 20, '\0'); }, nullptr, "unknown command in script\n", 2},
-    {"OneHundredMegabyteLine", [] { return "wire" + Repeat(" (1 2)", (100u << 20) / 6); }, nullptr,
-     "unknown command in script\n", 2},
-    {"MillionEmptyWires", [] { return Repeat("wire\n", 1000000); }, "%\n", "", 0},
+    {"RandomBytes", [] { return "\x01" + Bytes(1 << 20, 7); }, nullptr, TwiceUnknown, kEmpty},
+    {"NulBytes", [] { return std::string(1 << 20, '\0'); }, nullptr, TwiceUnknown, kEmpty},
+    // Its second piece begins inside a pair, at ")".
+    {"OneHundredMegabyteLine", [] { return "wire" + Repeat(" (1 2)", (100u << 20) / 6); }, nullptr, TwiceUnknown,
+     kEmpty},
+    {"MillionEmptyWires", [] { return Repeat("wire\n", 1000000); }, [] { return std::string("%\n"); }, Nothing,
+     kEmpty},
     {"HugeAndTinyNumbers",
      [] {
          return std::string(
              "wire (1e400 -1e400) (1e-400 123456789012345678901234567890) (-1e400 1e400)\n"
              "wire (1e308 1e308) (-1e308 -1e308)\n");
      },
-     nullptr, "", 0},
+     nullptr, Nothing, kSaturated},
     {"ThouBeyondThirtyTwoBits", [] { return std::string("wire (0 0) (1e9 1e9) (-1e9 -1e9) (0 0)\n"); }, nullptr,
-     "", 0},
-    {"DrillBeyondThirtyTwoBits", [] { return std::string(); }, "T1\nX2147483648Y0\nX0Y0\n",
-     "bad format: 'X2147483648Y0\n'\n", 1},
-    {"DrillFarNegative", [] { return std::string(); }, "X-99999999999Y1\n", "bad format: 'X-99999999999Y1\n'\n", 1},
-    {"DrillLongLines", [] { return std::string(); }, nullptr, "", 0},
+     Nothing, kSaturated},
+    {"DrillBeyondThirtyTwoBits", Nothing, [] { return std::string("T1\nX2147483648Y0\nX0Y0\n"); },
+     [] { return std::string("bad format: 'X2147483648Y0\n'\n"); }, kEmpty},
+    {"DrillFarNegative", Nothing, [] { return std::string("X-99999999999Y1\n"); },
+     [] { return std::string("bad format: 'X-99999999999Y1\n'\n"); }, kEmpty},
+    // The quoted line ends at its first NUL.
+    {"DrillNulBytes", Nothing, [] { return std::string(100000, '\0'); },
+     [] { return std::string("bad format: ''\n"); }, kEmpty},
+    {"DrillLongLines", Nothing,
+     [] { return "T1\n" + DrillLongLine() + "\n" + Repeat("%", 5000) + "\n"; },
+     [] { return "bad format: '" + DrillLongLine().substr(1023, 1023) + "'\n"; }, kEmpty},
+    // Ctrl-Z ends both files: neither the "garbage" nor the "M30" is read.
     {"CrLfAndCtrlZ", [] { return std::string("wire (0 0) (1 1)\r\nwire (2 2)\r\n\x1a" "garbage\n"); },
-     "T1\r\nX0Y0\r\n\x1aM30\n", "", 0},
+     [] { return std::string("T1\r\nX0Y0\r\n\x1aM30\n"); }, Nothing,
+     "total displacement = 0.105\", milled 0.052\""},
 };
 
 TEST_P(HostileScript, EndsNormallyWithTheExpectedMessages) {
@@ -141,22 +159,19 @@ TEST_P(HostileScript, EndsNormallyWithTheExpectedMessages) {
     SCOPED_TRACE(row.name);
     TempDir dir;
     const std::string script = dir.Write("board.scr", row.script());
-    const bool longDrill = std::string(row.name) == "DrillLongLines";
-    if (row.drill != nullptr) dir.Write("board.drd", row.drill);
-    if (longDrill) dir.Write("board.drd", DrillLongLines());
+    if (row.drill != nullptr) dir.Write("board.drd", row.drill());
     const Result r = RunProcess({PELMORATH_RENDER, script, "--size", "320x240"}, 20);
     ASSERT_TRUE(r.exited) << "did not end by itself in time";
-    EXPECT_EQ(r.code, 0) << r.err.substr(0, 2000);
-    if (row.drill == nullptr && !longDrill) {
-        EXPECT_EQ(Count(r.err, "couldn't get excellon file '" + dir.Path() + "/board.drd'\n"), 1u);
-    }
-    if (*row.expectedErr != '\0') {
-        EXPECT_EQ(Count(r.err, row.expectedErr), row.expectedCount) << r.err.substr(0, 500);
-    }
+    EXPECT_EQ(r.code, 0);
+    std::string expected = row.err();
+    if (row.drill == nullptr) expected += "couldn't get excellon file '" + dir.Path() + "/board.drd'\n";
+    EXPECT_EQ(r.err, expected);
     // The status line and the readout are always printed.
     EXPECT_EQ(Count(r.out, " thou per pixel; drill offset ("), 1u) << r.out;
     EXPECT_EQ(Count(r.out, "(dx, dy) = ("), 1u);
-    EXPECT_EQ(r.out.find("displacement = -"), std::string::npos) << "a total turned negative";
+    if (row.totals != nullptr) {
+        EXPECT_EQ(Count(r.out, row.totals), 1u) << r.out;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, HostileScript,
