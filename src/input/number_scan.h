@@ -29,7 +29,7 @@ const char* ScanScriptPair(const char* p, double* x, double* y);
 // The same two scans for text that the caller guarantees is followed, after
 // its terminating NUL, by at least ScanPadding more readable bytes: they read
 // several characters at a time. Same results as the scans above.
-constexpr int ScanPadding = 32;
+constexpr int ScanPadding = 8;
 const char* ScanScriptNumberPadded(const char* p, double* value);
 const char* ScanScriptPairPadded(const char* p, double* x, double* y);
 
