@@ -64,7 +64,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     std::memcpy(s.ScriptPath, tail, length + 1);
 
     char title[360];
-    std::snprintf(title, sizeof title, "Pelmorath Preview [%s]", s.ScriptPath);
+    std::snprintf(title, sizeof title, "Pelmorath Preview [%.259s]", s.ScriptPath);
 
     RegisterWindowClass();
     CreatePalette();
