@@ -30,7 +30,7 @@ seeds_of() {
     case "$1" in
         fuzz_board_script) find tests/fixtures examples -type f -name '*.scr' ;;
         fuzz_drill_file) find tests/fixtures examples -type f -name '*.drd' ;;
-        fuzz_registry_store) find tests/fixtures examples -type f -name '*.reg' ;;
+        fuzz_registry_store | fuzz_settings_store) find tests/fixtures examples -type f -name '*.reg' ;;
     esac
 }
 
