@@ -9,3 +9,19 @@ std::string JoinCommandTail(int argc, const char* const* argv) {
     }
     return tail;
 }
+
+const char* CommandLineTail(const char* line, bool (*isLeadByte)(unsigned char)) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(line != nullptr ? line : "");
+    if (*p == '"') {
+        ++p;
+        while (*p != '\0' && *p != '"') {
+            if (isLeadByte != nullptr && isLeadByte(*p) && p[1] != '\0') ++p;
+            ++p;
+        }
+        if (*p == '"') ++p;
+    } else {
+        while (*p > ' ') ++p;
+    }
+    while (*p != '\0' && *p <= ' ') ++p;
+    return reinterpret_cast<const char*>(p);
+}

@@ -5,6 +5,7 @@
 #include "render/preview_state.h"
 #include "settings/registry_settings.h"
 #include "settings/window_placement.h"
+#include "shell/command_tail.h"
 #include "shell/shell.h"
 
 namespace {
@@ -55,7 +56,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     s.InstanceHandle = instance;
 
     // A cut path would open another file than the one asked for: refuse it.
+#ifdef _WIN32
+    // MinGW's start-up code ends a quoted program name at the next blank
+    // rather than at its closing quote; form the tail from the whole line.
+    (void)commandLine;
+    const char* tail = CommandLineTail(GetCommandLineA(), [](unsigned char c) { return IsDBCSLeadByte(c) != 0; });
+#else
     const char* tail = commandLine != nullptr ? commandLine : "";
+#endif
     const size_t length = std::strlen(tail);
     if (length > static_cast<size_t>(MaxScriptPathLength)) {
         ReportScriptPathTooLong(length);

@@ -37,6 +37,18 @@ wait_for 40 find_window || fail "quoted program name: no window"
 viewer_quit
 echo "ok: quoted program name"
 
+# A quoted program name followed directly, without a blank, by the path.
+printf '"%s"board.scr' "$(winepath_of "$PELMORATH_VIEWER_EXE")" >"$PELMORATH_CASE_DIR/quoted-name-joined.txt"
+(
+    cd "$PELMORATH_CASE_DIR" || exit 1
+    WINEDEBUG=-all exec wine "$PELMORATH_LAUNCH" quoted-name-joined.txt >viewer.out 2>viewer.err
+) &
+VIEWER_PID=$!
+wait_for 40 find_window || fail "quoted program name without a blank: no window"
+[ "$(viewer_title)" = "Pelmorath Preview [board.scr]" ] || fail "quoted program name without a blank: title '$(viewer_title)'"
+viewer_quit
+echo "ok: quoted program name followed directly by the path"
+
 # A tail longer than the 259 characters the path can hold is refused: a
 # message, exit code 2, no window and nothing stored.
 reg_clear

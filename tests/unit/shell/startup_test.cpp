@@ -235,4 +235,30 @@ TEST(CommandTail, ArgumentsAreJoinedBySingleBlanks) {
     }
 }
 
+TEST(CommandTail, WholeLineLosesTheProgramNameAndTheBlanksAfterIt) {
+    struct Case {
+        const char* line;
+        const char* tail;
+    };
+    const Case cases[] = {
+        {"viewer.exe board.scr", "board.scr"},
+        {"\"C:\\Program Files\\viewer.exe\"board.scr", "board.scr"},  // no blank after the quote
+        {"\"C:\\Program Files\\viewer.exe\"   \"my board.scr\"", "\"my board.scr\""},
+        {"viewer.exe  a  b  ", "a  b  "},                        // blanks inside and at the end stay
+        {"viewer.exe\t\x01\x1f board.scr", "board.scr"},        // bytes 1 to 32 are skipped
+        {"\"unterminated name board.scr", ""},                  // the name runs to the end
+        {"viewer.exe", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(CommandLineTail(c.line, nullptr), c.tail) << c.line;
+}
+
+TEST(CommandTail, ALeadByteTakesTheNextByteAlong) {
+    // 0x81 is a lead byte here: the quote after it is its trail byte, not the end of the name.
+    auto lead = [](unsigned char c) { return c == 0x81; };
+    EXPECT_STREQ(CommandLineTail("\"ab\x81\"cd\" board.scr", lead), "board.scr");
+    EXPECT_STREQ(CommandLineTail("\"ab\x81\"cd\" board.scr", nullptr), "cd\" board.scr");
+    EXPECT_STREQ(CommandLineTail("\"ab\x81", lead), "");  // a lead byte at the very end
+}
+
 }  // namespace
