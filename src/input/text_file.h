@@ -25,7 +25,7 @@ public:
     static constexpr std::size_t BlockSize = 256 * 1024;
     // Bytes that can always be read after the end of a piece, so that a
     // scan may look at several characters at once.
-    static constexpr std::size_t Padding = 16;
+    static constexpr std::size_t Padding = 64;
 
     // pieceLength: the most characters one read yields (the buffer size of
     // fgets less one), between 1 and MaxPieceLength.

@@ -258,6 +258,73 @@ TEST(BoardScriptExtent, SameAsConvertingEveryNumber) {
     PreviewState = PreviewStateRecord{};
 }
 
+std::string PlainNumber(std::mt19937& random, bool negatives) {
+    std::string n = negatives && random() % 3 == 0 ? "-" : "";
+    const unsigned shape = random() % 10;
+    const int whole = shape < 5 ? static_cast<int>(random() % 10) : shape < 9 ? static_cast<int>(random() % 200)
+                                                                               : static_cast<int>(random() % 100000000);
+    n += (random() % 15 == 0 ? "0" : "") + std::to_string(whole) + ".";
+    const int decimals = 1 + static_cast<int>(random() % 6);
+    for (int i = 0; i < decimals; ++i) n += static_cast<char>('0' + random() % 10);
+    return n;
+}
+
+// Lists in the plain form boards are written in, and the same lists with one
+// character changed, added or taken away: the extent is the same, to the
+// bit, as converting every number.
+TEST(BoardScriptExtent, PlainListsAndNearMisses) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double starts[] = {30000.0, 9.5, 8.0, 5.2, 1.0, 0.9, 0.3, 0.0, -0.0, -2.5, -1e20, inf, -inf,
+                             std::numeric_limits<double>::quiet_NaN()};
+    const char changes[] = " \t()-+.05e,x";
+    const char* const insertions[] = {" -3.5", " -0.5 ", "(-1.5 -2.5)", "(-1.5)", "( -1.5 -2.5)", "(-1.5 -2.5 )",
+                                      "-.5", "-5.", "-1.5e1", "1.5 ", ") (", "  "};
+    std::mt19937 random(104);
+    TempDir dir;
+    const std::string path = dir.Path() + "/plain.scr";
+    for (int variant = 0; variant < 6000; ++variant) {
+        std::string list;
+        const bool negatives = variant % 3 != 0;
+        const int pairs = variant % 500 == 0 ? 3000 : 1 + static_cast<int>(random() % 40);
+        for (int i = 0; i < pairs; ++i) {
+            if (i > 0) list += " ";
+            list += "(" + PlainNumber(random, negatives) + " " + PlainNumber(random, negatives) + ")";
+        }
+        if (random() % 4 == 0) list += random() % 2 ? " " : "   ";
+        if (random() % 10 < 7) {
+            const std::size_t at = random() % (list.size() + 1);
+            const char c = changes[random() % (sizeof changes - 1)];
+            switch (random() % 5) {
+            case 4: list.resize(at); break;  // the list cut short
+            case 0: if (at < list.size()) list[at] = c; break;
+            case 1: list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), c); break;
+            case 2: list.insert(at, insertions[random() % (sizeof insertions / sizeof insertions[0])]); break;
+            default: if (at < list.size()) list.erase(at, 1); break;
+            }
+        }
+        dir.Write("plain.scr", "layer 1\nwire " + list + "\nwire (97.5 97.5)\n");
+        const double startX = starts[random() % (sizeof starts / sizeof starts[0])];
+        const double startY = starts[random() % (sizeof starts / sizeof starts[0])];
+        PreviewState.MinX = startX;
+        PreviewState.MinY = startY;
+        ReadBoardScript(path.c_str(), nullptr, TrackExtent, nullptr);
+        const double fastX = PreviewState.MinX, fastY = PreviewState.MinY;
+        PreviewState.MinX = startX;
+        PreviewState.MinY = startY;
+        ReadBoardScript(path.c_str(), nullptr, PlainTrack, nullptr);
+        uint64_t a, b, c, d;
+        std::memcpy(&a, &fastX, 8);
+        std::memcpy(&b, &PreviewState.MinX, 8);
+        std::memcpy(&c, &fastY, 8);
+        std::memcpy(&d, &PreviewState.MinY, 8);
+        ASSERT_EQ(a, b) << "from " << startX << ": " << fastX << " vs " << PreviewState.MinX << " in '"
+                        << list.substr(0, 200) << "'";
+        ASSERT_EQ(c, d) << "from " << startY << ": " << fastY << " vs " << PreviewState.MinY << " in '"
+                        << list.substr(0, 200) << "'";
+    }
+    PreviewState = PreviewStateRecord{};
+}
+
 // The two passes of a repaint, as the plot runs them.
 class BoardScriptPasses : public PlotStateTest {
 protected:
