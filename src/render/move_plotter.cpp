@@ -60,6 +60,10 @@ int MoveLength(int dx, int dy) {
     const uint64_t ax = static_cast<uint64_t>(std::llabs(static_cast<long long>(dx)));
     const uint64_t ay = static_cast<uint64_t>(std::llabs(static_cast<long long>(dy)));
     const uint64_t n = ax * ax + ay * ay;
+    // Below 2^52 the sum is exact as a double and the floor of its correctly
+    // rounded root is the integer root: the root r is below 2^26, where the
+    // root of (r+1)^2 - 1 is farther from r+1 than half a unit in the last place.
+    if (n < (uint64_t{1} << 52)) return static_cast<int>(std::sqrt(static_cast<double>(n)));
     uint64_t r = static_cast<uint64_t>(std::sqrt(static_cast<double>(n)));
     while (r > 0 && r * r > n) --r;
     while ((r + 1) * (r + 1) <= n) ++r;

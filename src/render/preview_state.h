@@ -78,6 +78,29 @@ inline int WrapMul(int a, int b) {
 }
 // Signed division truncating toward zero; INT_MIN / -1 wraps to INT_MIN.
 inline int TruncDiv(int a, int b) { return (b == -1) ? WrapSub(0, a) : a / b; }
+
+// Truncating division by one divisor d >= 1, many times over: the same
+// quotient as TruncDiv(a, d) for every int a, by a multiplication with
+// floor(2^32 / d) and at most one correction instead of a division.
+// |a| <= 2^31, so the estimate is short by less than one and is never over.
+class ScaleDivider {
+public:
+    constexpr explicit ScaleDivider(int divisor = 1)
+        : divisor_(static_cast<unsigned long long>(divisor)),
+          reciprocal_((1ull << 32) / static_cast<unsigned long long>(divisor)) {}
+
+    int Divide(int a) const {
+        const unsigned magnitude = a < 0 ? 0u - static_cast<unsigned>(a) : static_cast<unsigned>(a);
+        unsigned long long q = (static_cast<unsigned long long>(magnitude) * reciprocal_) >> 32;
+        if (magnitude - q * divisor_ >= divisor_) ++q;
+        const unsigned quotient = static_cast<unsigned>(q);
+        return static_cast<int>(a < 0 ? 0u - quotient : quotient);
+    }
+
+private:
+    unsigned long long divisor_;
+    unsigned long long reciprocal_;
+};
 // Conversion of a double to int truncating toward zero, saturating outside
 // the 32-bit range; a NaN gives 0.
 int SaturateToInt(double value);

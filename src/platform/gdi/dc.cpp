@@ -4,15 +4,16 @@
 //
 // Provides: one clip rectangle per context, the default selections (stock
 // black pen, stock white brush, system font, black text on white), handles
-// that are checked against the live contexts before use.
+// checked in constant time against one fixed pool of contexts before use.
 // Leaves out: mapping modes, world transforms, viewport and window origins,
 // clip regions other than one rectangle, saved states (SaveDC), raster
-// operations other than copying the colour.
+// operations other than copying the colour, more live contexts at once than
+// the pool holds (making one more fails).
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/gdi_private.h"
@@ -26,20 +27,31 @@ namespace {
 constexpr int kMaxMemorySide = 1 << 20;
 constexpr int64_t kMaxMemoryPixels = int64_t(1) << 28;
 
-// The registries are never destroyed, so that a context freed by another
-// module's static destructor at exit still finds them.
-std::unordered_set<DeviceContext*>& LiveContexts() {
-    static auto* live = new std::unordered_set<DeviceContext*>;
-    return *live;
+constexpr size_t kContextSlots = size_t(1) << 14;
+
+// The pool of contexts: raw storage (slots never used cost no memory), which
+// slots are live, and the framebuffer a memory context owns. Never
+// destroyed, so that a context freed by another module's static destructor
+// at exit still finds it. Slots are handed out fresh until the pool is full
+// and only then reused, so a stale handle stays harmless for long.
+alignas(DeviceContext) unsigned char storage[kContextSlots * sizeof(DeviceContext)];
+bool live[kContextSlots];
+Framebuffer* ownedFramebuffer[kContextSlots];
+size_t fresh = 0;  // slots below it have been used
+uint32_t freed[kContextSlots];
+size_t freedCount = 0;
+
+DeviceContext* Slot(size_t index) {
+    return std::launder(reinterpret_cast<DeviceContext*>(storage + index * sizeof(DeviceContext)));
 }
 
-// The context looked up last: drawing goes to one context for long runs.
-DeviceContext* lastFound = nullptr;
-
-// Memory contexts own their framebuffer.
-std::unordered_map<DeviceContext*, std::unique_ptr<Framebuffer>>& MemoryFramebuffers() {
-    static auto* owned = new std::unordered_map<DeviceContext*, std::unique_ptr<Framebuffer>>;
-    return *owned;
+// The slot of a context of the pool, or kContextSlots for anything else.
+size_t IndexOf(const void* address) {
+    const uintptr_t offset =
+        reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(storage);
+    if (offset >= sizeof storage || offset % sizeof(DeviceContext) != 0) return kContextSlots;
+    const size_t index = offset / sizeof(DeviceContext);
+    return live[index] ? index : kContextSlots;
 }
 
 // A framebuffer whose pixels do not match its size (never made by Resize)
@@ -92,37 +104,44 @@ void Framebuffer::Resize(int width, int height, uint32_t fill) {
 }
 
 DeviceContext* NewDeviceContext(Framebuffer* target) {
-    try {
-        auto dc = std::make_unique<DeviceContext>();
-        dc->Target = target;
-        dc->Clip = Whole(target);
-        dc->Pen = ObjectFromHandle(GetStockObject(BLACK_PEN));
-        dc->Brush = ObjectFromHandle(GetStockObject(WHITE_BRUSH));
-        dc->Font = SystemFont();
-        LiveContexts().insert(dc.get());
-        return dc.release();
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+    size_t index = 0;
+    if (fresh < kContextSlots) {
+        index = fresh++;
+    } else if (freedCount > 0) {
+        index = freed[--freedCount];
+    } else {
+        return nullptr;  // the pool is full
     }
-}
-
-void FreeDeviceContext(DeviceContext* dc) {
-    if (dc == nullptr || LiveContexts().erase(dc) == 0) return;
-    if (lastFound == dc) lastFound = nullptr;
-    delete dc;
-}
-
-DeviceContext* FromHandle(HDC handle) {
-    auto* dc = reinterpret_cast<DeviceContext*>(handle);
-    if (dc == nullptr) return nullptr;
-    if (dc == lastFound) return dc;
-    if (LiveContexts().count(dc) == 0) return nullptr;
-    lastFound = dc;
+    auto* dc = new (storage + index * sizeof(DeviceContext)) DeviceContext();
+    dc->Target = target;
+    dc->Clip = Whole(target);
+    dc->Pen = ObjectFromHandle(GetStockObject(BLACK_PEN));
+    dc->Brush = ObjectFromHandle(GetStockObject(WHITE_BRUSH));
+    dc->Font = SystemFont();
+    live[index] = true;
+    ownedFramebuffer[index] = nullptr;
     return dc;
 }
 
+void FreeDeviceContext(DeviceContext* dc) {
+    const size_t index = IndexOf(dc);
+    if (index == kContextSlots) return;
+    live[index] = false;
+    delete ownedFramebuffer[index];
+    ownedFramebuffer[index] = nullptr;
+    Slot(index)->~DeviceContext();
+    freed[freedCount++] = uint32_t(index);
+}
+
+DeviceContext* FromHandle(HDC handle) {
+    const size_t index = IndexOf(handle);
+    return index == kContextSlots ? nullptr : Slot(index);
+}
+
 bool SelectedAnywhere(const GdiObject* object) {
-    for (const DeviceContext* dc : LiveContexts()) {
+    for (size_t i = 0; i < fresh; ++i) {
+        if (!live[i]) continue;
+        const DeviceContext* dc = Slot(i);
         if (dc->Pen == object || dc->Brush == object || dc->Font == object) return true;
     }
     return false;
@@ -178,12 +197,7 @@ HDC CreateMemoryDC(int width, int height) {
         fb->Resize(width, height, 0);
         DeviceContext* dc = NewDeviceContext(fb.get());
         if (dc == nullptr) return nullptr;
-        try {
-            MemoryFramebuffers().emplace(dc, std::move(fb));
-        } catch (const std::bad_alloc&) {
-            FreeDeviceContext(dc);
-            return nullptr;
-        }
+        ownedFramebuffer[IndexOf(dc)] = fb.release();
         return ToHandle(dc);
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -191,13 +205,10 @@ HDC CreateMemoryDC(int width, int height) {
 }
 
 void DeleteMemoryDC(HDC handle) {
-    DeviceContext* dc = FromHandle(handle);
-    if (dc == nullptr) return;
-    auto& owned = MemoryFramebuffers();
-    auto found = owned.find(dc);
-    if (found == owned.end()) return;  // a window's context is the window's to free
-    FreeDeviceContext(dc);
-    owned.erase(found);
+    const size_t index = IndexOf(handle);
+    // A window's context is the window's to free.
+    if (index == kContextSlots || ownedFramebuffer[index] == nullptr) return;
+    FreeDeviceContext(Slot(index));
 }
 
 bool GetDCPixels(HDC handle, PlatformPixels* out) {

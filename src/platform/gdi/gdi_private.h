@@ -19,6 +19,10 @@ ClipRect EffectiveClip(const DeviceContext& dc);
 // Costs O(1) plus one step per visible pixel, whatever the coordinates.
 void RasterLine(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t y0, int64_t x1,
                 int64_t y1, uint32_t pixel);
+// The same pixels by the general clipped walk alone, in 128-bit arithmetic
+// (what RasterLine's shortcuts are checked against).
+void RasterLineExact(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t y0,
+                     int64_t x1, int64_t y1, uint32_t pixel);
 
 // Draws the ellipse of the box spanned by two corners (any order; the right
 // and bottom edges left out): its outline in *outline and its inside in

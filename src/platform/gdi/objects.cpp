@@ -1,16 +1,20 @@
 // Drawing objects: CreatePen, CreateSolidBrush, GetStockObject, SelectObject,
-// DeleteObject, and the table of live objects behind their handles.
+// DeleteObject, and the pool of live objects behind their handles.
 //
 // Provides: solid pens (and PS_NULL), solid brushes (and NULL_BRUSH), the
 // stock white/grey/black brushes and white/black/null pens, a stock system
-// font, selection of any kind with the previous object of that kind returned.
+// font, selection of any kind with the previous object of that kind returned;
+// handles checked in constant time (an object's handle is its address inside
+// one fixed pool), so any made-up handle is refused without being read.
 // Leaves out: pen widths other than one pixel (a wider pen draws one pixel
 // wide), dashed and dotted styles (drawn solid), hatched and pattern brushes,
 // palettes and palette-relative colours (the high byte of a COLORREF is
-// dropped), regions and bitmaps as selectable objects.
-#include <memory>
+// dropped), regions and bitmaps as selectable objects, more live objects at
+// once than the pool holds (creating one more fails, as it does when a
+// process reaches its handle quota).
+#include <cstddef>
+#include <cstdint>
 #include <new>
-#include <unordered_map>
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/gdi_private.h"
@@ -19,6 +23,27 @@ namespace pelmorath::gdi {
 namespace {
 
 constexpr COLORREF kColourMask = 0x00FFFFFFu;
+
+constexpr int kStockCount = 9;  // WHITE_BRUSH (0) .. NULL_PEN (8)
+constexpr size_t kSystemFontSlot = kStockCount;
+constexpr size_t kFirstMadeSlot = kStockCount + 1;
+// About the handle quota of a process on the real system, with room to spare.
+constexpr size_t kObjectSlots = size_t(1) << 16;
+
+// The pool: raw storage, so that slots never used cost no memory, and flags
+// telling which slots hold a live object. Like everything the contexts point
+// at, never destroyed: a context may use its objects until the very end of
+// the process. Slots are handed out fresh until the pool is full and only
+// then reused, so a stale handle stays harmless for as long as possible.
+alignas(GdiObject) unsigned char storage[kObjectSlots * sizeof(GdiObject)];
+bool live[kObjectSlots];
+size_t fresh = kFirstMadeSlot;     // slots below it have been used
+uint32_t freed[kObjectSlots];      // slots given back, reused last in first out
+size_t freedCount = 0;
+
+GdiObject* Slot(size_t index) {
+    return std::launder(reinterpret_cast<GdiObject*>(storage + index * sizeof(GdiObject)));
+}
 
 GdiObject MakeStock(ObjectKind kind, COLORREF colour, bool hollow) {
     GdiObject object;
@@ -30,13 +55,14 @@ GdiObject MakeStock(ObjectKind kind, COLORREF colour, bool hollow) {
     return object;
 }
 
-constexpr int kStockCount = 9;
+void Place(size_t index, const GdiObject& object) {
+    new (storage + index * sizeof(GdiObject)) GdiObject(object);
+    live[index] = true;
+}
 
-// Indexed by the stock object numbers WHITE_BRUSH (0) .. NULL_PEN (8). Like
-// the table of made objects, never destroyed: contexts may point at them
-// until the very end of the process.
-GdiObject* StockTable() {
-    static GdiObject* table = new GdiObject[kStockCount]{
+// The stock objects and the system font take the first slots, once.
+bool MakeStockObjects() {
+    const GdiObject stock[kStockCount] = {
         MakeStock(ObjectKind::Brush, RGB(255, 255, 255), false),  // WHITE_BRUSH
         MakeStock(ObjectKind::Brush, RGB(192, 192, 192), false),  // LTGRAY_BRUSH
         MakeStock(ObjectKind::Brush, RGB(128, 128, 128), false),  // GRAY_BRUSH
@@ -47,14 +73,18 @@ GdiObject* StockTable() {
         MakeStock(ObjectKind::Pen, RGB(0, 0, 0), false),          // BLACK_PEN
         MakeStock(ObjectKind::Pen, RGB(0, 0, 0), true),           // NULL_PEN
     };
-    return table;
+    for (int i = 0; i < kStockCount; ++i) Place(size_t(i), stock[i]);
+    GdiObject font;
+    font.Kind = ObjectKind::Font;
+    font.Stock = true;
+    font.Weight = FW_NORMAL;
+    Place(kSystemFontSlot, font);
+    return true;
 }
 
-// Objects made by NewObject, by handle. Handles are looked up here before
-// anything is read through them, so a stale or made-up handle is harmless.
-std::unordered_map<const void*, std::unique_ptr<GdiObject>>& Made() {
-    static auto* made = new std::unordered_map<const void*, std::unique_ptr<GdiObject>>;
-    return *made;
+void EnsureStockObjects() {
+    static const bool made = MakeStockObjects();
+    (void)made;
 }
 
 void TraceSelect(const GdiObject* object, bool known) {
@@ -81,38 +111,39 @@ void TraceSelect(const GdiObject* object, bool known) {
 }  // namespace
 
 GdiObject* SystemFont() {
-    static GdiObject* font = [] {
-        auto* object = new GdiObject;
-        object->Kind = ObjectKind::Font;
-        object->Stock = true;
-        object->Weight = FW_NORMAL;
-        return object;
-    }();
-    return font;
+    EnsureStockObjects();
+    return Slot(kSystemFontSlot);
 }
 
 HGDIOBJ NewObject(const GdiObject& object) {
+    EnsureStockObjects();
+    size_t index = 0;
+    if (fresh < kObjectSlots) {
+        index = fresh++;
+    } else if (freedCount > 0) {
+        index = freed[--freedCount];
+    } else {
+        return nullptr;  // the pool is full
+    }
     try {
-        auto copy = std::make_unique<GdiObject>(object);
-        copy->Stock = false;
-        GdiObject* raw = copy.get();
-        Made().emplace(raw, std::move(copy));
-        return ToHandle(raw);
-    } catch (const std::bad_alloc&) {
+        Place(index, object);
+    } catch (const std::bad_alloc&) {  // a font's face name
+        freed[freedCount++] = uint32_t(index);
         return nullptr;
     }
+    GdiObject* made = Slot(index);
+    made->Stock = false;
+    return ToHandle(made);
 }
 
 GdiObject* ObjectFromHandle(HGDIOBJ handle) {
-    if (handle == nullptr) return nullptr;
-    GdiObject* stock = StockTable();
-    for (int i = 0; i < kStockCount; ++i) {
-        if (handle == ToHandle(&stock[i])) return &stock[i];
-    }
-    if (handle == ToHandle(SystemFont())) return SystemFont();
-    auto& made = Made();
-    auto found = made.find(handle);
-    return found == made.end() ? nullptr : found->second.get();
+    // Addresses compared as integers: a handle from anywhere is only
+    // measured against the pool, never read unless it names a live slot.
+    const uintptr_t offset =
+        reinterpret_cast<uintptr_t>(handle) - reinterpret_cast<uintptr_t>(storage);
+    if (offset >= sizeof storage || offset % sizeof(GdiObject) != 0) return nullptr;
+    const size_t index = offset / sizeof(GdiObject);
+    return live[index] ? Slot(index) : nullptr;
 }
 
 }  // namespace pelmorath::gdi
@@ -140,7 +171,8 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF colour) {
 
 HGDIOBJ WINAPI GetStockObject(int index) {
     if (index < 0 || index >= kStockCount) return nullptr;
-    return ToHandle(&StockTable()[index]);
+    EnsureStockObjects();
+    return ToHandle(Slot(size_t(index)));
 }
 
 HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
@@ -166,6 +198,9 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
     // An object still selected somewhere stays, so no context is left
     // pointing at freed memory.
     if (SelectedAnywhere(found)) return FALSE;
-    Made().erase(object);
+    const size_t index = size_t(reinterpret_cast<unsigned char*>(found) - storage) / sizeof(GdiObject);
+    found->~GdiObject();
+    live[index] = false;
+    freed[freedCount++] = uint32_t(index);
     return TRUE;
 }

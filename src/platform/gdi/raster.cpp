@@ -20,13 +20,15 @@ namespace {
 
 __extension__ typedef __int128 Wide;
 
-Wide FloorDiv(Wide a, Wide b) {  // b > 0
-    Wide q = a / b;
+template <typename W>
+W FloorDiv(W a, W b) {  // b > 0
+    W q = a / b;
     if (a % b != 0 && a < 0) --q;
     return q;
 }
-Wide CeilDiv(Wide a, Wide b) {  // b > 0
-    Wide q = a / b;
+template <typename W>
+W CeilDiv(W a, W b) {  // b > 0
+    W q = a / b;
     if (a % b != 0 && a > 0) ++q;
     return q;
 }
@@ -35,8 +37,40 @@ Wide CeilDiv(Wide a, Wide b) {  // b > 0
 //
 // Step i (0 <= i < n, n = |major delta|) lights major = a0 + s*i and
 // minor = b0 + ceil(i*db/n - 1/2) = b0 + floor((2*i*db + n - 1) / (2n)).
-// The visible steps are found in closed form, then walked with an error term.
+// Every such pixel lies in the box spanned by the two end points. The
+// visible steps are found in closed form, then walked with an error term.
 
+// Lights `count` pixels from `index` on, one major step apart, the minor
+// step taken whenever the error term (0 <= remainder < 2n) runs over.
+// Branch-free in the minor step: a slope's steps come irregularly.
+void Step(uint32_t* pixels, int64_t index, int64_t count, int64_t majorStep, int64_t minorStep,
+          int64_t remainder, int64_t db, int64_t n, uint32_t pixel) {
+    const int64_t twoDb = 2 * db;
+    const int64_t twoN = 2 * n;
+    if (db >= 0) {
+        for (int64_t k = 0; k < count; ++k) {
+            pixels[index] = pixel;
+            index += majorStep;
+            remainder += twoDb;
+            const int64_t over = -int64_t(remainder >= twoN);  // all ones or zero
+            remainder -= twoN & over;
+            index += minorStep & over;
+        }
+    } else {
+        for (int64_t k = 0; k < count; ++k) {
+            pixels[index] = pixel;
+            index += majorStep;
+            remainder += twoDb;
+            const int64_t under = -int64_t(remainder < 0);
+            remainder += twoN & under;
+            index -= minorStep & under;
+        }
+    }
+}
+
+// The general case, in an integer type W wide enough for products of two
+// coordinate differences (see RasterLine).
+template <typename W>
 void Walk(Framebuffer& target, const ClipRect& clip, bool xMajor, int64_t a0, int64_t b0,
           int64_t da, int64_t db, uint32_t pixel) {
     const int64_t n = da < 0 ? -da : da;
@@ -47,38 +81,38 @@ void Walk(Framebuffer& target, const ClipRect& clip, bool xMajor, int64_t a0, in
     const int64_t bHi = xMajor ? clip.Bottom : clip.Right;  // exclusive
 
     // Steps whose major coordinate lies inside.
-    Wide first = 0;
-    Wide last = n - 1;
+    W first = 0;
+    W last = n - 1;
     if (s > 0) {
-        first = std::max<Wide>(first, Wide(aLo) - a0);
-        last = std::min<Wide>(last, Wide(aHi) - 1 - a0);
+        first = std::max<W>(first, W(aLo) - a0);
+        last = std::min<W>(last, W(aHi) - 1 - a0);
     } else {
-        first = std::max<Wide>(first, Wide(a0) - (aHi - 1));
-        last = std::min<Wide>(last, Wide(a0) - aLo);
+        first = std::max<W>(first, W(a0) - (aHi - 1));
+        last = std::min<W>(last, W(a0) - aLo);
     }
     if (first > last) return;
 
     // Steps whose minor coordinate lies inside: bLo <= minor < bHi means
     // 2n(bLo-b0) - n + 1 <= 2*i*db <= 2n(bHi-b0) - n.
-    const Wide lowBound = Wide(2) * n * (Wide(bLo) - b0) - n + 1;
-    const Wide highBound = Wide(2) * n * (Wide(bHi) - b0) - n;
+    const W lowBound = W(2) * n * (W(bLo) - b0) - n + 1;
+    const W highBound = W(2) * n * (W(bHi) - b0) - n;
     if (db > 0) {
-        first = std::max(first, CeilDiv(lowBound, Wide(2) * db));
-        last = std::min(last, FloorDiv(highBound, Wide(2) * db));
+        first = std::max(first, CeilDiv<W>(lowBound, W(2) * db));
+        last = std::min(last, FloorDiv<W>(highBound, W(2) * db));
     } else if (db < 0) {
-        const Wide e = Wide(2) * -Wide(db);
-        first = std::max(first, CeilDiv(-highBound, e));
-        last = std::min(last, FloorDiv(-lowBound, e));
+        const W e = W(2) * -W(db);
+        first = std::max(first, CeilDiv<W>(-highBound, e));
+        last = std::min(last, FloorDiv<W>(-lowBound, e));
     } else if (lowBound > 0 || highBound < 0) {
         return;
     }
     if (first > last) return;
 
     // The first visible step, then one step per pixel.
-    const Wide twoN = Wide(2) * n;
-    const Wide numerator = Wide(2) * first * db + n - 1;
-    const Wide q = FloorDiv(numerator, twoN);
-    int64_t remainder = static_cast<int64_t>(numerator - q * twoN);  // 0 <= r < 2n
+    const W twoN = W(2) * n;
+    const W numerator = W(2) * first * db + n - 1;
+    const W q = FloorDiv<W>(numerator, twoN);
+    const int64_t remainder = static_cast<int64_t>(numerator - q * twoN);  // 0 <= r < 2n
     const int64_t a = static_cast<int64_t>(a0 + s * first);
     const int64_t b = static_cast<int64_t>(b0 + q);
     const int64_t count = static_cast<int64_t>(last - first) + 1;
@@ -86,25 +120,15 @@ void Walk(Framebuffer& target, const ClipRect& clip, bool xMajor, int64_t a0, in
     const int64_t width = target.Width;
     const int64_t x = xMajor ? a : b;
     const int64_t y = xMajor ? b : a;
-    int64_t index = y * width + x;
-    const int64_t majorStep = xMajor ? s : s * width;
-    const int64_t minorStep = xMajor ? width : 1;
-    const int64_t twoDb = 2 * db;
-    const int64_t twoNn = 2 * n;
-    uint32_t* pixels = target.Pixels.data();
-    for (int64_t k = 0; k < count; ++k) {
-        pixels[index] = pixel;
-        index += majorStep;
-        remainder += twoDb;
-        if (remainder >= twoNn) {
-            remainder -= twoNn;
-            index += minorStep;
-        } else if (remainder < 0) {
-            remainder += twoNn;
-            index -= minorStep;
-        }
-    }
+    Step(target.Pixels.data(), y * width + x, count, xMajor ? s : s * width, xMajor ? width : 1,
+         remainder, db, n, pixel);
 }
+
+// Coordinates within this bound keep every product of Walk inside 64 bits:
+// n and each difference stay below 2^31, so 2n times one is below 2^63.
+constexpr int64_t kNarrowBound = int64_t(1) << 29;
+
+bool Narrow(int64_t v) { return v >= -kNarrowBound && v <= kNarrowBound; }
 
 // --- Ellipses ----------------------------------------------------------------
 //
@@ -258,8 +282,8 @@ struct EllipsePainter {
 
 }  // namespace
 
-void RasterLine(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t y0, int64_t x1,
-                int64_t y1, uint32_t pixel) {
+void RasterLineExact(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t y0,
+                     int64_t x1, int64_t y1, uint32_t pixel) {
     if (clip.Empty()) return;
     const int64_t dx = x1 - x0;
     const int64_t dy = y1 - y0;
@@ -267,10 +291,64 @@ void RasterLine(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t y
     const int64_t adx = dx < 0 ? -dx : dx;
     const int64_t ady = dy < 0 ? -dy : dy;
     if (adx >= ady) {
-        Walk(target, clip, true, x0, y0, dx, dy, pixel);
+        Walk<Wide>(target, clip, true, x0, y0, dx, dy, pixel);
     } else {
-        Walk(target, clip, false, y0, x0, dy, dx, pixel);
+        Walk<Wide>(target, clip, false, y0, x0, dy, dx, pixel);
     }
+}
+
+void RasterLine(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t y0, int64_t x1,
+                int64_t y1, uint32_t pixel) {
+    if (clip.Empty()) return;
+    // Wholly beyond one side of the clip: every pixel of a line lies in the
+    // box of its end points, so none is visible.
+    if ((x0 < clip.Left && x1 < clip.Left) || (x0 >= clip.Right && x1 >= clip.Right) ||
+        (y0 < clip.Top && y1 < clip.Top) || (y0 >= clip.Bottom && y1 >= clip.Bottom)) {
+        return;
+    }
+    const int64_t dx = x1 - x0;
+    const int64_t dy = y1 - y0;
+    if (dx == 0 && dy == 0) return;
+    const int64_t adx = dx < 0 ? -dx : dx;
+    const int64_t ady = dy < 0 ? -dy : dy;
+    const bool xMajor = adx >= ady;
+
+    // Both end points inside: so is every pixel, and the line starts at its
+    // first step with the error term n - 1.
+    if (x0 >= clip.Left && x1 >= clip.Left && x0 < clip.Right && x1 < clip.Right &&
+        y0 >= clip.Top && y1 >= clip.Top && y0 < clip.Bottom && y1 < clip.Bottom) {
+        const int64_t width = target.Width;
+        uint32_t* pixels = target.Pixels.data();
+        if (dy == 0) {
+            const int64_t from = dx > 0 ? x0 : x1 + 1;
+            uint32_t* row = pixels + y0 * width;
+            std::fill(row + from, row + from + adx, pixel);
+            return;
+        }
+        if (dx == 0) {
+            const int64_t from = dy > 0 ? y0 : y1 + 1;
+            uint32_t* p = pixels + from * width + x0;
+            for (int64_t k = 0; k < ady; ++k, p += width) *p = pixel;
+            return;
+        }
+        const int64_t n = xMajor ? adx : ady;
+        const int64_t s = (xMajor ? dx : dy) < 0 ? -1 : 1;
+        const int64_t db = xMajor ? dy : dx;
+        Step(pixels, y0 * width + x0, n, xMajor ? s : s * width, xMajor ? width : 1, n - 1, db, n,
+             pixel);
+        return;
+    }
+
+    if (Narrow(x0) && Narrow(y0) && Narrow(x1) && Narrow(y1) && Narrow(clip.Left) &&
+        Narrow(clip.Top) && Narrow(clip.Right) && Narrow(clip.Bottom)) {
+        if (xMajor) {
+            Walk<int64_t>(target, clip, true, x0, y0, dx, dy, pixel);
+        } else {
+            Walk<int64_t>(target, clip, false, y0, x0, dy, dx, pixel);
+        }
+        return;
+    }
+    RasterLineExact(target, clip, x0, y0, x1, y1, pixel);
 }
 
 void RasterEllipse(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t y0, int64_t x1,
