@@ -2,6 +2,7 @@
 // and the window placement) must end normally and keep what is readable.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,16 +57,18 @@ std::vector<StoreRow> StoreRows() {
 
 class HostileStore : public ::testing::TestWithParam<int> {};
 
-TEST_P(HostileStore, StartUpLoadEndsNormally) {
-    const StoreRow row = StoreRows()[static_cast<size_t>(GetParam())];
-    TempDir dir;
-    const std::string folder = dir.Path() + "/pelmorath-preview";
-    std::filesystem::create_directories(folder);
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-    { std::ofstream(folder + "/registry.reg", std::ios::binary) << row.store; }
+struct StartUp {
+    bool ended = false;  // by itself, with exit code 0, in time
+    int xOffset = 0, yOffset = 0, scale = 0;
+    std::string err;
+};
+
+// The viewer's start-up load and its shutdown save, in a child process over
+// the store folder of dir, within 20 seconds.
+StartUp RunStartUp(const TempDir& dir) {
+    StartUp result;
     const std::string report = dir.Path() + "/report";
     const std::string errors = dir.Path() + "/stderr";
-
     const pid_t pid = fork();
     if (pid == 0) {
         std::freopen(errors.c_str(), "w", stderr);
@@ -95,27 +98,69 @@ TEST_P(HostileStore, StartUpLoadEndsNormally) {
     if (done == 0) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
-        FAIL() << row.name << ": start-up load did not end in time";
+        return result;
     }
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << row.name;
-    int x = 0, y = 0, scale = 0;
-    std::ifstream(report) >> x >> y >> scale;
-    EXPECT_EQ(x, row.xOffset) << row.name;
-    EXPECT_EQ(y, row.yOffset) << row.name;
-    EXPECT_EQ(scale, row.scale) << row.name;
-
+    result.ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::ifstream(report) >> result.xOffset >> result.yOffset >> result.scale;
     std::stringstream err;
     err << std::ifstream(errors).rdbuf();
+    result.err = err.str();
+    return result;
+}
+
+std::string StoreFolder(const TempDir& dir) {
+    const std::string folder = dir.Path() + "/pelmorath-preview";
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    return folder;
+}
+
+TEST_P(HostileStore, StartUpLoadEndsNormally) {
+    const StoreRow row = StoreRows()[static_cast<size_t>(GetParam())];
+    TempDir dir;
+    const std::string folder = StoreFolder(dir);
+    { std::ofstream(folder + "/registry.reg", std::ios::binary) << row.store; }
+
+    const StartUp run = RunStartUp(dir);
+    ASSERT_TRUE(run.ended) << row.name << ": start-up load did not end normally in time";
+    EXPECT_EQ(run.xOffset, row.xOffset) << row.name;
+    EXPECT_EQ(run.yOffset, row.yOffset) << row.name;
+    EXPECT_EQ(run.scale, row.scale) << row.name;
+
     const bool keptAside = std::filesystem::exists(folder + "/registry.reg.damaged");
     EXPECT_EQ(keptAside, row.damaged) << row.name;
     if (row.damaged) {
-        EXPECT_NE(err.str().find("registry.reg.damaged"), std::string::npos) << row.name << ": " << err.str();
+        EXPECT_NE(run.err.find("registry.reg.damaged"), std::string::npos) << row.name << ": " << run.err;
         std::stringstream kept;
         kept << std::ifstream(folder + "/registry.reg.damaged", std::ios::binary).rdbuf();
         EXPECT_EQ(kept.str(), row.store) << row.name << ": the damaged file must be kept unchanged";
     } else {
-        EXPECT_EQ(err.str(), "") << row.name;
+        EXPECT_EQ(run.err, "") << row.name;
     }
+}
+
+// A store that is not a file at all: the built-in settings, one message, and
+// the thing left as it is.
+TEST(HostileStoreFile, NamedPipe) {
+    TempDir dir;
+    const std::string store = StoreFolder(dir) + "/registry.reg";
+    ASSERT_EQ(mkfifo(store.c_str(), 0600), 0);
+    const StartUp run = RunStartUp(dir);
+    ASSERT_TRUE(run.ended) << "start-up waited on the pipe";
+    EXPECT_EQ(run.scale, 1);
+    EXPECT_EQ(run.err, "pelmorath-preview: cannot read the settings store " + store + ": Invalid argument\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(store));
+}
+
+TEST(HostileStoreFile, Directory) {
+    TempDir dir;
+    const std::string store = StoreFolder(dir) + "/registry.reg";
+    std::filesystem::create_directory(store);
+    const StartUp run = RunStartUp(dir);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.scale, 1);
+    EXPECT_EQ(run.err, "pelmorath-preview: cannot read the settings store " + store + ": Is a directory\n");
+    EXPECT_TRUE(std::filesystem::is_directory(store));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, HostileStore, ::testing::Range(0, static_cast<int>(StoreRows().size())),

@@ -55,13 +55,19 @@ std::string StoreFolder() {
 // 0 when the whole file was read, ENOENT when it is not there, else errno.
 int ReadWholeFile(const std::string& path, std::string* out) {
     out->clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not waiting to open: a named pipe in the store's place would otherwise
+    // hold the viewer until something writes to it. Reads of a file are the same.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno;
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : (errno != 0 ? errno : EINVAL);
+    if (fstat(fd, &info) != 0) {
+        const int error = errno;
         close(fd);
         return error;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     }
     char buffer[65536];
     while (true) {
