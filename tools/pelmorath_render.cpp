@@ -18,6 +18,7 @@
 #include "png_writer.h"
 #include "render/frame_painter.h"
 #include "render/preview_state.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -134,13 +135,8 @@ int main(int argc, char** argv) {
     s.MouseY = o.mouseY;
     CreatePalette();
 
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_OWNDC | CS_BYTEALIGNCLIENT | CS_BYTEALIGNWINDOW;
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    wc.lpszClassName = "Pelmorath";
-    RegisterClassExA(&wc);
+    // The viewer's own window class: its background, its own context, its procedure.
+    RegisterWindowClass();
     s.WindowHandle = CreateWindowExA(0, "Pelmorath", "Pelmorath Preview", 0, 0, 0, o.width, o.height,
                                      nullptr, nullptr, nullptr, nullptr);
     if (s.WindowHandle == nullptr) {
