@@ -218,6 +218,31 @@ TEST(HostilePath, BlanksQuotesAndBytesThatAreNotUtf8) {
     EXPECT_NE(r.out.find("total displacement = 0.393\", milled 0.393\""), std::string::npos) << r.out;
 }
 
+// A named pipe that nothing writes to: opening it must not wait for a writer.
+// Whether it then reads as empty or as not openable is the readers' choice.
+// Kept disabled until the readers open without waiting (the readers are not
+// this folder's); enable with --gtest_also_run_disabled_tests.
+TEST(HostilePath, DISABLED_NamedPipeAsScript) {
+    TempDir dir;
+    const std::string path = dir.Path() + "/pipe.scr";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const Result r = RunProcess({PELMORATH_RENDER, path}, 20);
+    ASSERT_TRUE(r.exited) << "the reader waited on the pipe";
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(Count(r.out, " thou per pixel; drill offset ("), 1u) << r.out;
+}
+
+TEST(HostilePath, DISABLED_NamedPipeAsDrillFile) {
+    TempDir dir;
+    const std::string path = dir.Write("board.scr", "wire (0 0) (1 1)\n");
+    const std::string drill = dir.Path() + "/board.drd";
+    ASSERT_EQ(mkfifo(drill.c_str(), 0600), 0);
+    const Result r = RunProcess({PELMORATH_RENDER, path}, 20);
+    ASSERT_TRUE(r.exited) << "the reader waited on the pipe";
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("total displacement = 0.052\", milled 0.052\""), std::string::npos) << r.out;
+}
+
 TEST(HostilePath, MissingScriptAndDrill) {
     TempDir dir;
     const std::string path = dir.Path() + "/none.scr";
