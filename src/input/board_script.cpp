@@ -149,21 +149,28 @@ struct Turns {
 
 constexpr std::size_t MaxBlocks = (ScriptPieceLength + 63) / 64;
 
-// True when the list was of the plain form and has been read; false (with
-// MinX and MinY untouched) otherwise.
-bool ReadPlainExtentPoints(const char* cursor, std::size_t length) {
-    PreviewStateRecord& s = PreviewState;
-    if (length == 0 || cursor[0] != '(' || length > MaxBlocks * 64) return false;
-    int64_t floorX = ExtentFloor(s.MinX);
-    int64_t floorY = ExtentFloor(s.MinY);
-    if (floorX > 9 || floorY > 9) return false;
-    const unsigned smallX = floorX > 0 ? static_cast<unsigned>(floorX) : 0;
-    const unsigned smallY = floorY > 0 ? static_cast<unsigned>(floorY) : 0;
+// What the check of a plain list notes, block by block of 64 characters.
+struct PlainList {
+    std::size_t Blocks = 0;
+    std::size_t Pairs = 0;
+    // For the extent pass: the first characters of the numbers to read.
+    uint64_t ReadX[MaxBlocks];
+    uint64_t ReadY[MaxBlocks];
+    // For every other pass: where each number begins, has its point and ends.
+    uint64_t Starts[MaxBlocks];
+    uint64_t Points[MaxBlocks];
+    uint64_t Ends[MaxBlocks];
+};
 
-    // First the whole list is checked, and the numbers to read are noted.
-    uint64_t readX[MaxBlocks];
-    uint64_t readY[MaxBlocks];
+// True when [cursor, cursor + length) is a point list of the plain form.
+// smallX and smallY (0 to 9): also note the numbers that begin with a digit
+// below them.
+template <bool Extent>
+bool CheckPlainList(const char* cursor, std::size_t length, unsigned smallX, unsigned smallY, PlainList* list) {
+    if (length == 0 || cursor[0] != '(' || length > MaxBlocks * 64) return false;
     const std::size_t blocks = (length + 63) / 64;
+    std::size_t pairs = 0;
+    std::size_t starts = 0, pointCount = 0, ends = 0;
     uint64_t prevDigit = 0, prevMinus = 0, prevPoint = 0, prevOpen = 0, prevClose = 0, prevInner = 0;
     uint64_t prevOuter = 1;  // the list begins as if after a blank between pairs
     Turns parentheses, separators, points;
@@ -205,8 +212,18 @@ bool ReadPlainExtentPoints(const char* cursor, std::size_t length) {
         const uint64_t pointSeen = points.Before(pt | inner | c);
         if ((pt & pointSeen) != 0 || ((inner | c) & ~pointSeen) != 0) return false;
 
-        readX[b] = po & (m | (k.SmallX & valid));
-        readY[b] = pInner & (m | (k.SmallY & valid));
+        if constexpr (Extent) {
+            list->ReadX[b] = po & (m | (k.SmallX & valid));
+            list->ReadY[b] = pInner & (m | (k.SmallY & valid));
+        } else {
+            list->Starts[b] = (m | d) & (po | pInner);
+            list->Points[b] = pt;
+            list->Ends[b] = inner | c;
+            pairs += static_cast<std::size_t>(std::popcount(c));
+            starts += static_cast<std::size_t>(std::popcount(list->Starts[b]));
+            pointCount += static_cast<std::size_t>(std::popcount(pt));
+            ends += static_cast<std::size_t>(std::popcount(list->Ends[b]));
+        }
 
         prevDigit = d >> 63;
         prevMinus = m >> 63;
@@ -218,15 +235,35 @@ bool ReadPlainExtentPoints(const char* cursor, std::size_t length) {
     }
     const char last = cursor[length - 1];
     if ((last != ')' && last != ' ') || parentheses.Carry != 0) return false;
+    // Follows from the checks above; kept so that the reading can rely on it.
+    if (!Extent && (starts != 2 * pairs || pointCount != 2 * pairs || ends != 2 * pairs)) return false;
+    list->Blocks = blocks;
+    list->Pairs = pairs;
+    return true;
+}
+
+// True when the list was of the plain form and has been read; false (with
+// MinX and MinY untouched) otherwise.
+bool ReadPlainExtentPoints(const char* cursor, std::size_t length) {
+    PreviewStateRecord& s = PreviewState;
+    int64_t floorX = ExtentFloor(s.MinX);
+    int64_t floorY = ExtentFloor(s.MinY);
+    if (floorX > 9 || floorY > 9) return false;
+    const unsigned smallX = floorX > 0 ? static_cast<unsigned>(floorX) : 0;
+    const unsigned smallY = floorY > 0 ? static_cast<unsigned>(floorY) : 0;
+
+    // First the whole list is checked, and the numbers to read are noted.
+    PlainList list;
+    if (!CheckPlainList<true>(cursor, length, smallX, smallY, &list)) return false;
 
     // Then the noted numbers, in the order of the text. Numbers not noted
     // are at least the floor of their coordinate, and floors only fall.
-    for (std::size_t b = 0; b < blocks; ++b) {
-        uint64_t pending = readX[b] | readY[b];
+    for (std::size_t b = 0; b < list.Blocks; ++b) {
+        uint64_t pending = list.ReadX[b] | list.ReadY[b];
         while (pending != 0) {
             const unsigned bit = static_cast<unsigned>(std::countr_zero(pending));
             pending &= pending - 1;
-            const bool isX = ((readX[b] >> bit) & 1u) != 0;
+            const bool isX = ((list.ReadX[b] >> bit) & 1u) != 0;
             double value = 0.0;
             bool converted = false;
             ScanScriptNumberBelow(cursor + 64 * b + bit, isX ? floorX : floorY, &value, &converted);
@@ -242,6 +279,39 @@ bool ReadPlainExtentPoints(const char* cursor, std::size_t length) {
                 floorY = ExtentFloor(value);
             }
         }
+    }
+    return true;
+}
+
+// The positions of the set bits of a block list, in order.
+class BitPositions {
+public:
+    explicit BitPositions(const uint64_t* blocks) : blocks_(blocks), bits_(blocks[0]) {}
+    std::size_t Next() {
+        while (bits_ == 0) bits_ = blocks_[++block_];
+        const unsigned bit = static_cast<unsigned>(std::countr_zero(bits_));
+        bits_ &= bits_ - 1;
+        return 64 * block_ + bit;
+    }
+
+private:
+    const uint64_t* blocks_;
+    std::size_t block_ = 0;
+    uint64_t bits_;
+};
+
+// True when the list was of the plain form and every pair has been handed to
+// the point handler; false (nothing handed) otherwise.
+bool ReadPlainPoints(const char* cursor, std::size_t length, PointHandler point) {
+    PlainList list;
+    if (!CheckPlainList<false>(cursor, length, 0, 0, &list)) return false;
+    BitPositions starts(list.Starts), points(list.Points), ends(list.Ends);
+    for (std::size_t i = 0; i < list.Pairs; ++i) {
+        const std::size_t xs = starts.Next(), xp = points.Next(), xe = ends.Next();
+        const std::size_t ys = starts.Next(), yp = points.Next(), ye = ends.Next();
+        const double x = ScanPlainNumber(cursor + xs, cursor + xp, cursor + xe);
+        const double y = ScanPlainNumber(cursor + ys, cursor + yp, cursor + ye);
+        point(x / CoordinateDivisor, y / CoordinateDivisor);
     }
     return true;
 }
@@ -270,15 +340,22 @@ void ReadBoardScript(const char* path, WireStartHandler wireStart, PointHandler 
         }
         const char* cursor = SkipBlanks(text + 4);
         if (wireStart != nullptr) wireStart();
-        if (point == TrackExtent) {
+        // Without a point handler nothing depends on the points.
+        if (point != nullptr) {
 #if defined(__SSE2__)
             const std::size_t length = static_cast<std::size_t>(text + line.TextLength - 1 - cursor);
-            if (!ReadPlainExtentPoints(cursor, length)) ReadExtentPoints(cursor);
+            if (point == TrackExtent) {
+                if (!ReadPlainExtentPoints(cursor, length)) ReadExtentPoints(cursor);
+            } else if (!ReadPlainPoints(cursor, length, point)) {
+                ReadPoints(cursor, point);
+            }
 #else
-            ReadExtentPoints(cursor);
+            if (point == TrackExtent) {
+                ReadExtentPoints(cursor);
+            } else {
+                ReadPoints(cursor, point);
+            }
 #endif
-        } else {
-            ReadPoints(cursor, point);
         }
         if (wireEnd != nullptr) wireEnd();
     }

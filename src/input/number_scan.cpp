@@ -325,3 +325,22 @@ PointScan ScanScriptPointBelow(const char* p, int64_t floorX, int64_t floorY, do
                                double* y, bool* convertedY, const char** next) {
     return ScanPoint<true>(p, floorX, floorY, x, convertedX, y, convertedY, next);
 }
+
+double ScanPlainNumber(const char* start, const char* point, const char* end) {
+    const bool negative = *start == '-';
+    const char* const digits = start + (negative ? 1 : 0);
+    const std::size_t integerDigits = static_cast<std::size_t>(point - digits);
+    const std::size_t fractionDigits = static_cast<std::size_t>(end - point - 1);
+    double value = 0.0;
+    if (WideScan && integerDigits <= 7 && fractionDigits <= 7) {
+        ShortNumber n;
+        n.Negative = negative;
+        n.IntegerChars = LoadEight(digits);
+        n.IntegerDigits = static_cast<unsigned>(integerDigits);
+        n.FractionChars = LoadEight(point + 1);
+        n.FractionDigits = static_cast<unsigned>(fractionDigits);
+        return ShortValue(n, IntegerPart(n));
+    }
+    ScanScriptNumber(start, &value);
+    return value;
+}

@@ -39,6 +39,10 @@ const char* ScanScriptPairPadded(const char* p, double* x, double* y);
 // sets *converted to false.
 const char* ScanScriptNumberBelow(const char* p, int64_t floor, double* value, bool* converted);
 
+// The value of a number already known to be an optional "-", digits, "."
+// at point and digits up to end, in padded text.
+double ScanPlainNumber(const char* start, const char* point, const char* end);
+
 // One step of a wire's point list at p, in padded text: the pair there and
 // where the cursor goes after it (past the first ")" after the opening
 // parenthesis, and past blanks).

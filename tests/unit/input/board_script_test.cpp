@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "input/board_script.h"
+#include "input/number_scan.h"
 #include "reader_support.h"
 #include "render/move_plotter.h"
 #include "render/preview_state.h"
@@ -323,6 +324,82 @@ TEST(BoardScriptExtent, PlainListsAndNearMisses) {
                         << list.substr(0, 200) << "'";
     }
     PreviewState = PreviewStateRecord{};
+}
+
+// The reading done the plain way, as a first version would: the whole file
+// as a text-mode stream gives it, fgets-sized pieces, and pair by pair with
+// the plain scans.
+std::vector<std::string> ReferenceEvents(const std::string& content, std::string* errors) {
+    std::string text;
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        if (content[i] == '\x1a') break;
+        if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') continue;
+        text += content[i];
+    }
+    std::vector<std::string> events;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t length = 0;
+        while (at + length < text.size() && length < 65535 && (length == 0 || text[at + length - 1] != '\n')) ++length;
+        std::string piece = text.substr(at, length);
+        at += length;
+        piece = piece.substr(0, std::strlen(piece.c_str()));
+        if (!piece.empty()) piece.pop_back();
+        if (piece.compare(0, 5, "layer") == 0 || piece.compare(0, 3, "set") == 0) continue;
+        if (piece.compare(0, 4, "wire") != 0) {
+            *errors += Unknown;
+            break;
+        }
+        events.push_back("start");
+        const char* cursor = SkipBlanks(piece.c_str() + 4);
+        double x, y;
+        while (*cursor != '\0' && ScanScriptPair(cursor, &x, &y) != nullptr) {
+            events.push_back(PointText(x / CoordinateDivisor, y / CoordinateDivisor));
+            const char* close = std::strchr(cursor, ')');
+            if (close == nullptr) break;
+            cursor = SkipBlanks(close + 1);
+        }
+        events.push_back("end");
+    }
+    return events;
+}
+
+// Whole scripts of plain lists, near misses, long lines and CR LF: every
+// handler call is the plain reading's, in the same order.
+TEST(BoardScriptGrammar, SameAsThePlainReading) {
+    std::mt19937 random(65535);
+    TempDir dir;
+    const char changes[] = " \t()-+.05e,x";
+    for (int file = 0; file < 150; ++file) {
+        std::string content;
+        const int lines = 1 + static_cast<int>(random() % 30);
+        for (int l = 0; l < lines; ++l) {
+            std::string list;
+            const int pairs = random() % 40 == 0 ? 2000 + static_cast<int>(random() % 12000)
+                                                 : static_cast<int>(random() % 30);
+            for (int i = 0; i < pairs; ++i) {
+                if (i > 0) list += " ";
+                const bool plain = random() % 50 != 0;
+                list += "(" + (plain ? PlainNumber(random, true) : RandomCoordinate(random, false)) + " " +
+                        (plain ? PlainNumber(random, true) : RandomCoordinate(random, false)) + ")";
+            }
+            if (random() % 4 == 0) list += " ";
+            if (!list.empty() && random() % 3 == 0) {
+                const std::size_t at = random() % list.size();
+                list[at] = changes[random() % (sizeof changes - 1)];
+            }
+            const unsigned kind = random() % 20;
+            content += kind == 0 ? "layer " + list : kind == 1 ? "set x" : "wire " + list;
+            content += random() % 8 == 0 ? "\r\n" : "\n";
+        }
+        const std::string path = dir.Write("same.scr", content);
+        std::string expectedErrors;
+        const std::vector<std::string> expected = ReferenceEvents(content, &expectedErrors);
+        const Reading r = Read(path, RecordStart, RecordPoint, RecordEnd);
+        ASSERT_EQ(r.Events.size(), expected.size()) << "file " << file;
+        for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(r.Events[i], expected[i]) << "event " << i;
+        EXPECT_EQ(r.Errors, expectedErrors);
+    }
 }
 
 // The two passes of a repaint, as the plot runs them.
