@@ -22,32 +22,15 @@ void CreatePalette() {
     p.BlackBrush = CreateSolidBrush(RGB(0, 0, 0));
 }
 
-namespace {
+int DividerScale = 1;
+ScaleDivider ScreenDivider;
 
-// x / Scale, truncated: every move maps four coordinates, so the divider of
-// the Scale last seen is kept, and Scale 1 needs none.
-int dividerScale = 1;
-ScaleDivider divider;
-
-int DivideByScale(int x) {
-    const int scale = PreviewState.Scale;
-    if (scale == 1) return x;
-    if (scale < 1) return TruncDiv(x, scale);
-    if (scale != dividerScale) {
-        divider = ScaleDivider(scale);
-        dividerScale = scale;
+const ScaleDivider& ScaleDividerOf(int scale) {
+    if (scale != DividerScale) {
+        ScreenDivider = ScaleDivider(scale);
+        DividerScale = scale;
     }
-    return divider.Divide(x);
-}
-
-}  // namespace
-
-int ScreenX(int x) {
-    return WrapAdd(WrapAdd(DivideByScale(x), PreviewState.XOffset), PlotOriginX);
-}
-
-int ScreenY(int y) {
-    return WrapSub(WrapAdd(PreviewState.YOffset, PlotOriginY), DivideByScale(y));
+    return ScreenDivider;
 }
 
 int SaturateToInt(double value) {

@@ -62,9 +62,6 @@ extern PreviewStateRecord PreviewState;
 // Creates the palette's pens, brushes and font, in their fixed order.
 void CreatePalette();
 
-// Client pixel column and row of a plot point in thou.
-int ScreenX(int x);
-int ScreenY(int y);
 
 // 32-bit arithmetic that wraps instead of overflowing.
 inline int WrapAdd(int a, int b) {
@@ -83,6 +80,7 @@ inline int TruncDiv(int a, int b) { return (b == -1) ? WrapSub(0, a) : a / b; }
 // quotient as TruncDiv(a, d) for every int a, by a multiplication with
 // floor(2^32 / d) and at most one correction instead of a division.
 // |a| <= 2^31, so the estimate is short by less than one and is never over.
+// Free of branches: the signs of coordinates come in any order.
 class ScaleDivider {
 public:
     constexpr explicit ScaleDivider(int divisor = 1)
@@ -90,17 +88,40 @@ public:
           reciprocal_((1ull << 32) / static_cast<unsigned long long>(divisor)) {}
 
     int Divide(int a) const {
-        const unsigned magnitude = a < 0 ? 0u - static_cast<unsigned>(a) : static_cast<unsigned>(a);
+        const unsigned sign = 0u - (static_cast<unsigned>(a) >> 31);  // all ones if a < 0
+        const unsigned magnitude = (static_cast<unsigned>(a) ^ sign) - sign;
         unsigned long long q = (static_cast<unsigned long long>(magnitude) * reciprocal_) >> 32;
-        if (magnitude - q * divisor_ >= divisor_) ++q;
-        const unsigned quotient = static_cast<unsigned>(q);
-        return static_cast<int>(a < 0 ? 0u - quotient : quotient);
+        q += (magnitude - q * divisor_ >= divisor_) ? 1u : 0u;
+        return static_cast<int>((static_cast<unsigned>(q) ^ sign) - sign);
     }
 
 private:
     unsigned long long divisor_;
     unsigned long long reciprocal_;
 };
+
 // Conversion of a double to int truncating toward zero, saturating outside
 // the 32-bit range; a NaN gives 0.
 int SaturateToInt(double value);
+
+// x / Scale, truncated. Every move maps four coordinates, so the divider of
+// the Scale last seen is kept (ScaleDividerOf), and Scale 1 needs none.
+extern int DividerScale;
+extern ScaleDivider ScreenDivider;
+const ScaleDivider& ScaleDividerOf(int scale);  // scale >= 1
+
+inline int DivideByScale(int x) {
+    const int scale = PreviewState.Scale;
+    if (scale == 1) return x;
+    if (scale < 1) return TruncDiv(x, scale);
+    if (scale == DividerScale) return ScreenDivider.Divide(x);
+    return ScaleDividerOf(scale).Divide(x);
+}
+
+// Client pixel column and row of a plot point in thou.
+inline int ScreenX(int x) {
+    return WrapAdd(WrapAdd(DivideByScale(x), PreviewState.XOffset), PlotOriginX);
+}
+inline int ScreenY(int y) {
+    return WrapSub(WrapAdd(PreviewState.YOffset, PlotOriginY), DivideByScale(y));
+}

@@ -27,54 +27,8 @@ namespace {
 constexpr int kMaxMemorySide = 1 << 20;
 constexpr int64_t kMaxMemoryPixels = int64_t(1) << 28;
 
-constexpr size_t kContextSlots = size_t(1) << 14;
-
-// The pool of contexts: raw storage (slots never used cost no memory), which
-// slots are live, and the framebuffer a memory context owns. Never
-// destroyed, so that a context freed by another module's static destructor
-// at exit still finds it. Slots are handed out fresh until the pool is full
-// and only then reused, so a stale handle stays harmless for long.
-alignas(DeviceContext) unsigned char storage[kContextSlots * sizeof(DeviceContext)];
-bool live[kContextSlots];
-Framebuffer* ownedFramebuffer[kContextSlots];
-size_t fresh = 0;  // slots below it have been used
-uint32_t freed[kContextSlots];
-size_t freedCount = 0;
-
-DeviceContext* Slot(size_t index) {
-    return std::launder(reinterpret_cast<DeviceContext*>(storage + index * sizeof(DeviceContext)));
-}
-
-// The slot of a context of the pool, or kContextSlots for anything else.
-size_t IndexOf(const void* address) {
-    const uintptr_t offset =
-        reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(storage);
-    if (offset >= sizeof storage || offset % sizeof(DeviceContext) != 0) return kContextSlots;
-    const size_t index = offset / sizeof(DeviceContext);
-    return live[index] ? index : kContextSlots;
-}
-
-// A framebuffer whose pixels do not match its size (never made by Resize)
-// offers nothing to draw on.
-ClipRect Whole(const Framebuffer* target) {
-    ClipRect clip;
-    if (target != nullptr && target->Width >= 0 && target->Height >= 0 &&
-        target->Pixels.size() >= size_t(target->Width) * size_t(target->Height)) {
-        clip.Right = target->Width;
-        clip.Bottom = target->Height;
-    }
-    return clip;
-}
-
-ClipRect Intersect(const ClipRect& a, const ClipRect& b) {
-    ClipRect r;
-    r.Left = std::max(a.Left, b.Left);
-    r.Top = std::max(a.Top, b.Top);
-    r.Right = std::min(a.Right, b.Right);
-    r.Bottom = std::min(a.Bottom, b.Bottom);
-    if (r.Empty()) r = ClipRect{};
-    return r;
-}
+// A memory context owns its framebuffer, by slot.
+Framebuffer* ownedFramebuffer[ContextPool::kSlots];
 
 ClipRect FromRect(const RECT& rect) {
     ClipRect clip;
@@ -103,65 +57,52 @@ void Framebuffer::Resize(int width, int height, uint32_t fill) {
     Height = height;
 }
 
+ContextPool contextPool;
+
 DeviceContext* NewDeviceContext(Framebuffer* target) {
-    size_t index = 0;
-    if (fresh < kContextSlots) {
-        index = fresh++;
-    } else if (freedCount > 0) {
-        index = freed[--freedCount];
-    } else {
-        return nullptr;  // the pool is full
-    }
-    auto* dc = new (storage + index * sizeof(DeviceContext)) DeviceContext();
+    DeviceContext* dc = contextPool.Make();
+    if (dc == nullptr) return nullptr;  // the pool is full
     dc->Target = target;
-    dc->Clip = Whole(target);
-    dc->Pen = ObjectFromHandle(GetStockObject(BLACK_PEN));
-    dc->Brush = ObjectFromHandle(GetStockObject(WHITE_BRUSH));
+    dc->Clip = WholeFramebuffer(target);
+    dc->Pen = LiveObject(GetStockObject(BLACK_PEN));
+    dc->Brush = LiveObject(GetStockObject(WHITE_BRUSH));
     dc->Font = SystemFont();
-    live[index] = true;
-    ownedFramebuffer[index] = nullptr;
+    ownedFramebuffer[contextPool.IndexOf(dc)] = nullptr;
     return dc;
 }
 
 void FreeDeviceContext(DeviceContext* dc) {
-    const size_t index = IndexOf(dc);
-    if (index == kContextSlots) return;
-    live[index] = false;
+    const size_t index = contextPool.IndexOf(dc);
+    if (index == ContextPool::kSlots) return;
     delete ownedFramebuffer[index];
     ownedFramebuffer[index] = nullptr;
-    Slot(index)->~DeviceContext();
-    freed[freedCount++] = uint32_t(index);
+    contextPool.Destroy(index);
 }
 
-DeviceContext* FromHandle(HDC handle) {
-    const size_t index = IndexOf(handle);
-    return index == kContextSlots ? nullptr : Slot(index);
-}
+DeviceContext* FromHandle(HDC handle) { return LiveContext(handle); }
 
 bool SelectedAnywhere(const GdiObject* object) {
-    for (size_t i = 0; i < fresh; ++i) {
-        if (!live[i]) continue;
-        const DeviceContext* dc = Slot(i);
+    for (size_t i = 0; i < contextPool.Fresh; ++i) {
+        if (!contextPool.Live[i]) continue;
+        const DeviceContext* dc = contextPool.At(i);
         if (dc->Pen == object || dc->Brush == object || dc->Font == object) return true;
     }
     return false;
 }
 
-ClipRect EffectiveClip(const DeviceContext& dc) { return Intersect(dc.Clip, Whole(dc.Target)); }
-
 void SetClip(DeviceContext* dc, const RECT& rect) {
     if (dc == nullptr) return;
-    dc->Clip = Intersect(Whole(dc->Target), FromRect(rect));
+    dc->Clip = IntersectClips(WholeFramebuffer(dc->Target), FromRect(rect));
 }
 
 void ResetClip(DeviceContext* dc) {
     if (dc == nullptr) return;
-    dc->Clip = Whole(dc->Target);
+    dc->Clip = WholeFramebuffer(dc->Target);
 }
 
 void FillRect(DeviceContext* dc, const RECT& rect, uint32_t pixel) {
     if (dc == nullptr || dc->Target == nullptr) return;
-    const ClipRect area = Intersect(EffectiveClip(*dc), FromRect(rect));
+    const ClipRect area = IntersectClips(EffectiveClip(*dc), FromRect(rect));
     if (area.Empty()) return;
     Framebuffer& fb = *dc->Target;
     for (int y = area.Top; y < area.Bottom; ++y) {
@@ -175,8 +116,8 @@ void FillRect(DeviceContext* dc, const RECT& rect, uint32_t pixel) {
 using namespace pelmorath::gdi;
 
 BOOL WINAPI MoveToEx(HDC dc, int x, int y, LPPOINT previous) {
-    if (TraceOn()) Trace("MoveToEx %d %d", x, y);
-    DeviceContext* context = FromHandle(dc);
+    if (Tracing()) Trace("MoveToEx %d %d", x, y);
+    DeviceContext* context = LiveContext(dc);
     if (context == nullptr) return FALSE;
     if (previous != nullptr) {
         previous->x = context->CurrentX;
@@ -197,7 +138,7 @@ HDC CreateMemoryDC(int width, int height) {
         fb->Resize(width, height, 0);
         DeviceContext* dc = NewDeviceContext(fb.get());
         if (dc == nullptr) return nullptr;
-        ownedFramebuffer[IndexOf(dc)] = fb.release();
+        ownedFramebuffer[contextPool.IndexOf(dc)] = fb.release();
         return ToHandle(dc);
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -205,14 +146,14 @@ HDC CreateMemoryDC(int width, int height) {
 }
 
 void DeleteMemoryDC(HDC handle) {
-    const size_t index = IndexOf(handle);
+    const size_t index = contextPool.IndexOf(handle);
     // A window's context is the window's to free.
-    if (index == kContextSlots || ownedFramebuffer[index] == nullptr) return;
-    FreeDeviceContext(Slot(index));
+    if (index == ContextPool::kSlots || ownedFramebuffer[index] == nullptr) return;
+    FreeDeviceContext(contextPool.At(index));
 }
 
 bool GetDCPixels(HDC handle, PlatformPixels* out) {
-    DeviceContext* dc = FromHandle(handle);
+    DeviceContext* dc = LiveContext(handle);
     if (dc == nullptr || dc->Target == nullptr || out == nullptr) return false;
     out->Width = dc->Target->Width;
     out->Height = dc->Target->Height;

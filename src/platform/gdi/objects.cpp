@@ -13,7 +13,6 @@
 // once than the pool holds (creating one more fails, as it does when a
 // process reaches its handle quota).
 #include <cstddef>
-#include <cstdint>
 #include <new>
 
 #include "platform/gdi/gdi_internal.h"
@@ -26,24 +25,6 @@ constexpr COLORREF kColourMask = 0x00FFFFFFu;
 
 constexpr int kStockCount = 9;  // WHITE_BRUSH (0) .. NULL_PEN (8)
 constexpr size_t kSystemFontSlot = kStockCount;
-constexpr size_t kFirstMadeSlot = kStockCount + 1;
-// About the handle quota of a process on the real system, with room to spare.
-constexpr size_t kObjectSlots = size_t(1) << 16;
-
-// The pool: raw storage, so that slots never used cost no memory, and flags
-// telling which slots hold a live object. Like everything the contexts point
-// at, never destroyed: a context may use its objects until the very end of
-// the process. Slots are handed out fresh until the pool is full and only
-// then reused, so a stale handle stays harmless for as long as possible.
-alignas(GdiObject) unsigned char storage[kObjectSlots * sizeof(GdiObject)];
-bool live[kObjectSlots];
-size_t fresh = kFirstMadeSlot;     // slots below it have been used
-uint32_t freed[kObjectSlots];      // slots given back, reused last in first out
-size_t freedCount = 0;
-
-GdiObject* Slot(size_t index) {
-    return std::launder(reinterpret_cast<GdiObject*>(storage + index * sizeof(GdiObject)));
-}
 
 GdiObject MakeStock(ObjectKind kind, COLORREF colour, bool hollow) {
     GdiObject object;
@@ -53,11 +34,6 @@ GdiObject MakeStock(ObjectKind kind, COLORREF colour, bool hollow) {
     object.Hollow = hollow;
     object.Stock = true;
     return object;
-}
-
-void Place(size_t index, const GdiObject& object) {
-    new (storage + index * sizeof(GdiObject)) GdiObject(object);
-    live[index] = true;
 }
 
 // The stock objects and the system font take the first slots, once.
@@ -73,22 +49,24 @@ bool MakeStockObjects() {
         MakeStock(ObjectKind::Pen, RGB(0, 0, 0), false),          // BLACK_PEN
         MakeStock(ObjectKind::Pen, RGB(0, 0, 0), true),           // NULL_PEN
     };
-    for (int i = 0; i < kStockCount; ++i) Place(size_t(i), stock[i]);
+    for (const GdiObject& object : stock) objectPool.Make(object);
     GdiObject font;
     font.Kind = ObjectKind::Font;
     font.Stock = true;
     font.Weight = FW_NORMAL;
-    Place(kSystemFontSlot, font);
+    objectPool.Make(font);
     return true;
 }
 
+// Every way to a handle passes here first, so the stock objects hold the
+// first slots whatever is made first.
 void EnsureStockObjects() {
     static const bool made = MakeStockObjects();
     (void)made;
 }
 
 void TraceSelect(const GdiObject* object, bool known) {
-    if (!TraceOn()) return;
+    if (!Tracing()) return;
     if (object == nullptr) {
         Trace(known ? "SelectObject null" : "SelectObject invalid");
         return;
@@ -110,41 +88,26 @@ void TraceSelect(const GdiObject* object, bool known) {
 
 }  // namespace
 
+ObjectPool objectPool;
+
 GdiObject* SystemFont() {
     EnsureStockObjects();
-    return Slot(kSystemFontSlot);
+    return objectPool.At(kSystemFontSlot);
 }
 
 HGDIOBJ NewObject(const GdiObject& object) {
     EnsureStockObjects();
-    size_t index = 0;
-    if (fresh < kObjectSlots) {
-        index = fresh++;
-    } else if (freedCount > 0) {
-        index = freed[--freedCount];
-    } else {
-        return nullptr;  // the pool is full
-    }
     try {
-        Place(index, object);
+        GdiObject* made = objectPool.Make(object);
+        if (made == nullptr) return nullptr;  // the pool is full
+        made->Stock = false;
+        return ToHandle(made);
     } catch (const std::bad_alloc&) {  // a font's face name
-        freed[freedCount++] = uint32_t(index);
         return nullptr;
     }
-    GdiObject* made = Slot(index);
-    made->Stock = false;
-    return ToHandle(made);
 }
 
-GdiObject* ObjectFromHandle(HGDIOBJ handle) {
-    // Addresses compared as integers: a handle from anywhere is only
-    // measured against the pool, never read unless it names a live slot.
-    const uintptr_t offset =
-        reinterpret_cast<uintptr_t>(handle) - reinterpret_cast<uintptr_t>(storage);
-    if (offset >= sizeof storage || offset % sizeof(GdiObject) != 0) return nullptr;
-    const size_t index = offset / sizeof(GdiObject);
-    return live[index] ? Slot(index) : nullptr;
-}
+GdiObject* ObjectFromHandle(HGDIOBJ handle) { return LiveObject(handle); }
 
 }  // namespace pelmorath::gdi
 
@@ -172,13 +135,13 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF colour) {
 HGDIOBJ WINAPI GetStockObject(int index) {
     if (index < 0 || index >= kStockCount) return nullptr;
     EnsureStockObjects();
-    return ToHandle(Slot(size_t(index)));
+    return ToHandle(objectPool.At(size_t(index)));
 }
 
 HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
-    GdiObject* selected = ObjectFromHandle(object);
+    GdiObject* selected = LiveObject(object);
     TraceSelect(selected, object == nullptr);
-    DeviceContext* context = FromHandle(dc);
+    DeviceContext* context = LiveContext(dc);
     if (context == nullptr || selected == nullptr) return nullptr;
     GdiObject** slot = nullptr;
     switch (selected->Kind) {
@@ -192,15 +155,13 @@ HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ object) {
-    GdiObject* found = ObjectFromHandle(object);
-    if (found == nullptr) return FALSE;
+    const size_t index = objectPool.IndexOf(object);
+    if (index == ObjectPool::kSlots) return FALSE;
+    const GdiObject* found = objectPool.At(index);
     if (found->Stock) return TRUE;  // stock objects live for ever
     // An object still selected somewhere stays, so no context is left
     // pointing at freed memory.
     if (SelectedAnywhere(found)) return FALSE;
-    const size_t index = size_t(reinterpret_cast<unsigned char*>(found) - storage) / sizeof(GdiObject);
-    found->~GdiObject();
-    live[index] = false;
-    freed[freedCount++] = uint32_t(index);
+    objectPool.Destroy(index);
     return TRUE;
 }

@@ -243,6 +243,24 @@ Span IdealSpan(int64_t width, int64_t height, int64_t y) {
     return {lo, width - 1 - lo};
 }
 
+// One row of a shape: its span, and the part of it that is inside (empty
+// when FillLo > FillHi); the rest of the span is outline.
+struct RowParts {
+    int64_t Lo = 1, Hi = 0;
+    int64_t FillLo = 1, FillHi = 0;
+};
+
+// A pixel is inside when it and its four neighbours are in the shape: the
+// row's span less its ends, cut to the spans above and below.
+RowParts PartsOf(const Span& span, const Span& above, const Span& below) {
+    RowParts parts{span.Lo, span.Hi, 1, 0};
+    if (!above.Empty() && !below.Empty()) {
+        parts.FillLo = std::max({span.Lo + 1, above.Lo, below.Lo});
+        parts.FillHi = std::min({span.Hi - 1, above.Hi, below.Hi});
+    }
+    return parts;
+}
+
 struct EllipsePainter {
     Framebuffer& Target;
     const ClipRect& Clip;
@@ -259,26 +277,86 @@ struct EllipsePainter {
         std::fill(row + from, row + to + 1, *pixel);
     }
 
+    // Draws box row y (relative), which must lie inside the clip's rows.
+    void Parts(int64_t y, const RowParts& parts) const {
+        if (parts.Lo > parts.Hi) return;
+        const int64_t absolute = Top + y;
+        if (parts.FillLo > parts.FillHi) {
+            Run(absolute, parts.Lo, parts.Hi, Outline);
+            return;
+        }
+        Run(absolute, parts.Lo, parts.FillLo - 1, Outline);
+        Run(absolute, parts.FillLo, parts.FillHi, Fill);
+        Run(absolute, parts.FillHi + 1, parts.Hi, Outline);
+    }
+
     // Draws box row y (relative) with its span and those of the rows above
     // and below it.
     void Row(int64_t y, const Span& span, const Span& above, const Span& below) const {
         if (span.Empty()) return;
         const int64_t absolute = Top + y;
         if (absolute < Clip.Top || absolute >= Clip.Bottom) return;
-        int64_t fillLo = 1, fillHi = 0;
-        if (!above.Empty() && !below.Empty()) {
-            fillLo = std::max({span.Lo + 1, above.Lo, below.Lo});
-            fillHi = std::min({span.Hi - 1, above.Hi, below.Hi});
-        }
-        if (fillLo > fillHi) {
-            Run(absolute, span.Lo, span.Hi, Outline);
-            return;
-        }
-        Run(absolute, span.Lo, fillLo - 1, Outline);
-        Run(absolute, fillLo, fillHi, Fill);
-        Run(absolute, fillHi + 1, span.Hi, Outline);
+        Parts(y, PartsOf(span, above, below));
     }
 };
+
+// Hands every non-empty row of a box of up to kWalkLimit a side to
+// row(y, span, above, below), from the middle outwards; rows at or past
+// visibleBottom whose mirror lies above visibleTop (relative) end the walk.
+template <typename RowSink>
+void WalkRows(int64_t width, int64_t height, int64_t visibleTop, int64_t visibleBottom,
+              RowSink&& row) {
+    const bool closeTips = width <= 2 || width > kRecordedSide || height > kRecordedSide;
+    EllipseWalk walk(width, height, closeTips);
+    // Rows come in pairs mirrored about the middle: row y of the lower half
+    // and row height-1-y of the upper half; for an odd height the middle row
+    // is its own mirror.
+    const int64_t firstRow = walk.FirstRow();
+    const int64_t rows = height - firstRow;
+    Span current = walk.Next();
+    Span below = rows > 1 ? walk.Next() : Span{};
+    Span above = (height & 1) ? below : current;
+    for (int64_t j = 0; j < rows && !current.Empty(); ++j) {
+        const int64_t lower = firstRow + j;
+        const int64_t upper = height - 1 - lower;
+        if (lower >= visibleBottom && upper < visibleTop) break;  // only hidden rows remain
+        row(lower, current, above, below);
+        if (upper != lower) row(upper, current, below, above);
+        above = current;
+        current = below;
+        below = j + 2 < rows ? walk.Next() : Span{};
+    }
+}
+
+// Holes come by the thousand in a few small sizes: the rows of each box up
+// to kShapeSide a side are worked out once, by the same walk, and kept.
+constexpr int64_t kShapeSide = 32;
+
+struct ShapeRow {
+    int8_t Lo = 1, Hi = 0, FillLo = 1, FillHi = 0;
+};
+struct Shape {
+    bool Made = false;
+    ShapeRow Rows[kShapeSide];
+};
+Shape shapes[kShapeSide][kShapeSide];  // by width - 1 and height - 1
+
+const Shape& ShapeOf(int64_t width, int64_t height) {
+    Shape& shape = shapes[width - 1][height - 1];
+    if (!shape.Made) {
+        WalkRows(width, height, 0, height,
+                 [&shape](int64_t y, const Span& span, const Span& above, const Span& below) {
+                     const RowParts parts = PartsOf(span, above, below);
+                     ShapeRow& row = shape.Rows[y];
+                     row.Lo = int8_t(parts.Lo);
+                     row.Hi = int8_t(parts.Hi);
+                     row.FillLo = int8_t(parts.FillLo);
+                     row.FillHi = int8_t(parts.FillHi);
+                 });
+        shape.Made = true;
+    }
+    return shape;
+}
 
 }  // namespace
 
@@ -351,8 +429,10 @@ void RasterLine(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t y
     RasterLineExact(target, clip, x0, y0, x1, y1, pixel);
 }
 
-void RasterEllipse(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t y0, int64_t x1,
-                   int64_t y1, const uint32_t* outline, const uint32_t* fill) {
+namespace {
+
+void DrawEllipse(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t y0, int64_t x1,
+                 int64_t y1, const uint32_t* outline, const uint32_t* fill, bool exact) {
     if (clip.Empty() || (outline == nullptr && fill == nullptr)) return;
     const int64_t left = std::min(x0, x1);
     const int64_t top = std::min(y0, y1);
@@ -375,28 +455,34 @@ void RasterEllipse(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_
         return;
     }
 
-    const bool closeTips = width <= 2 || width > kRecordedSide || height > kRecordedSide;
-    EllipseWalk walk(width, height, closeTips);
-    // Rows come in pairs mirrored about the middle: row y of the lower half
-    // and row height-1-y of the upper half; for an odd height the middle row
-    // is its own mirror.
-    const int64_t firstRow = walk.FirstRow();
-    const int64_t rows = height - firstRow;
-    Span current = walk.Next();
-    Span below = rows > 1 ? walk.Next() : Span{};
-    Span above = (height & 1) ? below : current;
+    const int64_t visibleTop = int64_t(clip.Top) - top;  // relative
     const int64_t visibleBottom = int64_t(clip.Bottom) - top;  // relative, exclusive
-    const int64_t visibleTop = int64_t(clip.Top) - top;
-    for (int64_t j = 0; j < rows && !current.Empty(); ++j) {
-        const int64_t lower = firstRow + j;
-        const int64_t upper = height - 1 - lower;
-        if (lower >= visibleBottom && upper < visibleTop) break;  // only hidden rows remain
-        paint.Row(lower, current, above, below);
-        if (upper != lower) paint.Row(upper, current, below, above);
-        above = current;
-        current = below;
-        below = j + 2 < rows ? walk.Next() : Span{};
+    if (width <= kShapeSide && height <= kShapeSide && !exact) {
+        const Shape& shape = ShapeOf(width, height);
+        const int64_t from = std::max<int64_t>(0, visibleTop);
+        const int64_t to = std::min<int64_t>(height, visibleBottom);
+        for (int64_t y = from; y < to; ++y) {
+            const ShapeRow& row = shape.Rows[y];
+            paint.Parts(y, RowParts{row.Lo, row.Hi, row.FillLo, row.FillHi});
+        }
+        return;
     }
+    WalkRows(width, height, visibleTop, visibleBottom,
+             [&paint](int64_t y, const Span& span, const Span& above, const Span& below) {
+                 paint.Row(y, span, above, below);
+             });
+}
+
+}  // namespace
+
+void RasterEllipse(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t y0, int64_t x1,
+                   int64_t y1, const uint32_t* outline, const uint32_t* fill) {
+    DrawEllipse(target, clip, x0, y0, x1, y1, outline, fill, false);
+}
+
+void RasterEllipseExact(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t y0,
+                        int64_t x1, int64_t y1, const uint32_t* outline, const uint32_t* fill) {
+    DrawEllipse(target, clip, x0, y0, x1, y1, outline, fill, true);
 }
 
 }  // namespace pelmorath::gdi
@@ -404,8 +490,8 @@ void RasterEllipse(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_
 using namespace pelmorath::gdi;
 
 BOOL WINAPI LineTo(HDC dc, int x, int y) {
-    if (TraceOn()) Trace("LineTo %d %d", x, y);
-    DeviceContext* context = FromHandle(dc);
+    if (Tracing()) Trace("LineTo %d %d", x, y);
+    DeviceContext* context = LiveContext(dc);
     if (context == nullptr) return FALSE;
     const int fromX = context->CurrentX;
     const int fromY = context->CurrentY;
@@ -419,8 +505,8 @@ BOOL WINAPI LineTo(HDC dc, int x, int y) {
 }
 
 BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom) {
-    if (TraceOn()) Trace("Ellipse %d %d %d %d", left, top, right, bottom);
-    DeviceContext* context = FromHandle(dc);
+    if (Tracing()) Trace("Ellipse %d %d %d %d", left, top, right, bottom);
+    DeviceContext* context = LiveContext(dc);
     if (context == nullptr) return FALSE;
     if (context->Target == nullptr) return TRUE;
     const GdiObject* pen = context->Pen;

@@ -10,14 +10,14 @@
 #include <cstdio>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/gdi_private.h"
 #include "platform/pelmorath_platform.h"
 
 namespace pelmorath::gdi {
-namespace {
-FILE* traceFile = nullptr;
-}
 
-bool TraceOn() { return traceFile != nullptr; }
+std::FILE* traceFile = nullptr;
+
+bool TraceOn() { return Tracing(); }
 
 void Trace(const char* format, ...) {
     if (traceFile == nullptr) return;
