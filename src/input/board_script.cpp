@@ -152,7 +152,6 @@ constexpr std::size_t MaxBlocks = (ScriptPieceLength + 63) / 64;
 // What the check of a plain list notes, block by block of 64 characters.
 struct PlainList {
     std::size_t Blocks = 0;
-    std::size_t Pairs = 0;
     // For the extent pass: the first characters of the numbers to read.
     uint64_t ReadX[MaxBlocks];
     uint64_t ReadY[MaxBlocks];
@@ -169,8 +168,6 @@ template <bool Extent>
 bool CheckPlainList(const char* cursor, std::size_t length, unsigned smallX, unsigned smallY, PlainList* list) {
     if (length == 0 || cursor[0] != '(' || length > MaxBlocks * 64) return false;
     const std::size_t blocks = (length + 63) / 64;
-    std::size_t pairs = 0;
-    std::size_t starts = 0, pointCount = 0, ends = 0;
     uint64_t prevDigit = 0, prevMinus = 0, prevPoint = 0, prevOpen = 0, prevClose = 0, prevInner = 0;
     uint64_t prevOuter = 1;  // the list begins as if after a blank between pairs
     Turns parentheses, separators, points;
@@ -219,10 +216,6 @@ bool CheckPlainList(const char* cursor, std::size_t length, unsigned smallX, uns
             list->Starts[b] = (m | d) & (po | pInner);
             list->Points[b] = pt;
             list->Ends[b] = inner | c;
-            pairs += static_cast<std::size_t>(std::popcount(c));
-            starts += static_cast<std::size_t>(std::popcount(list->Starts[b]));
-            pointCount += static_cast<std::size_t>(std::popcount(pt));
-            ends += static_cast<std::size_t>(std::popcount(list->Ends[b]));
         }
 
         prevDigit = d >> 63;
@@ -235,10 +228,7 @@ bool CheckPlainList(const char* cursor, std::size_t length, unsigned smallX, uns
     }
     const char last = cursor[length - 1];
     if ((last != ')' && last != ' ') || parentheses.Carry != 0) return false;
-    // Follows from the checks above; kept so that the reading can rely on it.
-    if (!Extent && (starts != 2 * pairs || pointCount != 2 * pairs || ends != 2 * pairs)) return false;
     list->Blocks = blocks;
-    list->Pairs = pairs;
     return true;
 }
 
@@ -283,19 +273,24 @@ bool ReadPlainExtentPoints(const char* cursor, std::size_t length) {
     return true;
 }
 
-// The positions of the set bits of a block list, in order.
+// The positions of the set bits of a list of blocks, in order.
 class BitPositions {
 public:
-    explicit BitPositions(const uint64_t* blocks) : blocks_(blocks), bits_(blocks[0]) {}
-    std::size_t Next() {
-        while (bits_ == 0) bits_ = blocks_[++block_];
-        const unsigned bit = static_cast<unsigned>(std::countr_zero(bits_));
+    BitPositions(const uint64_t* blocks, std::size_t count) : blocks_(blocks), count_(count), bits_(blocks[0]) {}
+    // False when no set bit is left.
+    bool Next(std::size_t* position) {
+        while (bits_ == 0) {
+            if (++block_ == count_) return false;
+            bits_ = blocks_[block_];
+        }
+        *position = 64 * block_ + static_cast<unsigned>(std::countr_zero(bits_));
         bits_ &= bits_ - 1;
-        return 64 * block_ + bit;
+        return true;
     }
 
 private:
     const uint64_t* blocks_;
+    std::size_t count_;
     std::size_t block_ = 0;
     uint64_t bits_;
 };
@@ -305,10 +300,11 @@ private:
 bool ReadPlainPoints(const char* cursor, std::size_t length, PointHandler point) {
     PlainList list;
     if (!CheckPlainList<false>(cursor, length, 0, 0, &list)) return false;
-    BitPositions starts(list.Starts), points(list.Points), ends(list.Ends);
-    for (std::size_t i = 0; i < list.Pairs; ++i) {
-        const std::size_t xs = starts.Next(), xp = points.Next(), xe = ends.Next();
-        const std::size_t ys = starts.Next(), yp = points.Next(), ye = ends.Next();
+    // Each number has one start, one point and one end, in that order.
+    BitPositions starts(list.Starts, list.Blocks), points(list.Points, list.Blocks), ends(list.Ends, list.Blocks);
+    std::size_t xs, xp, xe, ys, yp, ye;
+    while (starts.Next(&xs) && points.Next(&xp) && ends.Next(&xe) && starts.Next(&ys) && points.Next(&yp) &&
+           ends.Next(&ye)) {
         const double x = ScanPlainNumber(cursor + xs, cursor + xp, cursor + xe);
         const double y = ScanPlainNumber(cursor + ys, cursor + yp, cursor + ye);
         point(x / CoordinateDivisor, y / CoordinateDivisor);

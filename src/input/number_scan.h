@@ -2,7 +2,11 @@
 // converted exactly, independent of the C locale.
 #pragma once
 
+#include <bit>
+#include <cfloat>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Space, horizontal tab, line feed, vertical tab, form feed, carriage return.
 inline bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -41,7 +45,7 @@ const char* ScanScriptNumberBelow(const char* p, int64_t floor, double* value, b
 
 // The value of a number already known to be an optional "-", digits, "."
 // at point and digits up to end, in padded text.
-double ScanPlainNumber(const char* start, const char* point, const char* end);
+inline double ScanPlainNumber(const char* start, const char* point, const char* end);
 
 // One step of a wire's point list at p, in padded text: the pair there and
 // where the cursor goes after it (past the first ")" after the opening
@@ -63,3 +67,128 @@ PointScan ScanScriptPointBelow(const char* p, int64_t floorX, int64_t floorY, do
 // character after the last digit, or nullptr when there is no integer or its
 // value lies outside the 32-bit signed range.
 const char* ScanDrillInteger(const char* p, const char* end, int32_t* value);
+
+// The short path shared by the scans: inline, so that the readers' loops
+// convert without a call.
+namespace number_scan_detail {
+
+// Every power of ten up to 1e22 is exact in a double.
+constexpr double ExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr uint64_t LargestExactInteger = uint64_t{1} << 53;
+
+// One multiply or divide of two exact doubles is correctly rounded only when
+// the arithmetic is done in double precision itself (not on an x87 stack).
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+constexpr bool ShortPathExact = true;
+#else
+constexpr bool ShortPathExact = false;
+#endif
+
+inline bool IsDigitChar(char c) { return static_cast<unsigned>(c - '0') < 10u; }
+
+// Eight characters at a time: the first character in the lowest byte.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool WideScan = ShortPathExact;
+#else
+constexpr bool WideScan = false;
+#endif
+
+constexpr uint32_t IntegerPowersOfTen[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+inline uint64_t LoadEight(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// How many of the eight characters lead as decimal digits (0 to 8). A byte
+// that carries into the next is itself a non-digit, so the first non-digit
+// is always found right.
+inline unsigned LeadingDigits(uint64_t chars) {
+    const uint64_t x = chars ^ 0x3030303030303030u;
+    const uint64_t nonDigit = ((x + 0x7676767676767676u) | x) & 0x8080808080808080u;
+    return static_cast<unsigned>(std::countr_zero(nonDigit)) >> 3;
+}
+
+// The value of the first n (1 to 8) characters, all digits.
+inline uint32_t DigitsValue(uint64_t chars, unsigned n) {
+    // The characters after the digits go out; zeros come in as leading zeros.
+    uint64_t v = (chars << (8 * (8 - n))) & 0x0F0F0F0F0F0F0F0Fu;
+    v = (v * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+    return static_cast<uint32_t>(((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32);
+}
+
+// The common shape of a number, after blanks: an optional sign, at most
+// seven digits, and optionally a point and at most seven more, not followed
+// by an exponent. Anything else is left to the full scan.
+struct ShortNumber {
+    const char* End = nullptr;  // nullptr: not this shape
+    bool Negative = false;
+    uint64_t IntegerChars = 0;
+    unsigned IntegerDigits = 0;
+    uint64_t FractionChars = 0;
+    unsigned FractionDigits = 0;
+};
+
+inline ShortNumber ScanShortNumber(const char* p) {
+    ShortNumber n;
+    if (*p == '-' || *p == '+') {
+        n.Negative = *p == '-';
+        ++p;
+    }
+    n.IntegerChars = LoadEight(p);
+    n.IntegerDigits = LeadingDigits(n.IntegerChars);
+    if (n.IntegerDigits == 8) return n;
+    p += n.IntegerDigits;
+    if (*p == '.') {
+        n.FractionChars = LoadEight(p + 1);
+        n.FractionDigits = LeadingDigits(n.FractionChars);
+        if (n.FractionDigits == 8) return n;
+        p += 1 + n.FractionDigits;
+    }
+    if (n.IntegerDigits + n.FractionDigits == 0 || (*p | 0x20) == 'e') return n;
+    n.End = p;
+    return n;
+}
+
+inline uint32_t IntegerPart(const ShortNumber& n) {
+    return n.IntegerDigits == 0 ? 0 : DigitsValue(n.IntegerChars, n.IntegerDigits);
+}
+
+// At most 14 digits: exact as a double, one correctly rounded division.
+inline double ShortValue(const ShortNumber& n, uint32_t integerPart) {
+    uint64_t mantissa = integerPart;
+    double value;
+    if (n.FractionDigits == 0) {
+        value = static_cast<double>(mantissa);
+    } else {
+        mantissa = mantissa * IntegerPowersOfTen[n.FractionDigits] + DigitsValue(n.FractionChars, n.FractionDigits);
+        value = static_cast<double>(mantissa) / ExactPowersOfTen[n.FractionDigits];
+    }
+    return n.Negative ? -value : value;
+}
+
+}  // namespace number_scan_detail
+
+inline double ScanPlainNumber(const char* start, const char* point, const char* end) {
+    using namespace number_scan_detail;
+    const bool negative = *start == '-';
+    const char* const digits = start + (negative ? 1 : 0);
+    const std::size_t integerDigits = static_cast<std::size_t>(point - digits);
+    const std::size_t fractionDigits = static_cast<std::size_t>(end - point - 1);
+    if (WideScan && integerDigits <= 7 && fractionDigits <= 7) {
+        ShortNumber n;
+        n.Negative = negative;
+        n.IntegerChars = LoadEight(digits);
+        n.IntegerDigits = static_cast<unsigned>(integerDigits);
+        n.FractionChars = LoadEight(point + 1);
+        n.FractionDigits = static_cast<unsigned>(fractionDigits);
+        return ShortValue(n, IntegerPart(n));
+    }
+    double value = 0.0;
+    ScanScriptNumber(start, &value);
+    return value;
+}
