@@ -63,7 +63,10 @@ int MoveLength(int dx, int dy) {
     // Below 2^52 the sum is exact as a double and the floor of its correctly
     // rounded root is the integer root: the root r is below 2^26, where the
     // root of (r+1)^2 - 1 is farther from r+1 than half a unit in the last place.
-    if (n < (uint64_t{1} << 52)) return static_cast<int>(std::sqrt(static_cast<double>(n)));
+    // (Converted as signed: the one instruction there is for it.)
+    if (n < (uint64_t{1} << 52)) {
+        return static_cast<int>(std::sqrt(static_cast<double>(static_cast<int64_t>(n))));
+    }
     uint64_t r = static_cast<uint64_t>(std::sqrt(static_cast<double>(n)));
     while (r > 0 && r * r > n) --r;
     while ((r + 1) * (r + 1) <= n) ++r;
@@ -72,6 +75,8 @@ int MoveLength(int dx, int dy) {
 
 void PlotMove(int dx, int dy) {
     PreviewStateRecord& s = PreviewState;
+    // Worked out first: the root takes a while and needs nothing drawn.
+    const int length = MoveLength(dx, dy);
     const bool cutting = s.Milling != 0;
     if (cutting) {
         SelectObject(s.DrawTarget, GetStockObject(WHITE_PEN));
@@ -88,7 +93,6 @@ void PlotMove(int dx, int dy) {
     if (cutting && s.Painting) AnimationStep();
 
     // Totals stop at the largest int rather than wrapping to a negative reading.
-    const int length = MoveLength(dx, dy);
     s.TotalDisplacement = SaturatingAdd(s.TotalDisplacement, length);
     if (s.Milling) s.MilledLength = SaturatingAdd(s.MilledLength, length);
 }

@@ -1,8 +1,5 @@
 #include "render/preview_state.h"
 
-#include <cmath>
-#include <climits>
-
 PreviewStateRecord PreviewState;
 
 void CreatePalette() {
@@ -31,11 +28,4 @@ const ScaleDivider& ScaleDividerOf(int scale) {
         DividerScale = scale;
     }
     return ScreenDivider;
-}
-
-int SaturateToInt(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return INT_MAX;
-    if (value <= -2147483648.0) return INT_MIN;
-    return static_cast<int>(value);
 }

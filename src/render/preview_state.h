@@ -2,6 +2,8 @@
 // from plot thou to client pixels.
 #pragma once
 
+#include <climits>
+
 #include "platform/win32.h"
 
 constexpr int PlotOriginX = 20;
@@ -101,8 +103,13 @@ private:
 };
 
 // Conversion of a double to int truncating toward zero, saturating outside
-// the 32-bit range; a NaN gives 0.
-int SaturateToInt(double value);
+// the 32-bit range; a NaN gives 0. Inline: every point of a board takes two.
+inline int SaturateToInt(double value) {
+    if (value != value) return 0;  // NaN
+    if (value >= 2147483647.0) return INT_MAX;
+    if (value <= -2147483648.0) return INT_MIN;
+    return static_cast<int>(value);
+}
 
 // x / Scale, truncated. Every move maps four coordinates, so the divider of
 // the Scale last seen is kept (ScaleDividerOf), and Scale 1 needs none.

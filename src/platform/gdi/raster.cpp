@@ -375,8 +375,30 @@ void RasterLineExact(Framebuffer& target, const ClipRect& clip, int64_t x0, int6
     }
 }
 
-void RasterLine(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t y0, int64_t x1,
-                int64_t y1, uint32_t pixel) {
+namespace {
+
+// Lines partly inside the clip: the clipped walk, in 64 bits when the
+// coordinates allow.
+[[gnu::noinline]] void ClippedLine(Framebuffer& target, const ClipRect& clip, int64_t x0,
+                                   int64_t y0, int64_t x1, int64_t y1, uint32_t pixel) {
+    if (Narrow(x0) && Narrow(y0) && Narrow(x1) && Narrow(y1) && Narrow(clip.Left) &&
+        Narrow(clip.Top) && Narrow(clip.Right) && Narrow(clip.Bottom)) {
+        const int64_t dx = x1 - x0;
+        const int64_t dy = y1 - y0;
+        if ((dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy)) {
+            Walk<int64_t>(target, clip, true, x0, y0, dx, dy, pixel);
+        } else {
+            Walk<int64_t>(target, clip, false, y0, x0, dy, dx, pixel);
+        }
+        return;
+    }
+    RasterLineExact(target, clip, x0, y0, x1, y1, pixel);
+}
+
+// RasterLine, built into LineTo: most lines of a board lie wholly beside
+// the clip or wholly inside it, and cost a few comparisons or their pixels.
+[[gnu::always_inline]] inline void DrawLine(Framebuffer& target, const ClipRect clip, int64_t x0,
+                                            int64_t y0, int64_t x1, int64_t y1, uint32_t pixel) {
     if (clip.Empty()) return;
     // Wholly beyond one side of the clip: every pixel of a line lies in the
     // box of its end points, so none is visible.
@@ -387,46 +409,42 @@ void RasterLine(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t y
     const int64_t dx = x1 - x0;
     const int64_t dy = y1 - y0;
     if (dx == 0 && dy == 0) return;
-    const int64_t adx = dx < 0 ? -dx : dx;
-    const int64_t ady = dy < 0 ? -dy : dy;
-    const bool xMajor = adx >= ady;
-
+    if (!(x0 >= clip.Left && x1 >= clip.Left && x0 < clip.Right && x1 < clip.Right &&
+          y0 >= clip.Top && y1 >= clip.Top && y0 < clip.Bottom && y1 < clip.Bottom)) {
+        ClippedLine(target, clip, x0, y0, x1, y1, pixel);
+        return;
+    }
     // Both end points inside: so is every pixel, and the line starts at its
     // first step with the error term n - 1.
-    if (x0 >= clip.Left && x1 >= clip.Left && x0 < clip.Right && x1 < clip.Right &&
-        y0 >= clip.Top && y1 >= clip.Top && y0 < clip.Bottom && y1 < clip.Bottom) {
-        const int64_t width = target.Width;
-        uint32_t* pixels = target.Pixels.data();
-        if (dy == 0) {
-            const int64_t from = dx > 0 ? x0 : x1 + 1;
-            uint32_t* row = pixels + y0 * width;
-            std::fill(row + from, row + from + adx, pixel);
-            return;
-        }
-        if (dx == 0) {
-            const int64_t from = dy > 0 ? y0 : y1 + 1;
-            uint32_t* p = pixels + from * width + x0;
-            for (int64_t k = 0; k < ady; ++k, p += width) *p = pixel;
-            return;
-        }
-        const int64_t n = xMajor ? adx : ady;
-        const int64_t s = (xMajor ? dx : dy) < 0 ? -1 : 1;
-        const int64_t db = xMajor ? dy : dx;
-        Step(pixels, y0 * width + x0, n, xMajor ? s : s * width, xMajor ? width : 1, n - 1, db, n,
-             pixel);
+    const int64_t adx = dx < 0 ? -dx : dx;
+    const int64_t ady = dy < 0 ? -dy : dy;
+    const int64_t width = target.Width;
+    uint32_t* pixels = target.Pixels.data();
+    if (dy == 0) {
+        const int64_t from = dx > 0 ? x0 : x1 + 1;
+        uint32_t* row = pixels + y0 * width;
+        std::fill(row + from, row + from + adx, pixel);
         return;
     }
+    if (dx == 0) {
+        const int64_t from = dy > 0 ? y0 : y1 + 1;
+        uint32_t* p = pixels + from * width + x0;
+        for (int64_t k = 0; k < ady; ++k, p += width) *p = pixel;
+        return;
+    }
+    const bool xMajor = adx >= ady;
+    const int64_t n = xMajor ? adx : ady;
+    const int64_t s = (xMajor ? dx : dy) < 0 ? -1 : 1;
+    const int64_t db = xMajor ? dy : dx;
+    Step(pixels, y0 * width + x0, n, xMajor ? s : s * width, xMajor ? width : 1, n - 1, db, n,
+         pixel);
+}
 
-    if (Narrow(x0) && Narrow(y0) && Narrow(x1) && Narrow(y1) && Narrow(clip.Left) &&
-        Narrow(clip.Top) && Narrow(clip.Right) && Narrow(clip.Bottom)) {
-        if (xMajor) {
-            Walk<int64_t>(target, clip, true, x0, y0, dx, dy, pixel);
-        } else {
-            Walk<int64_t>(target, clip, false, y0, x0, dy, dx, pixel);
-        }
-        return;
-    }
-    RasterLineExact(target, clip, x0, y0, x1, y1, pixel);
+}  // namespace
+
+void RasterLine(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t y0, int64_t x1,
+                int64_t y1, uint32_t pixel) {
+    DrawLine(target, clip, x0, y0, x1, y1, pixel);
 }
 
 namespace {
@@ -499,8 +517,7 @@ BOOL WINAPI LineTo(HDC dc, int x, int y) {
     context->CurrentY = y;
     const GdiObject* pen = context->Pen;
     if (context->Target == nullptr || pen == nullptr || pen->Hollow) return TRUE;
-    RasterLine(*context->Target, EffectiveClip(*context), fromX, fromY, x, y,
-               PixelOf(pen->Colour));
+    DrawLine(*context->Target, EffectiveClip(*context), fromX, fromY, x, y, PixelOf(pen->Colour));
     return TRUE;
 }
 

@@ -4,6 +4,7 @@
 // handle pools' checks of any address.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <random>
@@ -43,15 +44,33 @@ std::string FirstDifference(const gdi::Framebuffer& got, const gdi::Framebuffer&
     return "";
 }
 
-// Draws the line both ways on fresh framebuffers; "" when they agree.
+// Two framebuffers of the size, cleared, kept from one comparison to the
+// next (thousands are made).
+struct Pair {
+    gdi::Framebuffer Fast, Exact;
+    void Clear(int width, int height) {
+        for (gdi::Framebuffer* fb : {&Fast, &Exact}) {
+            fb->Resize(width, height, 0);
+            std::fill(fb->Pixels.begin(), fb->Pixels.end(), 0u);
+        }
+    }
+    bool Same() const { return Fast.Pixels == Exact.Pixels; }
+};
+
+Pair& Framebuffers(int width, int height) {
+    static Pair pair;
+    pair.Clear(width, height);
+    return pair;
+}
+
+// Draws the line both ways on cleared framebuffers; "" when they agree.
 std::string CompareLine(int width, int height, const gdi::ClipRect& clip, int64_t x0, int64_t y0,
                         int64_t x1, int64_t y1) {
-    gdi::Framebuffer fast = Blank(width, height);
-    gdi::Framebuffer exact = Blank(width, height);
-    gdi::RasterLine(fast, clip, x0, y0, x1, y1, kInk);
-    gdi::RasterLineExact(exact, clip, x0, y0, x1, y1, kInk);
-    const std::string difference = FirstDifference(fast, exact);
-    if (difference.empty()) return "";
+    Pair& fb = Framebuffers(width, height);
+    gdi::RasterLine(fb.Fast, clip, x0, y0, x1, y1, kInk);
+    gdi::RasterLineExact(fb.Exact, clip, x0, y0, x1, y1, kInk);
+    if (fb.Same()) return "";
+    const std::string difference = FirstDifference(fb.Fast, fb.Exact);
     return "line (" + std::to_string(x0) + "," + std::to_string(y0) + ")->(" + std::to_string(x1) +
            "," + std::to_string(y1) + ") clip [" + std::to_string(clip.Left) + "," +
            std::to_string(clip.Top) + "," + std::to_string(clip.Right) + "," +
@@ -145,16 +164,15 @@ TEST(LineShortcuts, LinesWhollyBesideTheClipLightNothing) {
     EXPECT_NE(FirstDifference(fb, Blank(40, 30)), "");
 }
 
-// Both ways on fresh framebuffers; "" when they agree.
+// Both ways on cleared framebuffers; "" when they agree.
 std::string CompareEllipse(int width, int height, const gdi::ClipRect& clip, int64_t x0,
                            int64_t y0, int64_t x1, int64_t y1, const uint32_t* outline,
                            const uint32_t* fill) {
-    gdi::Framebuffer fast = Blank(width, height);
-    gdi::Framebuffer exact = Blank(width, height);
-    gdi::RasterEllipse(fast, clip, x0, y0, x1, y1, outline, fill);
-    gdi::RasterEllipseExact(exact, clip, x0, y0, x1, y1, outline, fill);
-    const std::string difference = FirstDifference(fast, exact);
-    if (difference.empty()) return "";
+    Pair& fb = Framebuffers(width, height);
+    gdi::RasterEllipse(fb.Fast, clip, x0, y0, x1, y1, outline, fill);
+    gdi::RasterEllipseExact(fb.Exact, clip, x0, y0, x1, y1, outline, fill);
+    if (fb.Same()) return "";
+    const std::string difference = FirstDifference(fb.Fast, fb.Exact);
     return "box (" + std::to_string(x0) + "," + std::to_string(y0) + ")-(" + std::to_string(x1) +
            "," + std::to_string(y1) + "): " + difference;
 }
