@@ -517,6 +517,7 @@ BOOL WINAPI LineTo(HDC dc, int x, int y) {
     context->CurrentY = y;
     const GdiObject* pen = context->Pen;
     if (context->Target == nullptr || pen == nullptr || pen->Hollow) return TRUE;
+    if (fromX == x && fromY == y) return TRUE;  // lights nothing (common when zoomed out)
     DrawLine(*context->Target, EffectiveClip(*context), fromX, fromY, x, y, PixelOf(pen->Colour));
     return TRUE;
 }
