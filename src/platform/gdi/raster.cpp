@@ -5,7 +5,9 @@
 // ellipses of a box (corners in any order, right and bottom edges left out),
 // the outline in the pen and the inside in the brush; clipping to the
 // context's clip rectangle that never changes which pixels inside it are lit;
-// integer arithmetic only, wide enough that no coordinate overflows.
+// integer arithmetic only, wide enough that no coordinate overflows; lines
+// wholly inside or beside the clip drawn without clipping, and the shapes of
+// small boxes worked out once and kept.
 // Leaves out: wide and styled pens, raster operations, arcs, chords, pies,
 // rounded rectangles, polygons, and the current point's use by Ellipse.
 #include <algorithm>
@@ -124,8 +126,9 @@ void Walk(Framebuffer& target, const ClipRect& clip, bool xMajor, int64_t a0, in
          remainder, db, n, pixel);
 }
 
-// Coordinates within this bound keep every product of Walk inside 64 bits:
-// n and each difference stay below 2^31, so 2n times one is below 2^63.
+// Coordinates (and clip edges) within this bound keep every product of Walk
+// inside 64 bits: n and each difference are at most 2^30, so 2n times one
+// stays below 2^62.
 constexpr int64_t kNarrowBound = int64_t(1) << 29;
 
 bool Narrow(int64_t v) { return v >= -kNarrowBound && v <= kNarrowBound; }
