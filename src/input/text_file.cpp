@@ -4,7 +4,9 @@
 #include <cstring>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -42,13 +44,25 @@ TextFile::~TextFile() {
 
 bool TextFile::Open(const char* path) {
     Close();
+#if defined(_WIN32)
     file_ = std::fopen(path, "rb");
     if (file_ == nullptr) return false;
-#if !defined(_WIN32)
-    // A folder opens here but not on Windows, and cannot be read either way.
+#else
+    // Only a regular file is a board: a folder opens here but not on Windows,
+    // and a named pipe or a terminal would hold the repaint until somebody
+    // writes to it. Opening without waiting lets us look before we read.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat info;
-    if (fstat(fileno(file_), &info) == 0 && S_ISDIR(info.st_mode)) {
-        Close();
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return false;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    file_ = fdopen(fd, "rb");
+    if (file_ == nullptr) {
+        close(fd);
         return false;
     }
 #endif

@@ -219,10 +219,8 @@ TEST(HostilePath, BlanksQuotesAndBytesThatAreNotUtf8) {
 }
 
 // A named pipe that nothing writes to: opening it must not wait for a writer.
-// Whether it then reads as empty or as not openable is the readers' choice.
-// Kept disabled until the readers open without waiting (the readers are not
-// this folder's); enable with --gtest_also_run_disabled_tests.
-TEST(HostilePath, DISABLED_NamedPipeAsScript) {
+// Only regular files are boards, so it cannot be opened.
+TEST(HostilePath, NamedPipeAsScript) {
     TempDir dir;
     const std::string path = dir.Path() + "/pipe.scr";
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
@@ -230,9 +228,10 @@ TEST(HostilePath, DISABLED_NamedPipeAsScript) {
     ASSERT_TRUE(r.exited) << "the reader waited on the pipe";
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(Count(r.out, " thou per pixel; drill offset ("), 1u) << r.out;
+    EXPECT_EQ(Count(r.err, "cannot open '" + path + "'\n"), 2u) << r.err;
 }
 
-TEST(HostilePath, DISABLED_NamedPipeAsDrillFile) {
+TEST(HostilePath, NamedPipeAsDrillFile) {
     TempDir dir;
     const std::string path = dir.Write("board.scr", "wire (0 0) (1 1)\n");
     const std::string drill = dir.Path() + "/board.drd";
@@ -241,6 +240,7 @@ TEST(HostilePath, DISABLED_NamedPipeAsDrillFile) {
     ASSERT_TRUE(r.exited) << "the reader waited on the pipe";
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("total displacement = 0.052\", milled 0.052\""), std::string::npos) << r.out;
+    EXPECT_EQ(Count(r.err, "couldn't get excellon file '" + drill + "'\n"), 1u) << r.err;
 }
 
 TEST(HostilePath, MissingScriptAndDrill) {
