@@ -1,5 +1,6 @@
 // The settings store's parser, and a save/load round trip: whatever parses
-// must save and parse back to the same keys and values.
+// must save and parse back to the same keys and values, with the comments
+// kept in their places.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -10,14 +11,15 @@
 namespace {
 
 bool SameContent(const RegistryDocument& a, const RegistryDocument& b) {
-    if (a.Keys.size() != b.Keys.size()) return false;
+    if (a.Keys.size() != b.Keys.size() || a.TrailingComments != b.TrailingComments) return false;
     for (size_t k = 0; k < a.Keys.size(); ++k) {
         const RegistryKey& x = a.Keys[k];
         const RegistryKey& y = b.Keys[k];
-        if (x.Path != y.Path || x.Values.size() != y.Values.size()) return false;
+        if (x.Path != y.Path || x.Values.size() != y.Values.size() || x.CommentsBefore != y.CommentsBefore)
+            return false;
         for (size_t v = 0; v < x.Values.size(); ++v) {
             if (x.Values[v].Name != y.Values[v].Name || x.Values[v].Type != y.Values[v].Type ||
-                x.Values[v].Data != y.Values[v].Data)
+                x.Values[v].Data != y.Values[v].Data || x.Values[v].CommentsBefore != y.Values[v].CommentsBefore)
                 return false;
         }
     }
