@@ -18,14 +18,3 @@ void CreatePalette() {
     p.MarkerPen = CreatePen(PS_SOLID, 1, RGB(255, 100, 10));
     p.BlackBrush = CreateSolidBrush(RGB(0, 0, 0));
 }
-
-int DividerScale = 1;
-ScaleDivider ScreenDivider;
-
-const ScaleDivider& ScaleDividerOf(int scale) {
-    if (scale != DividerScale) {
-        ScreenDivider = ScaleDivider(scale);
-        DividerScale = scale;
-    }
-    return ScreenDivider;
-}

@@ -78,30 +78,6 @@ inline int WrapMul(int a, int b) {
 // Signed division truncating toward zero; INT_MIN / -1 wraps to INT_MIN.
 inline int TruncDiv(int a, int b) { return (b == -1) ? WrapSub(0, a) : a / b; }
 
-// Truncating division by one divisor d >= 1, many times over: the same
-// quotient as TruncDiv(a, d) for every int a, by a multiplication with
-// floor(2^32 / d) and at most one correction instead of a division.
-// |a| <= 2^31, so the estimate is short by less than one and is never over.
-// Free of branches: the signs of coordinates come in any order.
-class ScaleDivider {
-public:
-    constexpr explicit ScaleDivider(int divisor = 1)
-        : divisor_(static_cast<unsigned long long>(divisor)),
-          reciprocal_((1ull << 32) / static_cast<unsigned long long>(divisor)) {}
-
-    int Divide(int a) const {
-        const unsigned sign = 0u - (static_cast<unsigned>(a) >> 31);  // all ones if a < 0
-        const unsigned magnitude = (static_cast<unsigned>(a) ^ sign) - sign;
-        unsigned long long q = (static_cast<unsigned long long>(magnitude) * reciprocal_) >> 32;
-        q += (magnitude - q * divisor_ >= divisor_) ? 1u : 0u;
-        return static_cast<int>((static_cast<unsigned>(q) ^ sign) - sign);
-    }
-
-private:
-    unsigned long long divisor_;
-    unsigned long long reciprocal_;
-};
-
 // Conversion of a double to int truncating toward zero, saturating outside
 // the 32-bit range; a NaN gives 0. Inline: every point of a board takes two.
 inline int SaturateToInt(double value) {
@@ -111,18 +87,12 @@ inline int SaturateToInt(double value) {
     return static_cast<int>(value);
 }
 
-// x / Scale, truncated. Every move maps four coordinates, so the divider of
-// the Scale last seen is kept (ScaleDividerOf), and Scale 1 needs none.
-extern int DividerScale;
-extern ScaleDivider ScreenDivider;
-const ScaleDivider& ScaleDividerOf(int scale);  // scale >= 1
-
+// x / Scale, truncated. Every move maps four coordinates, and Scale 1 (the
+// view a board opens at) needs no division. (A multiplication by a kept
+// reciprocal was measured slower than the divide itself.)
 inline int DivideByScale(int x) {
     const int scale = PreviewState.Scale;
-    if (scale == 1) return x;
-    if (scale < 1) return TruncDiv(x, scale);
-    if (scale == DividerScale) return ScreenDivider.Divide(x);
-    return ScaleDividerOf(scale).Divide(x);
+    return scale == 1 ? x : TruncDiv(x, scale);
 }
 
 // Client pixel column and row of a plot point in thou.
