@@ -75,8 +75,6 @@ int MoveLength(int dx, int dy) {
 
 void PlotMove(int dx, int dy) {
     PreviewStateRecord& s = PreviewState;
-    // Worked out first: the root takes a while and needs nothing drawn.
-    const int length = MoveLength(dx, dy);
     const bool cutting = s.Milling != 0;
     if (cutting) {
         SelectObject(s.DrawTarget, GetStockObject(WHITE_PEN));
@@ -93,6 +91,7 @@ void PlotMove(int dx, int dy) {
     if (cutting && s.Painting) AnimationStep();
 
     // Totals stop at the largest int rather than wrapping to a negative reading.
+    const int length = MoveLength(dx, dy);
     s.TotalDisplacement = SaturatingAdd(s.TotalDisplacement, length);
     if (s.Milling) s.MilledLength = SaturatingAdd(s.MilledLength, length);
 }
