@@ -44,28 +44,21 @@ W CeilDiv(W a, W b) {  // b > 0
 
 // Lights `count` pixels from `index` on, one major step apart, the minor
 // step taken whenever the error term (0 <= remainder < 2n) runs over.
-// Branch-free in the minor step: a slope's steps come irregularly.
+// (A branch-free form measured slower on the near-axis lines of boards.)
 void Step(uint32_t* pixels, int64_t index, int64_t count, int64_t majorStep, int64_t minorStep,
           int64_t remainder, int64_t db, int64_t n, uint32_t pixel) {
     const int64_t twoDb = 2 * db;
     const int64_t twoN = 2 * n;
-    if (db >= 0) {
-        for (int64_t k = 0; k < count; ++k) {
-            pixels[index] = pixel;
-            index += majorStep;
-            remainder += twoDb;
-            const int64_t over = -int64_t(remainder >= twoN);  // all ones or zero
-            remainder -= twoN & over;
-            index += minorStep & over;
-        }
-    } else {
-        for (int64_t k = 0; k < count; ++k) {
-            pixels[index] = pixel;
-            index += majorStep;
-            remainder += twoDb;
-            const int64_t under = -int64_t(remainder < 0);
-            remainder += twoN & under;
-            index -= minorStep & under;
+    for (int64_t k = 0; k < count; ++k) {
+        pixels[index] = pixel;
+        index += majorStep;
+        remainder += twoDb;
+        if (remainder >= twoN) {
+            remainder -= twoN;
+            index += minorStep;
+        } else if (remainder < 0) {
+            remainder += twoN;
+            index -= minorStep;
         }
     }
 }
