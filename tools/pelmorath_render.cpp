@@ -41,7 +41,7 @@ struct Options {
 };
 
 [[noreturn]] void UsageError(const std::string& what) {
-    std::fprintf(stderr, "pelmorath-render: %s\n%s\n", what.c_str(), kUsage);
+    std::fprintf(stderr, "pelmorath-render: %s; %s\n", what.c_str(), kUsage);
     std::exit(2);
 }
 
