@@ -14,7 +14,7 @@
 
 #include "input/board_script.h"
 #include "input/number_scan.h"
-#include "reader_support.h"
+#include "support/plot_support.h"
 #include "render/move_plotter.h"
 #include "render/preview_state.h"
 #include "support/temp_dir.h"

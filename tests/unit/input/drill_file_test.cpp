@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "input/drill_file.h"
-#include "reader_support.h"
+#include "support/plot_support.h"
 #include "render/preview_state.h"
 #include "support/temp_dir.h"
 

@@ -8,6 +8,7 @@
 #include "render/frame_painter.h"
 #include "render/move_plotter.h"
 #include "render/preview_state.h"
+#include "support/plot_support.h"
 #include "support/temp_dir.h"
 #include "support/trace_capture.h"
 
@@ -124,31 +125,6 @@ protected:
     HWND window_ = nullptr;
 };
 
-// Pairs of (move, travel?) recovered from a trace at Scale 1, zero pan, not mirrored.
-struct Move {
-    int dx, dy;
-    bool travel;
-    bool operator==(const Move& o) const { return dx == o.dx && dy == o.dy && travel == o.travel; }
-};
-
-std::vector<Move> MovesOf(const std::vector<std::string>& lines) {
-    std::vector<Move> moves;
-    bool travel = true;
-    int mx = 0, my = 0;
-    for (const std::string& line : lines) {
-        int a = 0, b = 0;
-        if (line == "SelectObject pen 80 80 80") travel = true;
-        if (line == "SelectObject pen 255 255 255") travel = false;
-        if (std::sscanf(line.c_str(), "MoveToEx %d %d", &a, &b) == 2) {
-            mx = a;
-            my = b;
-        }
-        if (std::sscanf(line.c_str(), "LineTo %d %d", &a, &b) == 2 && line.rfind("LineTo", 0) == 0)
-            moves.push_back({a - mx, my - b, travel});
-    }
-    return moves;
-}
-
 TEST_F(RepaintTest, WorkedScriptExampleMovesAndPixels) {
     SetScript(dir_.Write("board.scr", "layer 1\nwire (0 0) (10.4 0) (10.4 5.2)\nwire (2.08 2.08)\n"));
     dir_.Write("board.drd", "");
@@ -159,9 +135,8 @@ TEST_F(RepaintTest, WorkedScriptExampleMovesAndPixels) {
     testing::internal::CaptureStderr();
     PlotJob(PreviewState.ScriptPath);
     testing::internal::GetCapturedStderr();
-    std::vector<Move> moves = MovesOf(trace.Lines());
-    const std::vector<Move> expected = {{0, 0, true}, {393, 0, false}, {0, 196, false}, {-315, -118, true}};
-    EXPECT_EQ(moves, expected);
+    const std::vector<TracedMove> expected = {{false, 0, 0}, {true, 393, 0}, {true, 0, 196}, {false, -315, -118}};
+    EXPECT_EQ(ReadTrace(trace.Lines()).Moves, expected);
     EXPECT_EQ(PreviewState.MinX, 0.0);
     // Totals: 393 + 196 + isqrt(315² + 118²) = 589 + 336.
     EXPECT_EQ(PreviewState.MilledLength, 589);

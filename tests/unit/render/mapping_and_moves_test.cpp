@@ -8,42 +8,17 @@
 #include "platform/pelmorath_platform.h"
 #include "render/move_plotter.h"
 #include "render/preview_state.h"
+#include "support/plot_support.h"
 #include "support/trace_capture.h"
 
 namespace {
 
-class PlotterTest : public ::testing::Test {
+class PlotterTest : public PlotStateTest {
 protected:
-    void SetUp() override {
-        PreviewState = PreviewStateRecord{};
-        CreatePalette();
-        dc_ = CreateMemoryDC(kWidth, kHeight);
-        PreviewState.DrawTarget = dc_;
-    }
-    void TearDown() override {
-        DeleteMemoryDC(dc_);
-        PreviewState = PreviewStateRecord{};
-    }
-    uint32_t Pixel(int x, int y) const {
-        PlatformPixels px;
-        EXPECT_TRUE(GetDCPixels(dc_, &px));
-        return px.Pixels[y * px.Stride + x];
-    }
-    int CountPixels(uint32_t colour) const {
-        PlatformPixels px;
-        EXPECT_TRUE(GetDCPixels(dc_, &px));
-        int n = 0;
-        for (int y = 0; y < px.Height; ++y)
-            for (int x = 0; x < px.Width; ++x) n += px.Pixels[y * px.Stride + x] == colour;
-        return n;
-    }
-    static constexpr int kWidth = 1200;
-    static constexpr int kHeight = 900;
     static constexpr uint32_t kWhite = 0xFFFFFF;
     static constexpr uint32_t kGrey = 0x505050;
     static constexpr uint32_t kOrange = 0xFF640A;
     static constexpr uint32_t kBlack = 0x000000;
-    HDC dc_ = nullptr;
 };
 
 struct MappingCase {
@@ -226,8 +201,8 @@ TEST_F(PlotterTest, HoleBoxAndMarkerByScale) {
         const int cx = ScreenX(PreviewState.PenX);
         const int cy = ScreenY(PreviewState.PenY);
         int row = 0, column = 0;
-        for (int x = 0; x < kWidth; ++x) row += Pixel(x, cy) == kOrange;
-        for (int y = 0; y < kHeight; ++y) column += Pixel(cx, y) == kOrange;
+        for (int x = 0; x < Width; ++x) row += Pixel(x, cy) == kOrange;
+        for (int y = 0; y < Height; ++y) column += Pixel(cx, y) == kOrange;
         EXPECT_EQ(row, c.arm);
         EXPECT_EQ(column, c.arm);
         EXPECT_EQ(Pixel(cx, cy), kOrange);

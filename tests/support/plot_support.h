@@ -1,5 +1,5 @@
-// Shared by the reader tests: a plot state that draws into a memory surface,
-// and the moves and holes read back from the drawing trace.
+// Shared by the plotter and reader tests: a plot state that draws into a
+// memory surface, and the moves and holes read back from the drawing trace.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -86,6 +86,14 @@ protected:
         PlatformPixels px;
         EXPECT_TRUE(GetDCPixels(dc_, &px));
         return px.Pixels[y * px.Stride + x];
+    }
+    int CountPixels(uint32_t colour) const {
+        PlatformPixels px;
+        EXPECT_TRUE(GetDCPixels(dc_, &px));
+        int n = 0;
+        for (int y = 0; y < px.Height; ++y)
+            for (int x = 0; x < px.Width; ++x) n += px.Pixels[y * px.Stride + x] == colour;
+        return n;
     }
     static constexpr int Width = 1200;
     static constexpr int Height = 900;
