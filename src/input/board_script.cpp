@@ -149,22 +149,17 @@ struct Turns {
 
 constexpr std::size_t MaxBlocks = (ScriptPieceLength + 63) / 64;
 
-// What the check of a plain list notes, block by block of 64 characters.
+// What the check of a plain list notes, block by block of 64 characters:
+// the first characters of the numbers to read.
 struct PlainList {
     std::size_t Blocks = 0;
-    // For the extent pass: the first characters of the numbers to read.
     uint64_t ReadX[MaxBlocks];
     uint64_t ReadY[MaxBlocks];
-    // For every other pass: where each number begins, has its point and ends.
-    uint64_t Starts[MaxBlocks];
-    uint64_t Points[MaxBlocks];
-    uint64_t Ends[MaxBlocks];
 };
 
 // True when [cursor, cursor + length) is a point list of the plain form.
 // smallX and smallY (0 to 9): also note the numbers that begin with a digit
 // below them.
-template <bool Extent>
 bool CheckPlainList(const char* cursor, std::size_t length, unsigned smallX, unsigned smallY, PlainList* list) {
     if (length == 0 || cursor[0] != '(' || length > MaxBlocks * 64) return false;
     const std::size_t blocks = (length + 63) / 64;
@@ -209,14 +204,8 @@ bool CheckPlainList(const char* cursor, std::size_t length, unsigned smallX, uns
         const uint64_t pointSeen = points.Before(pt | inner | c);
         if ((pt & pointSeen) != 0 || ((inner | c) & ~pointSeen) != 0) return false;
 
-        if constexpr (Extent) {
-            list->ReadX[b] = po & (m | (k.SmallX & valid));
-            list->ReadY[b] = pInner & (m | (k.SmallY & valid));
-        } else {
-            list->Starts[b] = (m | d) & (po | pInner);
-            list->Points[b] = pt;
-            list->Ends[b] = inner | c;
-        }
+        list->ReadX[b] = po & (m | (k.SmallX & valid));
+        list->ReadY[b] = pInner & (m | (k.SmallY & valid));
 
         prevDigit = d >> 63;
         prevMinus = m >> 63;
@@ -244,7 +233,7 @@ bool ReadPlainExtentPoints(const char* cursor, std::size_t length) {
 
     // First the whole list is checked, and the numbers to read are noted.
     PlainList list;
-    if (!CheckPlainList<true>(cursor, length, smallX, smallY, &list)) return false;
+    if (!CheckPlainList(cursor, length, smallX, smallY, &list)) return false;
 
     // Then the noted numbers, in the order of the text. Numbers not noted
     // are at least the floor of their coordinate, and floors only fall.
@@ -272,46 +261,24 @@ bool ReadPlainExtentPoints(const char* cursor, std::size_t length) {
     }
     return true;
 }
-
-// The positions of the set bits of a list of blocks, in order.
-class BitPositions {
-public:
-    BitPositions(const uint64_t* blocks, std::size_t count) : blocks_(blocks), count_(count), bits_(blocks[0]) {}
-    // False when no set bit is left.
-    bool Next(std::size_t* position) {
-        while (bits_ == 0) {
-            if (++block_ == count_) return false;
-            bits_ = blocks_[block_];
-        }
-        *position = 64 * block_ + static_cast<unsigned>(std::countr_zero(bits_));
-        bits_ &= bits_ - 1;
-        return true;
-    }
-
-private:
-    const uint64_t* blocks_;
-    std::size_t count_;
-    std::size_t block_ = 0;
-    uint64_t bits_;
-};
-
-// True when the list was of the plain form and every pair has been handed to
-// the point handler; false (nothing handed) otherwise.
-bool ReadPlainPoints(const char* cursor, std::size_t length, PointHandler point) {
-    PlainList list;
-    if (!CheckPlainList<false>(cursor, length, 0, 0, &list)) return false;
-    // Each number has one start, one point and one end, in that order.
-    BitPositions starts(list.Starts, list.Blocks), points(list.Points, list.Blocks), ends(list.Ends, list.Blocks);
-    std::size_t xs, xp, xe, ys, yp, ye;
-    while (starts.Next(&xs) && points.Next(&xp) && ends.Next(&xe) && starts.Next(&ys) && points.Next(&yp) &&
-           ends.Next(&ye)) {
-        const double x = ScanPlainNumber(cursor + xs, cursor + xp, cursor + xe);
-        const double y = ScanPlainNumber(cursor + ys, cursor + yp, cursor + ye);
-        point(x / CoordinateDivisor, y / CoordinateDivisor);
-    }
-    return true;
-}
 #endif
+
+// Once neither smallest value is above zero, no number without a "-" can
+// lower one (its value is +0 or more, never a NaN), so a list without a
+// "-" cannot change the extent, whatever else is in it.
+bool NothingToLower(const char* cursor, std::size_t length) {
+    const PreviewStateRecord& s = PreviewState;
+    return s.MinX <= 0.0 && s.MinY <= 0.0 && std::memchr(cursor, '-', length) == nullptr;
+}
+
+// The extent pass over one point list of length characters at cursor.
+void ReadLineExtent(const char* cursor, std::size_t length) {
+    if (NothingToLower(cursor, length)) return;
+#if defined(__SSE2__)
+    if (ReadPlainExtentPoints(cursor, length)) return;
+#endif
+    ReadExtentPoints(cursor);
+}
 
 }  // namespace
 
@@ -337,21 +304,10 @@ void ReadBoardScript(const char* path, WireStartHandler wireStart, PointHandler 
         const char* cursor = SkipBlanks(text + 4);
         if (wireStart != nullptr) wireStart();
         // Without a point handler nothing depends on the points.
-        if (point != nullptr) {
-#if defined(__SSE2__)
-            const std::size_t length = static_cast<std::size_t>(text + line.TextLength - 1 - cursor);
-            if (point == TrackExtent) {
-                if (!ReadPlainExtentPoints(cursor, length)) ReadExtentPoints(cursor);
-            } else if (!ReadPlainPoints(cursor, length, point)) {
-                ReadPoints(cursor, point);
-            }
-#else
-            if (point == TrackExtent) {
-                ReadExtentPoints(cursor);
-            } else {
-                ReadPoints(cursor, point);
-            }
-#endif
+        if (point == TrackExtent) {
+            ReadLineExtent(cursor, static_cast<std::size_t>(text + line.TextLength - 1 - cursor));
+        } else if (point != nullptr) {
+            ReadPoints(cursor, point);
         }
         if (wireEnd != nullptr) wireEnd();
     }

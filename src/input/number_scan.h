@@ -43,10 +43,6 @@ const char* ScanScriptPairPadded(const char* p, double* x, double* y);
 // sets *converted to false.
 const char* ScanScriptNumberBelow(const char* p, int64_t floor, double* value, bool* converted);
 
-// The value of a number already known to be an optional "-", digits, "."
-// at point and digits up to end, in padded text.
-inline double ScanPlainNumber(const char* start, const char* point, const char* end);
-
 // One step of a wire's point list at p, in padded text: the pair there and
 // where the cursor goes after it (past the first ")" after the opening
 // parenthesis, and past blanks).
@@ -172,23 +168,3 @@ inline double ShortValue(const ShortNumber& n, uint32_t integerPart) {
 }
 
 }  // namespace number_scan_detail
-
-inline double ScanPlainNumber(const char* start, const char* point, const char* end) {
-    using namespace number_scan_detail;
-    const bool negative = *start == '-';
-    const char* const digits = start + (negative ? 1 : 0);
-    const std::size_t integerDigits = static_cast<std::size_t>(point - digits);
-    const std::size_t fractionDigits = static_cast<std::size_t>(end - point - 1);
-    if (WideScan && integerDigits <= 7 && fractionDigits <= 7) {
-        ShortNumber n;
-        n.Negative = negative;
-        n.IntegerChars = LoadEight(digits);
-        n.IntegerDigits = static_cast<unsigned>(integerDigits);
-        n.FractionChars = LoadEight(point + 1);
-        n.FractionDigits = static_cast<unsigned>(fractionDigits);
-        return ShortValue(n, IntegerPart(n));
-    }
-    double value = 0.0;
-    ScanScriptNumber(start, &value);
-    return value;
-}

@@ -259,6 +259,53 @@ TEST(BoardScriptExtent, SameAsConvertingEveryNumber) {
     PreviewState = PreviewStateRecord{};
 }
 
+// Once both smallest values are at or below zero, a list without a "-"
+// cannot lower either, and the pass may pass it by; while one of them is
+// still above zero, or the list has a "-" anywhere, it must be read.
+TEST(BoardScriptExtent, ListsWithoutAMinusSign) {
+    using namespace std::string_literals;
+    struct Case {
+        double StartX, StartY;
+        std::string Script;
+    };
+    const Case cases[] = {
+        {0.5, -1.0, "wire (0.1040 5) (3 4)\n"},           // X still above zero
+        {-1.0, 0.5, "wire (5 0.1040) (3 4)\n"},           // Y still above zero
+        {0.0, 0.0, "wire (0 0) (+0 0.0) (.0 0.)\n"},      // zeros lower nothing
+        {-0.0, -0.0, "wire (0 0) (1e-400 0)\n"},
+        {0.0, 0.0, "wire (1 2) x (-3 -4)\n"},             // a "-" after junk is never read
+        {0.0, 0.0, "wire (1 2) (3 -4)\n"},                // a "-" late in the list
+        {-2.0, -2.0, "wire (1 2)\nwire (5 6) (-3 1)\nwire (7 8)\n"},
+        {30000.0, 30000.0, "wire (1 2) (3 4)\nwire (0.5 0.25)\nwire (9 9)\n"},
+        {0.0, 0.0, "wire (1 2) (3 4\n"},                  // a last pair without its ")"
+        {0.0, 0.0, "wire (1 2) (3 \0 -4)\n"s},           // a "-" after a NUL is not in the text
+        {0.0, 0.0, "wire (1 2) (-3 4)"},                   // no line feed: the last character goes
+        {0.0, 0.0, "wire (1 2) (3 4)-\n"},                // the "-" of no number
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.Write("nominus.scr", c.Script);
+        PreviewState.MinX = c.StartX;
+        PreviewState.MinY = c.StartY;
+        ReadBoardScript(path.c_str(), nullptr, TrackExtent, nullptr);
+        const double fastX = PreviewState.MinX, fastY = PreviewState.MinY;
+        PreviewState.MinX = c.StartX;
+        PreviewState.MinY = c.StartY;
+        ReadBoardScript(path.c_str(), nullptr, PlainTrack, nullptr);
+        EXPECT_EQ(fastX, PreviewState.MinX) << c.Script;
+        EXPECT_EQ(fastY, PreviewState.MinY) << c.Script;
+        EXPECT_EQ(std::signbit(fastX), std::signbit(PreviewState.MinX)) << c.Script;
+        EXPECT_EQ(std::signbit(fastY), std::signbit(PreviewState.MinY)) << c.Script;
+    }
+    // The rows that must lower a value do.
+    const std::string lowered = dir.Write("lowered.scr", cases[0].Script);
+    PreviewState.MinX = 0.5;
+    PreviewState.MinY = -1.0;
+    ReadBoardScript(lowered.c_str(), nullptr, TrackExtent, nullptr);
+    EXPECT_EQ(PreviewState.MinX, 0.1040 / 1.04);
+    PreviewState = PreviewStateRecord{};
+}
+
 std::string PlainNumber(std::mt19937& random, bool negatives) {
     std::string n = negatives && random() % 3 == 0 ? "-" : "";
     const unsigned shape = random() % 10;
