@@ -10,6 +10,7 @@
 // operations other than copying the colour, more live contexts at once than
 // the pool holds (making one more fails).
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,10 +42,16 @@ ClipRect FromRect(const RECT& rect) {
 
 }  // namespace
 
+uint64_t NewFramebufferGeneration() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void Framebuffer::Resize(int width, int height, uint32_t fill) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == Width && height == Height) return;
+    Generation = NewFramebufferGeneration();
     std::vector<uint32_t> resized(size_t(width) * size_t(height), fill);
     const int keepWidth = std::min(width, Width);
     const int keepHeight = std::min(height, Height);
@@ -64,6 +71,7 @@ DeviceContext* NewDeviceContext(Framebuffer* target) {
     if (dc == nullptr) return nullptr;  // the pool is full
     dc->Target = target;
     dc->Clip = WholeFramebuffer(target);
+    ClipChanged(*dc);
     dc->Pen = LiveObject(GetStockObject(BLACK_PEN));
     dc->Brush = LiveObject(GetStockObject(WHITE_BRUSH));
     dc->Font = SystemFont();
@@ -93,11 +101,13 @@ bool SelectedAnywhere(const GdiObject* object) {
 void SetClip(DeviceContext* dc, const RECT& rect) {
     if (dc == nullptr) return;
     dc->Clip = IntersectClips(WholeFramebuffer(dc->Target), FromRect(rect));
+    ClipChanged(*dc);
 }
 
 void ResetClip(DeviceContext* dc) {
     if (dc == nullptr) return;
     dc->Clip = WholeFramebuffer(dc->Target);
+    ClipChanged(*dc);
 }
 
 void FillRect(DeviceContext* dc, const RECT& rect, uint32_t pixel) {

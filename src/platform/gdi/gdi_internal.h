@@ -17,10 +17,16 @@ inline uint32_t PixelOf(COLORREF colour) {
            uint32_t(GetBValue(colour));
 }
 
+// A number no framebuffer size has had before (never 0).
+uint64_t NewFramebufferGeneration();
+
 struct Framebuffer {
     int Width = 0;
     int Height = 0;
     std::vector<uint32_t> Pixels;  // Width * Height, row-major
+    // Changes with every change of size, so that a context can keep its
+    // clip cut to the size it saw (the size changes only through Resize).
+    uint64_t Generation = NewFramebufferGeneration();
 
     void Resize(int width, int height, uint32_t fill = 0);  // keeps what still fits
 };
@@ -64,6 +70,10 @@ struct DeviceContext {
     uint32_t Magic = kMagic;
     Framebuffer* Target = nullptr;  // not owned
     ClipRect Clip;                  // always within the framebuffer
+    // Clip cut to the framebuffer, as it was at generation ClipGeneration
+    // of the target (0: not worked out since the clip was last set).
+    ClipRect CutClip;
+    uint64_t ClipGeneration = 0;
     int CurrentX = 0;
     int CurrentY = 0;
     GdiObject* Pen = nullptr;    // the stock black pen until something is selected

@@ -120,10 +120,19 @@ inline ClipRect IntersectClips(const ClipRect& a, const ClipRect& b) {
 }
 
 // The clip of a context cut to its framebuffer as it is now (a window's
-// framebuffer may have been resized since the clip was set).
-inline ClipRect EffectiveClip(const DeviceContext& dc) {
-    return IntersectClips(dc.Clip, WholeFramebuffer(dc.Target));
+// framebuffer may have been resized since the clip was set). Worked out
+// once per clip and size: every line drawn asks for it.
+inline ClipRect EffectiveClip(DeviceContext& dc) {
+    if (dc.Target == nullptr) return ClipRect{};
+    if (dc.ClipGeneration != dc.Target->Generation) {
+        dc.CutClip = IntersectClips(dc.Clip, WholeFramebuffer(dc.Target));
+        dc.ClipGeneration = dc.Target->Generation;
+    }
+    return dc.CutClip;
 }
+
+// After a context's clip changes.
+inline void ClipChanged(DeviceContext& dc) { dc.ClipGeneration = 0; }
 
 // Draws the line from (x0, y0) towards (x1, y1), leaving out (x1, y1), into
 // the framebuffer within the clip (which must lie inside the framebuffer).

@@ -2,6 +2,8 @@
 // are not objects, and the state of a fresh device context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "canvas.h"
 #include "platform/gdi/gdi_internal.h"
 
@@ -241,6 +243,37 @@ TEST(Clip, DrawingAfterTheFramebufferShrankStaysInsideIt) {
     EXPECT_EQ(fb.Pixels[0], 0xFFFFFFu);
     gdi::FreeDeviceContext(dc);
     EXPECT_EQ(gdi::FromHandle(handle), nullptr);
+}
+
+// Each line is cut to the clip and the framebuffer as they are when it is
+// drawn, however many lines were drawn before under another size or clip.
+TEST(Clip, EachLineSeesTheFramebufferAndClipOfItsTime) {
+    gdi::Framebuffer fb;
+    fb.Resize(20, 20, 0);
+    gdi::DeviceContext* dc = gdi::NewDeviceContext(&fb);
+    ASSERT_NE(dc, nullptr);
+    HDC handle = gdi::ToHandle(dc);
+    SelectObject(handle, GetStockObject(WHITE_PEN));
+    const auto row = [&](int y) {
+        MoveToEx(handle, -3, y, nullptr);
+        LineTo(handle, 30, y);
+        int lit = 0;
+        for (int x = 0; x < fb.Width; ++x) lit += fb.Pixels[static_cast<size_t>(y * fb.Width + x)] != 0 ? 1 : 0;
+        return lit;
+    };
+    EXPECT_EQ(row(0), 20);
+    fb.Resize(5, 4, 0);
+    EXPECT_EQ(row(1), 5);
+    ASSERT_EQ(fb.Pixels.size(), 20u);
+    // Rows 0 and 1 of the smaller framebuffer, and nothing below them.
+    EXPECT_EQ(std::count(fb.Pixels.begin(), fb.Pixels.end(), 0xFFFFFFu), 10);
+    fb.Resize(20, 20, 0);  // the clip set at the start was all 20 x 20
+    EXPECT_EQ(row(2), 20);
+    gdi::SetClip(dc, RECT{0, 0, 3, 20});
+    EXPECT_EQ(row(3), 3);
+    gdi::ResetClip(dc);
+    EXPECT_EQ(row(4), 20);
+    gdi::FreeDeviceContext(dc);
 }
 
 TEST(Framebuffer, ResizeKeepsWhatStillFits) {
