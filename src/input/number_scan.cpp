@@ -36,7 +36,7 @@ inline void ConvertShort(const ShortNumber& n, int64_t floor, double* value, boo
     } else {
         (void)floor;
         (void)converted;
-        *value = ShortValue(n, IntegerPart(n));
+        *value = ShortNumberValue(n);
     }
 }
 
@@ -158,7 +158,7 @@ const char* ScanScriptNumberPadded(const char* p, double* value) {
     p = SkipBlanks(p);
     const ShortNumber n = ScanShortNumber(p);
     if (n.End == nullptr) return ScanScriptNumber(start, value);
-    *value = ShortValue(n, IntegerPart(n));
+    *value = ShortNumberValue(n);
     return n.End;
 }
 

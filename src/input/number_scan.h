@@ -167,4 +167,16 @@ inline double ShortValue(const ShortNumber& n, uint32_t integerPart) {
     return n.Negative ? -value : value;
 }
 
+// The same value for a number whose digits all come from one scan: when
+// the integer and fraction digits are eight or fewer, they are joined into
+// one group of characters and their value taken once.
+inline double ShortNumberValue(const ShortNumber& n) {
+    const unsigned digits = n.IntegerDigits + n.FractionDigits;
+    if (n.FractionDigits == 0 || digits > 8) return ShortValue(n, IntegerPart(n));
+    const uint64_t integerChars = n.IntegerChars & ((uint64_t{1} << (8 * n.IntegerDigits)) - 1);
+    const uint64_t chars = integerChars | (n.FractionChars << (8 * n.IntegerDigits));
+    const double value = static_cast<double>(DigitsValue(chars, digits)) / ExactPowersOfTen[n.FractionDigits];
+    return n.Negative ? -value : value;
+}
+
 }  // namespace number_scan_detail
