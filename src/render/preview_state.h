@@ -3,6 +3,7 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
 
 #include "platform/win32.h"
 
@@ -87,12 +88,46 @@ inline int SaturateToInt(double value) {
     return static_cast<int>(value);
 }
 
-// x / Scale, truncated. Every move maps four coordinates, and Scale 1 (the
-// view a board opens at) needs no division. (A multiplication by a kept
-// reciprocal was measured slower than the divide itself.)
+// The reciprocal of the Scale last mapped at, as ceil(2^64 / Scale): for
+// every 32-bit magnitude n, the high 64 bits of n times it are n / Scale
+// exactly (Scale from 2 up).
+struct ScaleReciprocal {
+    int Scale = 0;
+    uint64_t Multiplier = 0;
+};
+inline ScaleReciprocal KeptScaleReciprocal;
+
+// The high 64 bits of n * multiplier from two 32 x 32-bit products (for
+// compilers without 128-bit integers): the sum cannot carry out of 64 bits.
+inline uint32_t DivideByReciprocalInHalves(uint32_t n, uint64_t multiplier) {
+    const uint64_t low = (multiplier & 0xFFFFFFFFu) * n;
+    const uint64_t high = (multiplier >> 32) * n;
+    return static_cast<uint32_t>((high + (low >> 32)) >> 32);
+}
+
+inline uint32_t DivideByReciprocal(uint32_t n, uint64_t multiplier) {
+#if defined(__SIZEOF_INT128__)
+    __extension__ typedef unsigned __int128 Wide;
+    return static_cast<uint32_t>((static_cast<Wide>(multiplier) * n) >> 64);
+#else
+    return DivideByReciprocalInHalves(n, multiplier);
+#endif
+}
+
+// x / Scale, truncated. Every move maps four coordinates: Scale 1 (the view a
+// board opens at) needs no division, and any other a multiplication.
 inline int DivideByScale(int x) {
     const int scale = PreviewState.Scale;
-    return scale == 1 ? x : TruncDiv(x, scale);
+    if (scale == 1) return x;
+    if (scale < 2) return TruncDiv(x, scale);
+    ScaleReciprocal& kept = KeptScaleReciprocal;
+    if (kept.Scale != scale) {
+        kept.Scale = scale;
+        kept.Multiplier = UINT64_MAX / static_cast<uint64_t>(scale) + 1;
+    }
+    const uint32_t magnitude = x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
+    const int quotient = static_cast<int>(DivideByReciprocal(magnitude, kept.Multiplier));  // at most 2^30
+    return x < 0 ? -quotient : quotient;
 }
 
 // Client pixel column and row of a plot point in thou.

@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <random>
+#include <vector>
 
 #include "render/move_plotter.h"
 #include "render/preview_state.h"
@@ -20,6 +22,38 @@ TEST(ScreenMapping, EveryScaleMapsAsTheTruncatingDivision) {
         for (int v : values) {
             ASSERT_EQ(ScreenX(v), WrapAdd(TruncDiv(v, scale), PlotOriginX)) << v << " at " << scale;
             ASSERT_EQ(ScreenY(v), WrapSub(PlotOriginY, TruncDiv(v, scale))) << v << " at " << scale;
+        }
+    }
+    PreviewState = PreviewStateRecord{};
+}
+
+// Scale above 1 divides by multiplying with a kept reciprocal: the same
+// quotient as the division for the ends of the int range, for dividends a
+// multiple of Scale and one either side of it, and for random pairs; the
+// form in two halves (for compilers without 128-bit integers) agrees.
+TEST(ScreenMapping, ReciprocalDivisionIsExact) {
+    PreviewState = PreviewStateRecord{};
+    std::mt19937_64 random(6);
+    std::vector<int> scales = {2, 3, 5, 7, 10, 31, 32, 40, 641, 65535, 65536, 65537, 1 << 30,
+                               INT_MAX - 1, INT_MAX};
+    for (int i = 0; i < 200; ++i) scales.push_back(2 + static_cast<int>(random() % (INT_MAX - 2)));
+    for (int i = 0; i < 200; ++i) scales.push_back(2 + static_cast<int>(random() % 5000));
+    for (int scale : scales) {
+        PreviewState.Scale = scale;
+        std::vector<int> values = {0, 1, -1, INT_MAX, INT_MIN, INT_MIN + 1, INT_MAX - 1};
+        for (int64_t k : {int64_t{1}, int64_t{2}, int64_t{1000}, int64_t{INT_MAX} / scale}) {
+            for (int64_t d : {int64_t{-1}, int64_t{0}, int64_t{1}}) {
+                const int64_t v = k * scale + d;
+                if (v <= INT_MAX) values.push_back(static_cast<int>(v));
+                if (-v >= INT_MIN) values.push_back(static_cast<int>(-v));
+            }
+        }
+        for (int i = 0; i < 300; ++i) values.push_back(static_cast<int>(static_cast<uint32_t>(random())));
+        const uint64_t multiplier = UINT64_MAX / static_cast<uint64_t>(scale) + 1;
+        for (int v : values) {
+            ASSERT_EQ(DivideByScale(v), TruncDiv(v, scale)) << v << " at " << scale;
+            const uint32_t n = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+            ASSERT_EQ(DivideByReciprocalInHalves(n, multiplier), DivideByReciprocal(n, multiplier)) << n;
         }
     }
     PreviewState = PreviewStateRecord{};
