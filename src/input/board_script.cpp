@@ -43,6 +43,91 @@ void ReadPoints(const char* cursor, PointHandler point) {
     }
 }
 
+// The "(" of a point list in order, found ahead of the reading.
+class OpenParentheses {
+public:
+    OpenParentheses(const char* begin, const char* end) : base_(begin), end_(end) { bits_ = Block(base_); }
+    // The first "(" after the last one handed out (the first of all at the
+    // start), or end when there is none.
+    const char* Next() {
+        while (bits_ == 0) {
+            base_ += 64;
+            if (base_ >= end_) return end_;
+            bits_ = Block(base_);
+        }
+        const char* const open = base_ + std::countr_zero(bits_);
+        bits_ &= bits_ - 1;
+        return open;
+    }
+
+private:
+    // The "(" among the 64 characters at p that lie before end.
+    uint64_t Block(const char* p) const {
+        uint64_t bits = 0;
+#if defined(__SSE2__)
+        for (unsigned part = 0; part < 4; ++part) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+            bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('(')))))
+                    << (16 * part);
+        }
+#else
+        for (unsigned i = 0; i < 64; ++i) bits |= static_cast<uint64_t>(p[i] == '(') << i;
+#endif
+        const std::size_t left = static_cast<std::size_t>(end_ - p);
+        return left >= 64 ? bits : bits & ((uint64_t{1} << left) - 1);
+    }
+
+    const char* base_;
+    const char* end_;
+    uint64_t bits_ = 0;
+};
+
+// The point list of length characters at cursor, handed to point exactly as
+// ReadPoints hands it. Each pair is read from the next "(" found ahead, not
+// from where the pair before it ended, so that reading one pair need not
+// wait for the one before; the two agree whenever the pair before ended at
+// that "(" (nothing but a plain pair and blanks lies between), which is
+// checked. Where they do not, or a pair is not plain, ReadPoints goes on.
+// The points are handed on a batch at a time.
+void ReadPointsAhead(const char* cursor, std::size_t length, PointHandler point) {
+    constexpr std::size_t Batch = 32;
+    double xs[Batch];
+    double ys[Batch];
+    const char* const end = cursor + length;
+    OpenParentheses opens(cursor, end);
+    const char* at = opens.Next();
+    if (at != cursor) {  // the list does not begin with a pair
+        ReadPoints(cursor, point);
+        return;
+    }
+    for (;;) {
+        std::size_t n = 0;
+        const char* rest = nullptr;  // where ReadPoints goes on, if it must
+        while (n < Batch) {
+            const char* const after = ScanPlainPair(at, &xs[n], &ys[n]);
+            if (after == nullptr) {
+                rest = at;
+                break;
+            }
+            xs[n] /= CoordinateDivisor;
+            ys[n] /= CoordinateDivisor;
+            ++n;
+            const char* const next = SkipBlanks(after);
+            const char* const open = opens.Next();
+            if (next != open) {
+                rest = next;
+                break;
+            }
+            at = open;
+        }
+        for (std::size_t i = 0; i < n; ++i) point(xs[i], ys[i]);
+        if (rest != nullptr) {
+            if (rest != end) ReadPoints(rest, point);
+            return;
+        }
+    }
+}
+
 // The smallest integer k that, scaled, is not below min: no number of k or
 // more can lower min, since scaling is a correctly rounded division and so
 // never reverses an order.
@@ -307,7 +392,7 @@ void ReadBoardScript(const char* path, WireStartHandler wireStart, PointHandler 
         if (point == TrackExtent) {
             ReadLineExtent(cursor, static_cast<std::size_t>(text + line.TextLength - 1 - cursor));
         } else if (point != nullptr) {
-            ReadPoints(cursor, point);
+            ReadPointsAhead(cursor, static_cast<std::size_t>(text + line.TextLength - 1 - cursor), point);
         }
         if (wireEnd != nullptr) wireEnd();
     }

@@ -186,6 +186,13 @@ template <bool Below>
 PointScan ScanPoint(const char* p, int64_t floorX, int64_t floorY, double* x, bool* convertedX, double* y,
                     bool* convertedY, const char** next) {
     if (*p != '(') return PointScan::NoPair;
+    if constexpr (WideScan && !Below) {
+        // The pair as boards write it.
+        if (const char* const after = ScanPlainPair(p, x, y)) {
+            *next = SkipBlanks(after);
+            return PointScan::Point;
+        }
+    }
     if constexpr (WideScan) {
         // The usual pair: "(" X blanks Y ")" with short numbers.
         const ShortNumber nx = ScanShortNumber(SkipBlanks(p + 1));

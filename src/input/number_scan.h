@@ -179,4 +179,50 @@ inline double ShortNumberValue(const ShortNumber& n) {
     return n.Negative ? -value : value;
 }
 
+// One number of the form boards are written in: an optional "-", one to
+// seven digits, "." and one to seven digits, eight digits at most in all,
+// then the character stop. Returns the character after stop, or nullptr
+// when the text is not of that form (the full scan then decides).
+inline const char* ScanPlainNumber(const char* p, char stop, double* value) {
+    // A branch on the sign rather than arithmetic: the loads below then
+    // need not wait for it.
+    bool negative = false;
+    if (*p == '-') {
+        negative = true;
+        ++p;
+    }
+    const uint64_t integerChars = LoadEight(p);
+    const unsigned integerDigits = LeadingDigits(integerChars);
+    if (integerDigits - 1 >= 7 || p[integerDigits] != '.') return nullptr;
+    const uint64_t fractionChars = LoadEight(p + integerDigits + 1);
+    const unsigned fractionDigits = LeadingDigits(fractionChars);
+    const unsigned digits = integerDigits + fractionDigits;
+    if (fractionDigits == 0 || digits > 8) return nullptr;
+    p += digits + 1;
+    if (*p != stop) return nullptr;
+    // The digits without the point, as one group of characters.
+    const uint64_t chars =
+        (integerChars & ((uint64_t{1} << (8 * integerDigits)) - 1)) | (fractionChars << (8 * integerDigits));
+    const double magnitude = static_cast<double>(DigitsValue(chars, digits)) / ExactPowersOfTen[fractionDigits];
+    *value = negative ? -magnitude : magnitude;
+    return p + 1;
+}
+
 }  // namespace number_scan_detail
+
+// The pair as boards write it, "(" X " " Y ")" with numbers of the plain
+// form above, at p in padded text: the character after the ")", or nullptr
+// (nothing stored) when the text there is not of that form. Where it gives
+// a pair, ScanScriptPoint gives the same one.
+inline const char* ScanPlainPair(const char* p, double* x, double* y) {
+    using namespace number_scan_detail;
+    if (!WideScan || *p != '(') return nullptr;
+    double vx, vy;
+    const char* const afterX = ScanPlainNumber(p + 1, ' ', &vx);
+    if (afterX == nullptr) return nullptr;
+    const char* const afterY = ScanPlainNumber(afterX, ')', &vy);
+    if (afterY == nullptr) return nullptr;
+    *x = vx;
+    *y = vy;
+    return afterY;
+}

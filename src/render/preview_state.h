@@ -5,6 +5,10 @@
 #include <climits>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/win32.h"
 
 constexpr int PlotOriginX = 20;
@@ -82,6 +86,12 @@ inline int TruncDiv(int a, int b) { return (b == -1) ? WrapSub(0, a) : a / b; }
 // Conversion of a double to int truncating toward zero, saturating outside
 // the 32-bit range; a NaN gives 0. Inline: every point of a board takes two.
 inline int SaturateToInt(double value) {
+#if defined(__SSE2__)
+    // The processor's own conversion gives INT_MIN for anything out of
+    // range or a NaN, so only that answer needs a second look.
+    const int converted = _mm_cvttsd_si32(_mm_set_sd(value));
+    if (converted != INT_MIN) return converted;
+#endif
     if (value != value) return 0;  // NaN
     if (value >= 2147483647.0) return INT_MAX;
     if (value <= -2147483648.0) return INT_MIN;

@@ -50,9 +50,12 @@ struct HandlePool {
         return Live[index] ? index : N;
     }
 
+    // The live entry at an address, or nullptr: every drawing call asks.
     T* Find(const void* address) {
-        const size_t index = IndexOf(address);
-        return index == N ? nullptr : At(index);
+        const uintptr_t offset =
+            reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(Storage);
+        if (offset >= sizeof Storage || offset % kSlotSize != 0 || !Live[offset / kSlotSize]) return nullptr;
+        return std::launder(reinterpret_cast<T*>(Storage + offset));
     }
 
     // Makes a live entry; nullptr when the pool is full. T's copy may throw,

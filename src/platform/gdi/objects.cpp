@@ -134,7 +134,13 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF colour) {
 
 HGDIOBJ WINAPI GetStockObject(int index) {
     if (index < 0 || index >= kStockCount) return nullptr;
-    EnsureStockObjects();
+    // The objects are made by the first call of all, so this one finds
+    // them in their slots (a plain check: every move asks for a stock pen).
+    static bool made = false;
+    if (!made) {
+        EnsureStockObjects();
+        made = true;
+    }
     return ToHandle(objectPool.At(size_t(index)));
 }
 
@@ -143,14 +149,13 @@ HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
     TraceSelect(selected, object == nullptr);
     DeviceContext* context = LiveContext(dc);
     if (context == nullptr || selected == nullptr) return nullptr;
-    GdiObject** slot = nullptr;
-    switch (selected->Kind) {
-    case ObjectKind::Pen: slot = &context->Pen; break;
-    case ObjectKind::Brush: slot = &context->Brush; break;
-    case ObjectKind::Font: slot = &context->Font; break;
-    }
-    GdiObject* previous = *slot;
-    *slot = selected;
+    // The context's selection of the object's kind, in ObjectKind order.
+    static constexpr GdiObject* DeviceContext::*kSlots[] = {&DeviceContext::Pen, &DeviceContext::Brush,
+                                                             &DeviceContext::Font};
+    static_assert(int(ObjectKind::Pen) == 0 && int(ObjectKind::Brush) == 1 && int(ObjectKind::Font) == 2);
+    GdiObject*& slot = context->*kSlots[static_cast<int>(selected->Kind)];
+    GdiObject* const previous = slot;
+    slot = selected;
     return previous ? ToHandle(previous) : nullptr;
 }
 

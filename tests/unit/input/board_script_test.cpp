@@ -435,6 +435,11 @@ TEST(BoardScriptGrammar, SameAsThePlainReading) {
                 const std::size_t at = random() % list.size();
                 list[at] = changes[random() % (sizeof changes - 1)];
             }
+            if (!list.empty() && random() % 4 == 0) {  // text between or inside pairs
+                const char* const insertions[] = {"x", "(", ")", "  ", "\t", "(1.5 2.5)", "(1.5)", " ( 1 2)",
+                                                  "(-1.5 -2.5 7)", "(12345.6789 1.0)", "(1.5e1 2)"};
+                list.insert(random() % list.size(), insertions[random() % (sizeof insertions / sizeof insertions[0])]);
+            }
             const unsigned kind = random() % 20;
             content += kind == 0 ? "layer " + list : kind == 1 ? "set x" : "wire " + list;
             content += random() % 8 == 0 ? "\r\n" : "\n";
