@@ -40,23 +40,41 @@ struct HandlePool {
         return std::launder(reinterpret_cast<T*>(Storage + index * kSlotSize));
     }
 
+    static constexpr int kSlotShift = std::countr_zero(kSlotSize);
+
+    // The slot an address would be the start of, or a number of N or more.
+    // Compared as integers, so any address may be asked about; rotated, so
+    // that an address between two slots comes out far beyond N.
+    static size_t SlotOf(const void* address, const unsigned char* storage) {
+        const uintptr_t offset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(storage);
+        return static_cast<size_t>(std::rotr(offset, kSlotShift));
+    }
+
     // The slot of the live entry at an address, or N.
     size_t IndexOf(const void* address) const {
-        // Compared as integers, so any address may be asked about.
-        const uintptr_t offset =
-            reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(Storage);
-        if (offset >= sizeof Storage || offset % kSlotSize != 0) return N;
-        const size_t index = offset / kSlotSize;
-        return Live[index] ? index : N;
+        const size_t index = SlotOf(address, Storage);
+        return index < N && Live[index] ? index : N;
     }
 
     // The live entry at an address, or nullptr: every drawing call asks.
     T* Find(const void* address) {
-        const uintptr_t offset =
-            reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(Storage);
-        if (offset >= sizeof Storage || offset % kSlotSize != 0 || !Live[offset / kSlotSize]) return nullptr;
-        return std::launder(reinterpret_cast<T*>(Storage + offset));
+        const size_t index = SlotOf(address, Storage);
+        return index < N && Live[index] ? At(index) : nullptr;
     }
+
+    // Find, remembering the last entry found: the drawing calls of a repaint
+    // all ask for the same context. Destroy forgets it.
+    T* FindRemembered(const void* address) {
+        if (address == Remembered && address != nullptr) return RememberedEntry;
+        T* const found = Find(address);
+        if (found != nullptr) {
+            Remembered = address;
+            RememberedEntry = found;
+        }
+        return found;
+    }
+    const void* Remembered;
+    T* RememberedEntry;
 
     // Makes a live entry; nullptr when the pool is full. T's copy may throw,
     // and the slot is then given back.
@@ -81,6 +99,10 @@ struct HandlePool {
     }
 
     void Destroy(size_t index) {
+        if (RememberedEntry == At(index)) {
+            Remembered = nullptr;
+            RememberedEntry = nullptr;
+        }
         Live[index] = false;
         At(index)->~T();
         Freed[FreedCount++] = uint32_t(index);
@@ -93,7 +115,7 @@ using ContextPool = HandlePool<DeviceContext, size_t(1) << 14>;
 extern ObjectPool objectPool;    // objects.cpp; the stock objects come first
 extern ContextPool contextPool;  // dc.cpp
 
-inline DeviceContext* LiveContext(HDC handle) { return contextPool.Find(handle); }
+inline DeviceContext* LiveContext(HDC handle) { return contextPool.FindRemembered(handle); }
 inline GdiObject* LiveObject(HGDIOBJ handle) { return objectPool.Find(handle); }
 
 // The trace file (trace.cpp); TraceOn for the other layers.
