@@ -17,13 +17,14 @@ namespace {
 // of 1,024 bytes with its terminating NUL).
 constexpr std::size_t DrillPieceLength = 1023;
 
-// "X%dY%d" at the start of text: "Y" directly after the last digit of X.
+// "X%dY%d" at the start of text (padded, as the reader's lines are): "Y"
+// directly after the last digit of X.
 bool ConvertCoordinateLine(const char* text, std::size_t length, int32_t* x, int32_t* y) {
     const char* const end = text + length;
     if (length == 0 || text[0] != 'X') return false;
-    const char* p = ScanDrillInteger(text + 1, end, x);
+    const char* p = ScanDrillIntegerPadded(text + 1, end, x);
     if (p == nullptr || p == end || *p != 'Y') return false;
-    return ScanDrillInteger(p + 1, end, y) != nullptr;
+    return ScanDrillIntegerPadded(p + 1, end, y) != nullptr;
 }
 
 void ReadDrillLines(const char* drillPath) {

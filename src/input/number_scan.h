@@ -64,6 +64,10 @@ PointScan ScanScriptPointBelow(const char* p, int64_t floorX, int64_t floorY, do
 // value lies outside the 32-bit signed range.
 const char* ScanDrillInteger(const char* p, const char* end, int32_t* value);
 
+// The same scan for text that the caller guarantees is followed, after end,
+// by at least ScanPadding more readable bytes. Same results.
+const char* ScanDrillIntegerPadded(const char* p, const char* end, int32_t* value);
+
 // The short path shared by the scans: inline, so that the readers' loops
 // convert without a call.
 namespace number_scan_detail {

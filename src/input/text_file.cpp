@@ -1,7 +1,13 @@
 #include "input/text_file.h"
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -19,6 +25,33 @@ constexpr std::size_t BufferCapacity = TextFile::BlockSize + TextFile::MaxPieceL
 // should one ever be open already, the next gets a buffer of its own.
 char SharedBuffer[BufferCapacity + TextFile::Padding];
 std::atomic<bool> SharedBufferInUse{false};
+
+// The line feeds and NULs among the first NearbyLength characters of a
+// window, one bit each.
+constexpr std::size_t NearbyLength = 16;
+static_assert(TextFile::Padding >= NearbyLength, "the look reads past the text");
+struct Nearby {
+    uint32_t LineFeeds = 0;
+    uint32_t Nuls = 0;
+};
+
+inline Nearby LookNearby(const char* start, std::size_t window) {
+    Nearby near;
+#if defined(__SSE2__)
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
+    near.LineFeeds = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8('\n'))));
+    near.Nuls = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_setzero_si128())));
+#else
+    for (std::size_t i = 0; i < NearbyLength; ++i) {
+        near.LineFeeds |= static_cast<uint32_t>(start[i] == '\n') << i;
+        near.Nuls |= static_cast<uint32_t>(start[i] == '\0') << i;
+    }
+#endif
+    const uint32_t valid = window >= NearbyLength ? 0xFFFFu : (1u << window) - 1;
+    near.LineFeeds &= valid;
+    near.Nuls &= valid;
+    return near;
+}
 
 }  // namespace
 
@@ -113,7 +146,12 @@ bool TextFile::Next(TextLine* line) {
         const std::size_t window = available < pieceLength_ + 1 ? available : pieceLength_ + 1;
         std::size_t length = 0;
         std::size_t consumed = 0;
-        const void* found = window > 0 ? std::memchr(start, '\n', window) : nullptr;
+        // The line feeds and NULs among the next 16 characters, in one look:
+        // most lines of a drill file end there.
+        const Nearby near = LookNearby(start, window);
+        const void* found = near.LineFeeds != 0 ? start + std::countr_zero(near.LineFeeds)
+                            : window > NearbyLength ? std::memchr(start + NearbyLength, '\n', window - NearbyLength)
+                                                     : nullptr;
         if (found != nullptr) {
             const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(found) - start);
             if (k > 0 && start[k - 1] == '\r') {
@@ -139,7 +177,10 @@ bool TextFile::Next(TextLine* line) {
         position_ += consumed;
         line->Data = start;
         line->Length = length;
-        const void* nul = std::memchr(start, '\0', length);
+        const uint32_t nearNuls = length >= NearbyLength ? near.Nuls : near.Nuls & ((1u << length) - 1);
+        const void* nul = nearNuls != 0             ? start + std::countr_zero(nearNuls)
+                          : length > NearbyLength ? std::memchr(start + NearbyLength, '\0', length - NearbyLength)
+                                                  : nullptr;
         line->TextLength =
             nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - start) : length;
         return true;

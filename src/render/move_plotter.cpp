@@ -15,11 +15,10 @@ namespace {
 bool AnimationQuitPending = false;
 int AnimationQuitCode = 0;
 
-int SaturatingAdd(int total, int length) {
+// A total after one more move (lengths are never negative).
+int AddLength(int total, int length) {
     const int64_t sum = int64_t{total} + int64_t{length};
-    if (sum > INT_MAX) return INT_MAX;
-    if (sum < INT_MIN) return INT_MIN;
-    return static_cast<int>(sum);
+    return sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
 }
 
 void AnimationStep() {
@@ -56,10 +55,11 @@ void MirrorMove(int dx, int dy) {
 }
 
 int MoveLength(int dx, int dy) {
-    // dx² + dy² can reach 2^63: unsigned 64 bits hold it.
-    const uint64_t ax = static_cast<uint64_t>(std::llabs(static_cast<long long>(dx)));
-    const uint64_t ay = static_cast<uint64_t>(std::llabs(static_cast<long long>(dy)));
-    const uint64_t n = ax * ax + ay * ay;
+    // Each square is at most 2^62, their sum at most 2^63: unsigned 64 bits
+    // hold it.
+    const int64_t wx = dx;
+    const int64_t wy = dy;
+    const uint64_t n = static_cast<uint64_t>(wx * wx) + static_cast<uint64_t>(wy * wy);
     // Below 2^52 the sum is exact as a double and the floor of its correctly
     // rounded root is the integer root: the root r is below 2^26, where the
     // root of (r+1)^2 - 1 is farther from r+1 than half a unit in the last place.
@@ -73,7 +73,7 @@ int MoveLength(int dx, int dy) {
     return r > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(r);
 }
 
-void PlotMove(int dx, int dy) {
+[[gnu::flatten]] void PlotMove(int dx, int dy) {
     PreviewStateRecord& s = PreviewState;
     const bool cutting = s.Milling != 0;
     if (cutting) {
@@ -92,8 +92,8 @@ void PlotMove(int dx, int dy) {
 
     // Totals stop at the largest int rather than wrapping to a negative reading.
     const int length = MoveLength(dx, dy);
-    s.TotalDisplacement = SaturatingAdd(s.TotalDisplacement, length);
-    if (s.Milling) s.MilledLength = SaturatingAdd(s.MilledLength, length);
+    s.TotalDisplacement = AddLength(s.TotalDisplacement, length);
+    if (s.Milling) s.MilledLength = AddLength(s.MilledLength, length);
 }
 
 void PlotHole() {

@@ -223,12 +223,29 @@ std::string RandomPairText(std::mt19937_64& random) {
     return t;
 }
 
+// A pair as boards write it, often with one character changed.
+std::string NearlyPlainPairText(std::mt19937_64& random) {
+    const auto number = [&random] {
+        std::string n = random() % 3 == 0 ? "-" : "";
+        const int integerDigits = static_cast<int>(random() % 9);
+        const int fractionDigits = static_cast<int>(random() % 9);
+        for (int i = 0; i < integerDigits; ++i) n += static_cast<char>('0' + random() % 10);
+        n += ".";
+        for (int i = 0; i < fractionDigits; ++i) n += static_cast<char>('0' + random() % 10);
+        return n;
+    };
+    std::string t = "(" + number() + " " + number() + ")";
+    if (random() % 2 == 0) t[random() % t.size()] = " ()-+.5eE\t"[random() % 11];
+    return t;
+}
+
 TEST(PaddedScans, SameAsThePlainScans) {
     std::mt19937_64 random(7);
     const int64_t floors[] = {INT64_MIN, -1000000, -3, -1, 0, 1, 2, 160, 10000000, INT64_MAX};
     int points = 0;
+    int plainPairs = 0;
     for (int i = 0; i < 300000; ++i) {
-        const std::string text = RandomPairText(random);
+        const std::string text = i % 3 == 0 ? NearlyPlainPairText(random) : RandomPairText(random);
         const PaddedText padded(text, random);
         const char* t = padded.Text();
         const char* at = t + (text.empty() || text[0] != '(' ? 0 : 1);
@@ -258,6 +275,18 @@ TEST(PaddedScans, SameAsThePlainScans) {
         const char* next = nullptr;
         const PointScan scan = ScanScriptPoint(t, &px, &py, &next);
         const char* pairEnd = ScanScriptPair(t, &rx, &ry);
+        // The plain pair, where it takes the text, is that pair ending at its ")".
+        double qx = -7, qy = -7;
+        if (const char* plainPairEnd = ScanPlainPair(t, &qx, &qy)) {
+            ++plainPairs;
+            ASSERT_NE(pairEnd, nullptr) << "'" << text << "'";
+            ASSERT_EQ(Bits(qx), Bits(rx)) << "'" << text << "'";
+            ASSERT_EQ(Bits(qy), Bits(ry)) << "'" << text << "'";
+            ASSERT_EQ(plainPairEnd, pairEnd + 1) << "'" << text << "'";
+            ASSERT_EQ(*pairEnd, ')') << "'" << text << "'";
+        } else {
+            ASSERT_EQ(qx, -7) << "'" << text << "'";
+        }
         if (pairEnd == nullptr) {
             ASSERT_EQ(scan, PointScan::NoPair) << "'" << text << "'";
             continue;
@@ -293,8 +322,9 @@ TEST(PaddedScans, SameAsThePlainScans) {
             ASSERT_GE(ry, static_cast<double>(floorY)) << "'" << text << "'";
         }
     }
-    // The texts reach the pairs' own path often enough to mean something.
+    // The texts reach the pairs' own paths often enough to mean something.
     EXPECT_GT(points, 5000);
+    EXPECT_GT(plainPairs, 500);
 }
 
 TEST(DrillInteger, Grammar) {
@@ -346,6 +376,33 @@ TEST(DrillInteger, StopsAtTheGivenEnd) {
     EXPECT_EQ(ScanDrillInteger(text, text, &value), nullptr);
     const char blanks[] = "   7";
     EXPECT_EQ(ScanDrillInteger(blanks, blanks + 3, &value), nullptr);
+}
+
+// Integers of drill lines in padded text, cut at any length, with digits
+// after the cut: the padded scan is the plain one.
+TEST(DrillInteger, PaddedSameAsPlain) {
+    std::mt19937_64 random(11);
+    static const char* const pieces[] = {"-", "+", " ", "\t", "0", "1", "7", "9", "12", "123456", "1234567",
+                                         "12345678", "2147483647", "2147483648", "Y", "X", ".", "\n"};
+    int numbers = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string text;
+        const int n = 1 + static_cast<int>(random() % 5);
+        for (int k = 0; k < n; ++k) text += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+        const std::size_t cut = random() % (text.size() + 1);
+        std::string bytes = text;
+        for (int k = 0; k < ScanPadding + 8; ++k) bytes += "0123456789"[random() % 10];
+        const char* const t = bytes.c_str();
+        int32_t plain = -1, padded = -2;
+        const char* plainEnd = ScanDrillInteger(t, t + cut, &plain);
+        const char* paddedEnd = ScanDrillIntegerPadded(t, t + cut, &padded);
+        ASSERT_EQ(paddedEnd, plainEnd) << "'" << text << "' cut at " << cut;
+        if (plainEnd != nullptr) {
+            ++numbers;
+            ASSERT_EQ(padded, plain) << "'" << text << "' cut at " << cut;
+        }
+    }
+    EXPECT_GT(numbers, 20000);
 }
 
 }  // namespace
