@@ -112,11 +112,14 @@ void ReadPointsAhead(const char* cursor, std::size_t length, PointHandler point)
             xs[n] /= CoordinateDivisor;
             ys[n] /= CoordinateDivisor;
             ++n;
-            const char* const next = SkipBlanks(after);
+            // Usually one blank lies between the pairs.
             const char* const open = opens.Next();
-            if (next != open) {
-                rest = next;
-                break;
+            if (open != after + 1 || *after != ' ') {
+                const char* const next = SkipBlanks(after);
+                if (next != open) {
+                    rest = next;
+                    break;
+                }
             }
             at = open;
         }
