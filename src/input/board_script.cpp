@@ -409,7 +409,7 @@ void TrackExtent(double x, double y) {
 
 void BeginWire() { PreviewState.WireStart = 1; }
 
-void PlotScriptPoint(double x, double y) {
+[[gnu::flatten]] void PlotScriptPoint(double x, double y) {
     PreviewStateRecord& s = PreviewState;
     const int thouX = SaturateToInt((x - s.MinX) * ThouPerMillimetre);
     const int thouY = SaturateToInt((y - s.MinY) * ThouPerMillimetre);
