@@ -36,6 +36,7 @@ enum class ObjectKind { Pen, Brush, Font };
 struct GdiObject {
     ObjectKind Kind = ObjectKind::Pen;
     COLORREF Colour = 0;  // pens and brushes
+    uint32_t Pixel = 0;   // PixelOf(Colour), worked out when the object is made
     int PenStyle = PS_SOLID;
     bool Hollow = false;  // a pen or brush that draws nothing (PS_NULL, NULL_BRUSH)
     bool Stock = false;

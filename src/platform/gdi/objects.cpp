@@ -30,6 +30,7 @@ GdiObject MakeStock(ObjectKind kind, COLORREF colour, bool hollow) {
     GdiObject object;
     object.Kind = kind;
     object.Colour = colour;
+    object.Pixel = PixelOf(object.Colour);
     object.PenStyle = hollow && kind == ObjectKind::Pen ? PS_NULL : PS_SOLID;
     object.Hollow = hollow;
     object.Stock = true;
@@ -120,6 +121,7 @@ HPEN WINAPI CreatePen(int style, int width, COLORREF colour) {
     GdiObject pen;
     pen.Kind = ObjectKind::Pen;
     pen.Colour = colour & kColourMask;
+    pen.Pixel = PixelOf(pen.Colour);
     pen.PenStyle = style;
     pen.Hollow = style == PS_NULL;
     return static_cast<HPEN>(NewObject(pen));
@@ -129,6 +131,7 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF colour) {
     GdiObject brush;
     brush.Kind = ObjectKind::Brush;
     brush.Colour = colour & kColourMask;
+    brush.Pixel = PixelOf(brush.Colour);
     return static_cast<HBRUSH>(NewObject(brush));
 }
 

@@ -391,22 +391,72 @@ namespace {
     RasterLineExact(target, clip, x0, y0, x1, y1, pixel);
 }
 
-// RasterLine, built into LineTo: most lines of a board lie wholly beside
-// the clip or wholly inside it, and cost a few comparisons or their pixels.
+// The lines of at most two pixels each way, the usual ones when zoomed out,
+// drawn without a branch on their direction: (dx + 2, dy + 2) picks how many
+// pixels light (0 to 2) and where the second lies. Step 1 of a two-step line
+// goes one along the major axis and floor((2 * minor delta + 1) / 4) across.
+struct TinyLine {
+    int8_t Pixels;
+    int8_t SecondX;
+    int8_t SecondY;
+};
+constexpr int TinyAcross(int minorDelta) { return minorDelta >= 2 ? 1 : (minorDelta >= 0 ? 0 : -1); }
+constexpr TinyLine MakeTinyLine(int dx, int dy) {
+    const int adx = dx < 0 ? -dx : dx;
+    const int ady = dy < 0 ? -dy : dy;
+    const int n = adx >= ady ? adx : ady;
+    if (n < 2) return TinyLine{static_cast<int8_t>(n), 0, 0};
+    if (adx >= ady) return TinyLine{2, static_cast<int8_t>(dx > 0 ? 1 : -1), static_cast<int8_t>(TinyAcross(dy))};
+    return TinyLine{2, static_cast<int8_t>(TinyAcross(dx)), static_cast<int8_t>(dy > 0 ? 1 : -1)};
+}
+struct TinyLines {
+    TinyLine Of[25];
+    constexpr TinyLines() : Of{} {
+        for (int dx = -2; dx <= 2; ++dx) {
+            for (int dy = -2; dy <= 2; ++dy) Of[(dx + 2) * 5 + dy + 2] = MakeTinyLine(dx, dy);
+        }
+    }
+};
+constexpr TinyLines kTinyLines;
+
+// Where a line that lights nothing writes its pixels instead.
+uint32_t TinyLineSink[2];
+
+// A line of at most two pixels each way with both ends inside the clip. Its
+// pixels are written without reading the framebuffer or branching on the
+// line's direction; a line of no length writes them to the sink.
+[[gnu::always_inline]] inline void DrawTinyLine(uint32_t* pixels, int64_t width, int64_t x0, int64_t y0,
+                                                int64_t dx, int64_t dy, uint32_t pixel) {
+    const TinyLine t = kTinyLines.Of[(dx + 2) * 5 + dy + 2];
+    uint32_t* const start = pixels + y0 * width + x0;
+    uint32_t* const first = t.Pixels > 0 ? start : TinyLineSink;
+    uint32_t* const second = t.Pixels > 0 ? start + t.SecondY * width + t.SecondX : TinyLineSink + 1;
+    *first = pixel;
+    *second = pixel;  // the first again for a line of one pixel
+}
+
+// RasterLine, built into LineTo: most lines of a board lie wholly inside the
+// clip or wholly beside it, and cost a few comparisons or their pixels.
 [[gnu::always_inline]] inline void DrawLine(Framebuffer& target, const ClipRect clip, int64_t x0,
                                             int64_t y0, int64_t x1, int64_t y1, uint32_t pixel) {
     if (clip.Empty()) return;
-    // Wholly beyond one side of the clip: every pixel of a line lies in the
-    // box of its end points, so none is visible.
-    if ((x0 < clip.Left && x1 < clip.Left) || (x0 >= clip.Right && x1 >= clip.Right) ||
-        (y0 < clip.Top && y1 < clip.Top) || (y0 >= clip.Bottom && y1 >= clip.Bottom)) {
-        return;
-    }
     const int64_t dx = x1 - x0;
     const int64_t dy = y1 - y0;
-    if (dx == 0 && dy == 0) return;
-    if (!(x0 >= clip.Left && x1 >= clip.Left && x0 < clip.Right && x1 < clip.Right &&
-          y0 >= clip.Top && y1 >= clip.Top && y0 < clip.Bottom && y1 < clip.Bottom)) {
+    // Both end points inside, four comparisons without a branch between them.
+    const uint64_t clipWidth = static_cast<uint64_t>(int64_t{clip.Right} - clip.Left);
+    const uint64_t clipHeight = static_cast<uint64_t>(int64_t{clip.Bottom} - clip.Top);
+    const bool inside = (static_cast<uint64_t>(x0 - clip.Left) < clipWidth) &
+                        (static_cast<uint64_t>(x1 - clip.Left) < clipWidth) &
+                        (static_cast<uint64_t>(y0 - clip.Top) < clipHeight) &
+                        (static_cast<uint64_t>(y1 - clip.Top) < clipHeight);
+    if (!inside) {
+        // Wholly beyond one side of the clip: every pixel of a line lies in
+        // the box of its end points, so none is visible.
+        if ((x0 < clip.Left && x1 < clip.Left) || (x0 >= clip.Right && x1 >= clip.Right) ||
+            (y0 < clip.Top && y1 < clip.Top) || (y0 >= clip.Bottom && y1 >= clip.Bottom)) {
+            return;
+        }
+        if (dx == 0 && dy == 0) return;
         ClippedLine(target, clip, x0, y0, x1, y1, pixel);
         return;
     }
@@ -416,6 +466,10 @@ namespace {
     const int64_t ady = dy < 0 ? -dy : dy;
     const int64_t width = target.Width;
     uint32_t* pixels = target.Pixels.data();
+    if (adx <= 2 && ady <= 2) {  // the lines of moves too short to see among them
+        DrawTinyLine(pixels, width, x0, y0, dx, dy, pixel);
+        return;
+    }
     if (dy == 0) {
         const int64_t from = dx > 0 ? x0 : x1 + 1;
         uint32_t* row = pixels + y0 * width;
@@ -513,8 +567,7 @@ BOOL WINAPI LineTo(HDC dc, int x, int y) {
     context->CurrentY = y;
     const GdiObject* pen = context->Pen;
     if (context->Target == nullptr || pen == nullptr || pen->Hollow) return TRUE;
-    if (fromX == x && fromY == y) return TRUE;  // lights nothing (common when zoomed out)
-    DrawLine(*context->Target, EffectiveClip(*context), fromX, fromY, x, y, PixelOf(pen->Colour));
+    DrawLine(*context->Target, EffectiveClip(*context), fromX, fromY, x, y, pen->Pixel);
     return TRUE;
 }
 
@@ -528,8 +581,8 @@ BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom) {
     uint32_t outline = 0, fill = 0;
     const bool hasOutline = pen != nullptr && !pen->Hollow;
     const bool hasFill = brush != nullptr && !brush->Hollow;
-    if (hasOutline) outline = PixelOf(pen->Colour);
-    if (hasFill) fill = PixelOf(brush->Colour);
+    if (hasOutline) outline = pen->Pixel;
+    if (hasFill) fill = brush->Pixel;
     RasterEllipse(*context->Target, EffectiveClip(*context), left, top, right, bottom,
                   hasOutline ? &outline : nullptr, hasFill ? &fill : nullptr);
     return TRUE;

@@ -102,6 +102,25 @@ TEST(LineShortcuts, RandomLinesMatchTheClippedWalk) {
     }
 }
 
+// The short lines of a zoomed-out board, drawn without branching on their
+// direction: every one of at most three pixels each way, from points inside,
+// on every edge and corner of each clip and just beyond them.
+TEST(LineShortcuts, ShortLinesMatchTheClippedWalk) {
+    for (const gdi::ClipRect& clip : Clips()) {
+        const int64_t xs[] = {clip.Left - 1, clip.Left, clip.Left + 1, (clip.Left + clip.Right) / 2,
+                              clip.Right - 2, clip.Right - 1, clip.Right};
+        const int64_t ys[] = {clip.Top - 1, clip.Top, clip.Top + 1, (clip.Top + clip.Bottom) / 2,
+                              clip.Bottom - 2, clip.Bottom - 1, clip.Bottom};
+        for (int64_t x0 : xs)
+            for (int64_t y0 : ys)
+                for (int64_t dx = -3; dx <= 3; ++dx)
+                    for (int64_t dy = -3; dy <= 3; ++dy) {
+                        const std::string difference = CompareLine(40, 30, clip, x0, y0, x0 + dx, y0 + dy);
+                        ASSERT_EQ(difference, "");
+                    }
+    }
+}
+
 TEST(LineShortcuts, EndPointsOnEveryEdgeOfTheClipMatchTheClippedWalk) {
     // Every pair of end points taken from the coordinates on, just inside
     // and just outside each side of an inner clip.
