@@ -152,25 +152,6 @@ const char* ScanDrillInteger(const char* p, const char* end, int32_t* value) {
     return p;
 }
 
-const char* ScanDrillIntegerPadded(const char* p, const char* end, int32_t* value) {
-    if constexpr (!WideScan) return ScanDrillInteger(p, end, value);
-    // The usual integer: no blanks, an optional sign, one to seven digits.
-    const char* q = p;
-    bool negative = false;
-    if (q < end && (*q == '-' || *q == '+')) {
-        negative = *q == '-';
-        ++q;
-    }
-    const uint64_t chars = LoadEight(q);
-    const std::size_t left = static_cast<std::size_t>(end - q);
-    const unsigned digits = LeadingDigits(chars);
-    const unsigned counted = digits < left ? digits : static_cast<unsigned>(left);
-    if (counted == 0 || counted == 8) return ScanDrillInteger(p, end, value);
-    const int32_t magnitude = static_cast<int32_t>(DigitsValue(chars, counted));
-    *value = negative ? -magnitude : magnitude;
-    return q + counted;
-}
-
 const char* ScanScriptNumberPadded(const char* p, double* value) {
     if (!WideScan) return ScanScriptNumber(p, value);
     const char* const start = p;

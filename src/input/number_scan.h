@@ -66,7 +66,7 @@ const char* ScanDrillInteger(const char* p, const char* end, int32_t* value);
 
 // The same scan for text that the caller guarantees is followed, after end,
 // by at least ScanPadding more readable bytes. Same results.
-const char* ScanDrillIntegerPadded(const char* p, const char* end, int32_t* value);
+inline const char* ScanDrillIntegerPadded(const char* p, const char* end, int32_t* value);
 
 // The short path shared by the scans: inline, so that the readers' loops
 // convert without a call.
@@ -229,4 +229,24 @@ inline const char* ScanPlainPair(const char* p, double* x, double* y) {
     *x = vx;
     *y = vy;
     return afterY;
+}
+
+inline const char* ScanDrillIntegerPadded(const char* p, const char* end, int32_t* value) {
+    if constexpr (!number_scan_detail::WideScan) return ScanDrillInteger(p, end, value);
+    // The usual integer: no blanks, an optional sign, one to seven digits.
+    const char* q = p;
+    bool negative = false;
+    if (q < end && (*q == '-' || *q == '+')) {
+        negative = *q == '-';
+        ++q;
+    }
+    using namespace number_scan_detail;
+    const uint64_t chars = LoadEight(q);
+    const std::size_t left = static_cast<std::size_t>(end - q);
+    const unsigned digits = LeadingDigits(chars);
+    const unsigned counted = digits < left ? digits : static_cast<unsigned>(left);
+    if (counted == 0 || counted == 8) return ScanDrillInteger(p, end, value);
+    const int32_t magnitude = static_cast<int32_t>(DigitsValue(chars, counted));
+    *value = negative ? -magnitude : magnitude;
+    return q + counted;
 }
