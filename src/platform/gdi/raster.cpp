@@ -440,6 +440,9 @@ uint32_t TinyLineSink[2];
 [[gnu::always_inline]] inline void DrawLine(Framebuffer& target, const ClipRect clip, int64_t x0,
                                             int64_t y0, int64_t x1, int64_t y1, uint32_t pixel) {
     if (clip.Empty()) return;
+    // Boards grow up from the plot origin near the bottom of the window, so
+    // at Scale 1 most of a large board lies above the window.
+    if (y0 < clip.Top && y1 < clip.Top) return;
     const int64_t dx = x1 - x0;
     const int64_t dy = y1 - y0;
     // Both end points inside, four comparisons without a branch between them.
