@@ -423,6 +423,23 @@ case_tail_too_long() {
     [ ! -e "$PELMORATH_DEBUG_OUTPUT" ] || fail "the debugger output was written"
 }
 
+# The SDL backend's geometry tests need a real X display, which the unit
+# tests do not have: here they get one, first bare, then under a window
+# manager, and none of them may skip.
+case_sdl_backend_geometry() {
+    : "${UNIT_USER:?UNIT_USER must name the unit_user test program}"
+    start_display
+    run_geometry() {
+        "$UNIT_USER" --gtest_filter='SdlGeometryTest.*' >"$WORK/gtest.txt" 2>&1 ||
+            fail "the geometry tests failed $1: $(tail -n 30 "$WORK/gtest.txt")"
+        grep -q '^\[  PASSED  \] 4 tests' "$WORK/gtest.txt" || fail "not all 4 geometry tests passed $1: $(tail -n 12 "$WORK/gtest.txt")"
+        ! grep -q 'SKIPPED' "$WORK/gtest.txt" || fail "a geometry test skipped $1: $(grep SKIPPED "$WORK/gtest.txt")"
+    }
+    run_geometry "without a window manager"
+    start_window_manager
+    run_geometry "under openbox"
+}
+
 case=${1:?usage: viewer_test.sh CASE}
 declare -F "case_$case" >/dev/null || { echo "no case '$case'" >&2; exit 2; }
 "case_$case"
