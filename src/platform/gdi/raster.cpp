@@ -420,7 +420,7 @@ struct TinyLines {
 constexpr TinyLines kTinyLines;
 
 // Where a line that lights nothing writes its pixels instead.
-uint32_t TinyLineSink[2];
+uint32_t TinyLineSink[1];
 
 // A line of at most two pixels each way with both ends inside the clip. Its
 // pixels are written without reading the framebuffer or branching on the
@@ -429,10 +429,15 @@ uint32_t TinyLineSink[2];
                                                 int64_t dx, int64_t dy, uint32_t pixel) {
     const TinyLine t = kTinyLines.Of[(dx + 2) * 5 + dy + 2];
     uint32_t* const start = pixels + y0 * width + x0;
-    uint32_t* const first = t.Pixels > 0 ? start : TinyLineSink;
-    uint32_t* const second = t.Pixels > 0 ? start + t.SecondY * width + t.SecondX : TinyLineSink + 1;
-    *first = pixel;
-    *second = pixel;  // the first again for a line of one pixel
+    // Chosen by a mask rather than a condition, which the compiler would
+    // make a branch: half the lines of a zoomed-out board have no length.
+    const uintptr_t lit = uintptr_t{0} - static_cast<uintptr_t>(t.Pixels > 0);
+    const uintptr_t sink = reinterpret_cast<uintptr_t>(TinyLineSink);
+    const uintptr_t firstAt = (reinterpret_cast<uintptr_t>(start) & lit) | (sink & ~lit);
+    const uintptr_t secondAt =
+        (reinterpret_cast<uintptr_t>(start + t.SecondY * width + t.SecondX) & lit) | (sink & ~lit);
+    *reinterpret_cast<uint32_t*>(firstAt) = pixel;
+    *reinterpret_cast<uint32_t*>(secondAt) = pixel;  // the first again for a line of one pixel
 }
 
 // RasterLine, built into LineTo: most lines of a board lie wholly inside the
