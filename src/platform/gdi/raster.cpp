@@ -391,29 +391,45 @@ namespace {
     RasterLineExact(target, clip, x0, y0, x1, y1, pixel);
 }
 
-// The lines of at most two pixels each way, the usual ones when zoomed out,
-// drawn without a branch on their direction: (dx + 2, dy + 2) picks how many
-// pixels light (0 to 2) and where the second lies. Step 1 of a two-step line
-// goes one along the major axis and floor((2 * minor delta + 1) / 4) across.
+// The lines of at most TinySide pixels each way, nearly all lines when
+// zoomed out, drawn without a branch on their direction: (dx, dy) picks from
+// a table how many pixels light and where steps 1 to TinySide - 1 lie, by
+// the same rule as Step (minor = floor((2 i db + n - 1) / 2n)). A line of
+// fewer steps repeats its last pixel.
+constexpr int TinySide = 4;
+constexpr int TinyRow = 2 * TinySide + 1;
 struct TinyLine {
     int8_t Pixels;
-    int8_t SecondX;
-    int8_t SecondY;
+    int8_t X[TinySide - 1];
+    int8_t Y[TinySide - 1];
 };
-constexpr int TinyAcross(int minorDelta) { return minorDelta >= 2 ? 1 : (minorDelta >= 0 ? 0 : -1); }
+constexpr int TinyFloorDiv(int a, int b) {  // b > 0
+    return a / b - ((a % b != 0 && a < 0) ? 1 : 0);
+}
 constexpr TinyLine MakeTinyLine(int dx, int dy) {
     const int adx = dx < 0 ? -dx : dx;
     const int ady = dy < 0 ? -dy : dy;
-    const int n = adx >= ady ? adx : ady;
-    if (n < 2) return TinyLine{static_cast<int8_t>(n), 0, 0};
-    if (adx >= ady) return TinyLine{2, static_cast<int8_t>(dx > 0 ? 1 : -1), static_cast<int8_t>(TinyAcross(dy))};
-    return TinyLine{2, static_cast<int8_t>(TinyAcross(dx)), static_cast<int8_t>(dy > 0 ? 1 : -1)};
+    const bool xMajor = adx >= ady;
+    const int n = xMajor ? adx : ady;
+    const int s = (xMajor ? dx : dy) < 0 ? -1 : 1;
+    const int db = xMajor ? dy : dx;
+    TinyLine t{static_cast<int8_t>(n), {}, {}};
+    for (int i = 1; i < TinySide; ++i) {
+        const int k = i < n ? i : (n > 0 ? n - 1 : 0);
+        const int major = s * k;
+        const int minor = n > 0 ? TinyFloorDiv(2 * k * db + n - 1, 2 * n) : 0;
+        t.X[i - 1] = static_cast<int8_t>(xMajor ? major : minor);
+        t.Y[i - 1] = static_cast<int8_t>(xMajor ? minor : major);
+    }
+    return t;
 }
 struct TinyLines {
-    TinyLine Of[25];
+    TinyLine Of[TinyRow * TinyRow];
     constexpr TinyLines() : Of{} {
-        for (int dx = -2; dx <= 2; ++dx) {
-            for (int dy = -2; dy <= 2; ++dy) Of[(dx + 2) * 5 + dy + 2] = MakeTinyLine(dx, dy);
+        for (int dx = -TinySide; dx <= TinySide; ++dx) {
+            for (int dy = -TinySide; dy <= TinySide; ++dy) {
+                Of[(dx + TinySide) * TinyRow + dy + TinySide] = MakeTinyLine(dx, dy);
+            }
         }
     }
 };
@@ -422,22 +438,22 @@ constexpr TinyLines kTinyLines;
 // Where a line that lights nothing writes its pixels instead.
 uint32_t TinyLineSink[1];
 
-// A line of at most two pixels each way with both ends inside the clip. Its
-// pixels are written without reading the framebuffer or branching on the
-// line's direction; a line of no length writes them to the sink.
+// A line of at most TinySide pixels each way with both ends inside the clip.
+// Its pixels are written without reading the framebuffer or branching on
+// the line's direction; a line of no length writes them to the sink.
 [[gnu::always_inline]] inline void DrawTinyLine(uint32_t* pixels, int64_t width, int64_t x0, int64_t y0,
                                                 int64_t dx, int64_t dy, uint32_t pixel) {
-    const TinyLine t = kTinyLines.Of[(dx + 2) * 5 + dy + 2];
+    const TinyLine& t = kTinyLines.Of[(dx + TinySide) * TinyRow + dy + TinySide];
     uint32_t* const start = pixels + y0 * width + x0;
     // Chosen by a mask rather than a condition, which the compiler would
     // make a branch: half the lines of a zoomed-out board have no length.
     const uintptr_t lit = uintptr_t{0} - static_cast<uintptr_t>(t.Pixels > 0);
-    const uintptr_t sink = reinterpret_cast<uintptr_t>(TinyLineSink);
-    const uintptr_t firstAt = (reinterpret_cast<uintptr_t>(start) & lit) | (sink & ~lit);
-    const uintptr_t secondAt =
-        (reinterpret_cast<uintptr_t>(start + t.SecondY * width + t.SecondX) & lit) | (sink & ~lit);
-    *reinterpret_cast<uint32_t*>(firstAt) = pixel;
-    *reinterpret_cast<uint32_t*>(secondAt) = pixel;  // the first again for a line of one pixel
+    const uintptr_t sink = reinterpret_cast<uintptr_t>(TinyLineSink) & ~lit;
+    *reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(start) & lit) | sink) = pixel;
+    for (int i = 0; i < TinySide - 1; ++i) {
+        uint32_t* const at = start + t.Y[i] * width + t.X[i];
+        *reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(at) & lit) | sink) = pixel;
+    }
 }
 
 // RasterLine, built into LineTo: most lines of a board lie wholly inside the
@@ -474,7 +490,7 @@ uint32_t TinyLineSink[1];
     const int64_t ady = dy < 0 ? -dy : dy;
     const int64_t width = target.Width;
     uint32_t* pixels = target.Pixels.data();
-    if (adx <= 2 && ady <= 2) {  // the lines of moves too short to see among them
+    if (adx <= TinySide && ady <= TinySide) {  // the lines of moves too short to see among them
         DrawTinyLine(pixels, width, x0, y0, dx, dy, pixel);
         return;
     }

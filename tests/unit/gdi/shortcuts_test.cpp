@@ -103,8 +103,9 @@ TEST(LineShortcuts, RandomLinesMatchTheClippedWalk) {
 }
 
 // The short lines of a zoomed-out board, drawn without branching on their
-// direction: every one of at most three pixels each way, from points inside,
-// on every edge and corner of each clip and just beyond them.
+// direction: every one of at most six pixels each way (the table's and a
+// little beyond), from points inside, on every edge and corner of each clip
+// and just beyond them.
 TEST(LineShortcuts, ShortLinesMatchTheClippedWalk) {
     for (const gdi::ClipRect& clip : Clips()) {
         const int64_t xs[] = {clip.Left - 1, clip.Left, clip.Left + 1, (clip.Left + clip.Right) / 2,
@@ -113,8 +114,8 @@ TEST(LineShortcuts, ShortLinesMatchTheClippedWalk) {
                               clip.Bottom - 2, clip.Bottom - 1, clip.Bottom};
         for (int64_t x0 : xs)
             for (int64_t y0 : ys)
-                for (int64_t dx = -3; dx <= 3; ++dx)
-                    for (int64_t dy = -3; dy <= 3; ++dy) {
+                for (int64_t dx = -6; dx <= 6; ++dx)
+                    for (int64_t dy = -6; dy <= 6; ++dy) {
                         const std::string difference = CompareLine(40, 30, clip, x0, y0, x0 + dx, y0 + dy);
                         ASSERT_EQ(difference, "");
                     }
