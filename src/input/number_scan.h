@@ -171,15 +171,21 @@ inline double ShortValue(const ShortNumber& n, uint32_t integerPart) {
     return n.Negative ? -value : value;
 }
 
-// The same value for a number whose digits all come from one scan: when
-// the integer and fraction digits are eight or fewer, they are joined into
-// one group of characters and their value taken once.
+// The magnitude of integer digits (0 to 7) and fraction digits (1 or more,
+// eight digits at most in all) joined into one group of characters without
+// the point, its value taken once and divided by an exact power of ten.
+inline double JoinedValue(uint64_t integerChars, unsigned integerDigits, uint64_t fractionChars,
+                          unsigned fractionDigits) {
+    const uint64_t chars =
+        (integerChars & ((uint64_t{1} << (8 * integerDigits)) - 1)) | (fractionChars << (8 * integerDigits));
+    return static_cast<double>(DigitsValue(chars, integerDigits + fractionDigits)) / ExactPowersOfTen[fractionDigits];
+}
+
+// The same value as ShortValue, joining the digits where they are eight or
+// fewer.
 inline double ShortNumberValue(const ShortNumber& n) {
-    const unsigned digits = n.IntegerDigits + n.FractionDigits;
-    if (n.FractionDigits == 0 || digits > 8) return ShortValue(n, IntegerPart(n));
-    const uint64_t integerChars = n.IntegerChars & ((uint64_t{1} << (8 * n.IntegerDigits)) - 1);
-    const uint64_t chars = integerChars | (n.FractionChars << (8 * n.IntegerDigits));
-    const double value = static_cast<double>(DigitsValue(chars, digits)) / ExactPowersOfTen[n.FractionDigits];
+    if (n.FractionDigits == 0 || n.IntegerDigits + n.FractionDigits > 8) return ShortValue(n, IntegerPart(n));
+    const double value = JoinedValue(n.IntegerChars, n.IntegerDigits, n.FractionChars, n.FractionDigits);
     return n.Negative ? -value : value;
 }
 
@@ -204,10 +210,7 @@ inline const char* ScanPlainNumber(const char* p, char stop, double* value) {
     if (fractionDigits == 0 || digits > 8) return nullptr;
     p += digits + 1;
     if (*p != stop) return nullptr;
-    // The digits without the point, as one group of characters.
-    const uint64_t chars =
-        (integerChars & ((uint64_t{1} << (8 * integerDigits)) - 1)) | (fractionChars << (8 * integerDigits));
-    const double magnitude = static_cast<double>(DigitsValue(chars, digits)) / ExactPowersOfTen[fractionDigits];
+    const double magnitude = JoinedValue(integerChars, integerDigits, fractionChars, fractionDigits);
     *value = negative ? -magnitude : magnitude;
     return p + 1;
 }
