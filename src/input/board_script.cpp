@@ -390,12 +390,13 @@ void ReadBoardScript(const char* path, WireStartHandler wireStart, PointHandler 
             return;
         }
         const char* cursor = SkipBlanks(text + 4);
+        const std::size_t length = static_cast<std::size_t>(text + line.TextLength - 1 - cursor);
         if (wireStart != nullptr) wireStart();
         // Without a point handler nothing depends on the points.
         if (point == TrackExtent) {
-            ReadLineExtent(cursor, static_cast<std::size_t>(text + line.TextLength - 1 - cursor));
+            ReadLineExtent(cursor, length);
         } else if (point != nullptr) {
-            ReadPointsAhead(cursor, static_cast<std::size_t>(text + line.TextLength - 1 - cursor), point);
+            ReadPointsAhead(cursor, length, point);
         }
         if (wireEnd != nullptr) wireEnd();
     }

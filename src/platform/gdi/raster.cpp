@@ -23,13 +23,13 @@ namespace {
 __extension__ typedef __int128 Wide;
 
 template <typename W>
-W FloorDiv(W a, W b) {  // b > 0
+constexpr W FloorDiv(W a, W b) {  // b > 0
     W q = a / b;
     if (a % b != 0 && a < 0) --q;
     return q;
 }
 template <typename W>
-W CeilDiv(W a, W b) {  // b > 0
+constexpr W CeilDiv(W a, W b) {  // b > 0
     W q = a / b;
     if (a % b != 0 && a > 0) ++q;
     return q;
@@ -403,9 +403,6 @@ struct TinyLine {
     int8_t X[TinySide - 1];
     int8_t Y[TinySide - 1];
 };
-constexpr int TinyFloorDiv(int a, int b) {  // b > 0
-    return a / b - ((a % b != 0 && a < 0) ? 1 : 0);
-}
 constexpr TinyLine MakeTinyLine(int dx, int dy) {
     const int adx = dx < 0 ? -dx : dx;
     const int ady = dy < 0 ? -dy : dy;
@@ -417,7 +414,7 @@ constexpr TinyLine MakeTinyLine(int dx, int dy) {
     for (int i = 1; i < TinySide; ++i) {
         const int k = i < n ? i : (n > 0 ? n - 1 : 0);
         const int major = s * k;
-        const int minor = n > 0 ? TinyFloorDiv(2 * k * db + n - 1, 2 * n) : 0;
+        const int minor = n > 0 ? FloorDiv<int>(2 * k * db + n - 1, 2 * n) : 0;
         t.X[i - 1] = static_cast<int8_t>(xMajor ? major : minor);
         t.Y[i - 1] = static_cast<int8_t>(xMajor ? minor : major);
     }
