@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Space, horizontal tab, line feed, vertical tab, form feed, carriage return.
 inline bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -112,14 +116,20 @@ inline unsigned LeadingDigits(uint64_t chars) {
     return static_cast<unsigned>(std::countr_zero(nonDigit)) >> 3;
 }
 
-// The value of the first n (1 to 8) characters, all digits.
-inline uint32_t DigitsValue(uint64_t chars, unsigned n) {
-    // The characters after the digits go out; zeros come in as leading zeros.
-    uint64_t v = (chars << (8 * (8 - n))) & 0x0F0F0F0F0F0F0F0Fu;
+// The first n (1 to 8) characters, all digits, as digit values moved to the
+// top of the eight bytes: the characters after the digits go out, and zeros
+// come in as leading zeros.
+inline uint64_t AlignDigits(uint64_t chars, unsigned n) { return (chars << (8 * (8 - n))) & 0x0F0F0F0F0F0F0F0Fu; }
+
+// The value of eight digit values, the most significant in the lowest byte.
+inline uint32_t AlignedDigitsValue(uint64_t v) {
     v = (v * 2561) >> 8;
     v = ((v & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
     return static_cast<uint32_t>(((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32);
 }
+
+// The value of the first n (1 to 8) characters, all digits.
+inline uint32_t DigitsValue(uint64_t chars, unsigned n) { return AlignedDigitsValue(AlignDigits(chars, n)); }
 
 // The common shape of a number, after blanks: an optional sign, at most
 // seven digits, and optionally a point and at most seven more, not followed
@@ -171,14 +181,20 @@ inline double ShortValue(const ShortNumber& n, uint32_t integerPart) {
     return n.Negative ? -value : value;
 }
 
+// Integer digits (0 to 7) followed by the fraction's characters, without
+// the point between them.
+inline uint64_t JoinDigits(uint64_t integerChars, unsigned integerDigits, uint64_t fractionChars) {
+    return (integerChars & ((uint64_t{1} << (8 * integerDigits)) - 1)) | (fractionChars << (8 * integerDigits));
+}
+
 // The magnitude of integer digits (0 to 7) and fraction digits (1 or more,
 // eight digits at most in all) joined into one group of characters without
 // the point, its value taken once and divided by an exact power of ten.
 inline double JoinedValue(uint64_t integerChars, unsigned integerDigits, uint64_t fractionChars,
                           unsigned fractionDigits) {
-    const uint64_t chars =
-        (integerChars & ((uint64_t{1} << (8 * integerDigits)) - 1)) | (fractionChars << (8 * integerDigits));
-    return static_cast<double>(DigitsValue(chars, integerDigits + fractionDigits)) / ExactPowersOfTen[fractionDigits];
+    return static_cast<double>(DigitsValue(JoinDigits(integerChars, integerDigits, fractionChars),
+                                           integerDigits + fractionDigits)) /
+           ExactPowersOfTen[fractionDigits];
 }
 
 // The same value as ShortValue, joining the digits where they are eight or
@@ -189,11 +205,21 @@ inline double ShortNumberValue(const ShortNumber& n) {
     return n.Negative ? -value : value;
 }
 
-// One number of the form boards are written in: an optional "-", one to
-// seven digits, "." and one to seven digits, eight digits at most in all,
-// then the character stop. Returns the character after stop, or nullptr
-// when the text is not of that form (the full scan then decides).
-inline const char* ScanPlainNumber(const char* p, char stop, double* value) {
+// Where a number of the form boards are written in lies: its sign, its
+// digits joined without the point and moved to the top of the eight
+// characters, as digit values (so that leading zeros fill the bottom), and
+// how many of them follow the point.
+struct PlainDigits {
+    uint64_t Aligned = 0;
+    unsigned FractionDigits = 0;
+    bool Negative = false;
+};
+
+// The number at p of the form boards are written in, an optional "-", one
+// to seven digits, "." and one to seven digits, eight digits at most in all,
+// then the character stop: the character after stop, or nullptr when the
+// text is not of that form (the full scan then decides).
+inline const char* LocatePlainNumber(const char* p, char stop, PlainDigits* digits) {
     // A branch on the sign rather than arithmetic: the loads below then
     // need not wait for it.
     bool negative = false;
@@ -206,13 +232,54 @@ inline const char* ScanPlainNumber(const char* p, char stop, double* value) {
     if (integerDigits - 1 >= 7 || p[integerDigits] != '.') return nullptr;
     const uint64_t fractionChars = LoadEight(p + integerDigits + 1);
     const unsigned fractionDigits = LeadingDigits(fractionChars);
-    const unsigned digits = integerDigits + fractionDigits;
-    if (fractionDigits == 0 || digits > 8) return nullptr;
-    p += digits + 1;
+    const unsigned count = integerDigits + fractionDigits;
+    if (fractionDigits == 0 || count > 8) return nullptr;
+    p += count + 1;
     if (*p != stop) return nullptr;
-    const double magnitude = JoinedValue(integerChars, integerDigits, fractionChars, fractionDigits);
-    *value = negative ? -magnitude : magnitude;
+    digits->Aligned = AlignDigits(JoinDigits(integerChars, integerDigits, fractionChars), count);
+    digits->FractionDigits = fractionDigits;
+    digits->Negative = negative;
     return p + 1;
+}
+
+// The value of plain digits, as JoinedValue gives it, with the sign.
+inline double PlainValue(const PlainDigits& d) {
+    const double value = static_cast<double>(AlignedDigitsValue(d.Aligned)) / ExactPowersOfTen[d.FractionDigits];
+    return d.Negative ? -value : value;
+}
+
+// The values of the two numbers of a pair, taken side by side.
+inline void PlainValues(const PlainDigits& dx, const PlainDigits& dy, double* x, double* y) {
+#if defined(__SSE2__)
+    // Byte i of each half is digit i, the most significant first: pairs,
+    // then fours, then all eight are weighed together.
+    const __m128i v = _mm_set_epi64x(static_cast<int64_t>(dy.Aligned), static_cast<int64_t>(dx.Aligned));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tens = _mm_set1_epi32(0x0001000A);
+    const __m128i x2 = _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), tens);
+    const __m128i y2 = _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), tens);
+    const __m128i fours = _mm_madd_epi16(_mm_packs_epi32(x2, y2), _mm_set1_epi32(0x00010064));
+    const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(0x00012710));
+    __m128d values = _mm_div_pd(_mm_cvtepi32_pd(eights),
+                                _mm_set_pd(ExactPowersOfTen[dy.FractionDigits], ExactPowersOfTen[dx.FractionDigits]));
+    const __m128i signs = _mm_set_epi64x(static_cast<int64_t>(uint64_t{dy.Negative} << 63),
+                                         static_cast<int64_t>(uint64_t{dx.Negative} << 63));
+    values = _mm_xor_pd(values, _mm_castsi128_pd(signs));
+    _mm_storel_pd(x, values);
+    _mm_storeh_pd(y, values);
+#else
+    *x = PlainValue(dx);
+    *y = PlainValue(dy);
+#endif
+}
+
+// Where the two numbers of a plain pair at p lie (ScanPlainPair's form):
+// the character after the ")", or nullptr when the text is not of that form.
+inline const char* LocatePlainPair(const char* p, PlainDigits* x, PlainDigits* y) {
+    if (!WideScan || *p != '(') return nullptr;
+    const char* const afterX = LocatePlainNumber(p + 1, ' ', x);
+    if (afterX == nullptr) return nullptr;
+    return LocatePlainNumber(afterX, ')', y);
 }
 
 }  // namespace number_scan_detail
@@ -223,15 +290,10 @@ inline const char* ScanPlainNumber(const char* p, char stop, double* value) {
 // a pair, ScanScriptPoint gives the same one.
 inline const char* ScanPlainPair(const char* p, double* x, double* y) {
     using namespace number_scan_detail;
-    if (!WideScan || *p != '(') return nullptr;
-    double vx, vy;
-    const char* const afterX = ScanPlainNumber(p + 1, ' ', &vx);
-    if (afterX == nullptr) return nullptr;
-    const char* const afterY = ScanPlainNumber(afterX, ')', &vy);
-    if (afterY == nullptr) return nullptr;
-    *x = vx;
-    *y = vy;
-    return afterY;
+    PlainDigits dx, dy;
+    const char* const after = LocatePlainPair(p, &dx, &dy);
+    if (after != nullptr) PlainValues(dx, dy, x, y);
+    return after;
 }
 
 inline const char* ScanDrillIntegerPadded(const char* p, const char* end, int32_t* value) {

@@ -284,6 +284,11 @@ TEST(PaddedScans, SameAsThePlainScans) {
             ASSERT_EQ(Bits(qy), Bits(ry)) << "'" << text << "'";
             ASSERT_EQ(plainPairEnd, pairEnd + 1) << "'" << text << "'";
             ASSERT_EQ(*pairEnd, ')') << "'" << text << "'";
+            // The two values taken side by side are the ones taken one by one.
+            number_scan_detail::PlainDigits dx, dy;
+            ASSERT_EQ(number_scan_detail::LocatePlainPair(t, &dx, &dy), plainPairEnd) << "'" << text << "'";
+            ASSERT_EQ(Bits(number_scan_detail::PlainValue(dx)), Bits(rx)) << "'" << text << "'";
+            ASSERT_EQ(Bits(number_scan_detail::PlainValue(dy)), Bits(ry)) << "'" << text << "'";
         } else {
             ASSERT_EQ(qx, -7) << "'" << text << "'";
         }
