@@ -104,13 +104,11 @@ void ReadPointsAhead(const char* cursor, std::size_t length, PointHandler point)
         std::size_t n = 0;
         const char* rest = nullptr;  // where ReadPoints goes on, if it must
         while (n < Batch) {
-            const char* const after = ScanPlainPair(at, &xs[n], &ys[n]);
+            const char* const after = ScanPlainPair(at, &xs[n], &ys[n], CoordinateDivisor);
             if (after == nullptr) {
                 rest = at;
                 break;
             }
-            xs[n] /= CoordinateDivisor;
-            ys[n] /= CoordinateDivisor;
             ++n;
             // Usually one blank lies between the pairs.
             const char* const open = opens.Next();

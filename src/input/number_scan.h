@@ -248,8 +248,9 @@ inline double PlainValue(const PlainDigits& d) {
     return d.Negative ? -value : value;
 }
 
-// The values of the two numbers of a pair, taken side by side.
-inline void PlainValues(const PlainDigits& dx, const PlainDigits& dy, double* x, double* y) {
+// The values of the two numbers of a pair, taken side by side, each then
+// divided by divisor (1 leaves them as they are).
+inline void PlainValues(const PlainDigits& dx, const PlainDigits& dy, double* x, double* y, double divisor = 1.0) {
 #if defined(__SSE2__)
     // Byte i of each half is digit i, the most significant first: pairs,
     // then fours, then all eight are weighed together.
@@ -265,11 +266,16 @@ inline void PlainValues(const PlainDigits& dx, const PlainDigits& dy, double* x,
     const __m128i signs = _mm_set_epi64x(static_cast<int64_t>(uint64_t{dy.Negative} << 63),
                                          static_cast<int64_t>(uint64_t{dx.Negative} << 63));
     values = _mm_xor_pd(values, _mm_castsi128_pd(signs));
+    if (divisor != 1.0) values = _mm_div_pd(values, _mm_set1_pd(divisor));
     _mm_storel_pd(x, values);
     _mm_storeh_pd(y, values);
 #else
     *x = PlainValue(dx);
     *y = PlainValue(dy);
+    if (divisor != 1.0) {
+        *x /= divisor;
+        *y /= divisor;
+    }
 #endif
 }
 
@@ -287,12 +293,13 @@ inline const char* LocatePlainPair(const char* p, PlainDigits* x, PlainDigits* y
 // The pair as boards write it, "(" X " " Y ")" with numbers of the plain
 // form above, at p in padded text: the character after the ")", or nullptr
 // (nothing stored) when the text there is not of that form. Where it gives
-// a pair, ScanScriptPoint gives the same one.
-inline const char* ScanPlainPair(const char* p, double* x, double* y) {
+// a pair, ScanScriptPoint gives the same one. Both values are then divided
+// by divisor, side by side.
+inline const char* ScanPlainPair(const char* p, double* x, double* y, double divisor = 1.0) {
     using namespace number_scan_detail;
     PlainDigits dx, dy;
     const char* const after = LocatePlainPair(p, &dx, &dy);
-    if (after != nullptr) PlainValues(dx, dy, x, y);
+    if (after != nullptr) PlainValues(dx, dy, x, y, divisor);
     return after;
 }
 
