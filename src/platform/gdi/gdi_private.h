@@ -63,9 +63,10 @@ struct HandlePool {
     }
 
     // Find, remembering the last entry found: the drawing calls of a repaint
-    // all ask for the same context. Destroy forgets it.
+    // all ask for the same context. Destroy forgets it. Nothing remembered
+    // is a null address with a null entry, which is what Find gives for it.
     T* FindRemembered(const void* address) {
-        if (address == Remembered && address != nullptr) return RememberedEntry;
+        if (address == Remembered) return RememberedEntry;
         T* const found = Find(address);
         if (found != nullptr) {
             Remembered = address;

@@ -285,6 +285,22 @@ TEST(HandlePools, AddressesThatAreNotLiveEntriesAreRefused) {
     EXPECT_TRUE(DeleteObject(next));
 }
 
+// The context asked for last is remembered: neither a null handle nor a
+// freed one may ever match it.
+TEST(HandlePools, ANullOrFreedContextIsRefusedWhateverIsRemembered) {
+    EXPECT_FALSE(LineTo(nullptr, 1, 1));
+    HDC dc = CreateMemoryDC(2, 2);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_TRUE(LineTo(dc, 1, 1));
+    EXPECT_FALSE(LineTo(nullptr, 1, 1));
+    EXPECT_FALSE(MoveToEx(nullptr, 0, 0, nullptr));
+    EXPECT_TRUE(MoveToEx(dc, 0, 0, nullptr));
+    DeleteMemoryDC(dc);
+    EXPECT_FALSE(LineTo(nullptr, 1, 1));
+    EXPECT_FALSE(LineTo(dc, 1, 1));
+    EXPECT_EQ(SelectObject(dc, GetStockObject(WHITE_PEN)), nullptr);
+}
+
 TEST(HandlePools, AFullPoolRefusesNewObjectsAndTakesThemAgainOnceSomeGo) {
     // Fill the object pool to its last slot.
     std::vector<HBRUSH> made;
