@@ -432,25 +432,20 @@ struct TinyLines {
 };
 constexpr TinyLines kTinyLines;
 
-// Where a line that lights nothing writes its pixels instead.
-uint32_t TinyLineSink[1];
-
-// A line of at most TinySide pixels each way with both ends inside the clip.
-// Its pixels are written without reading the framebuffer or branching on
-// the line's direction; a line of no length writes them to the sink.
+// A line of at most TinySide pixels each way with both ends inside the clip,
+// written without branching on the line's direction. A line of no length
+// (its table entry puts every pixel on the start) writes back the pixel
+// that is there: chosen by a mask rather than a condition, which the
+// compiler would make a branch, as half the lines of a zoomed-out board
+// have no length.
 [[gnu::always_inline]] inline void DrawTinyLine(uint32_t* pixels, int64_t width, int64_t x0, int64_t y0,
                                                 int64_t dx, int64_t dy, uint32_t pixel) {
     const TinyLine& t = kTinyLines.Of[(dx + TinySide) * TinyRow + dy + TinySide];
     uint32_t* const start = pixels + y0 * width + x0;
-    // Chosen by a mask rather than a condition, which the compiler would
-    // make a branch: half the lines of a zoomed-out board have no length.
-    const uintptr_t lit = uintptr_t{0} - static_cast<uintptr_t>(t.Pixels > 0);
-    const uintptr_t sink = reinterpret_cast<uintptr_t>(TinyLineSink) & ~lit;
-    *reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(start) & lit) | sink) = pixel;
-    for (int i = 0; i < TinySide - 1; ++i) {
-        uint32_t* const at = start + t.Y[i] * width + t.X[i];
-        *reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(at) & lit) | sink) = pixel;
-    }
+    const uint32_t lit = 0u - static_cast<uint32_t>(t.Pixels > 0);
+    const uint32_t value = (pixel & lit) | (*start & ~lit);
+    *start = value;
+    for (int i = 0; i < TinySide - 1; ++i) start[t.Y[i] * width + t.X[i]] = value;
 }
 
 // RasterLine, built into LineTo: most lines of a board lie wholly inside the
