@@ -438,14 +438,33 @@ constexpr TinyLines kTinyLines;
 // that is there: chosen by a mask rather than a condition, which the
 // compiler would make a branch, as half the lines of a zoomed-out board
 // have no length.
+// The table's steps as offsets in a framebuffer of one width, worked out
+// again when the width changes.
+struct TinyOffsets {
+    int64_t Width = -1;
+    int32_t Lit[TinyRow * TinyRow];  // all ones for a line that lights pixels
+    int32_t Step[TinyRow * TinyRow][TinySide - 1];
+};
+TinyOffsets tinyOffsets;
+
+[[gnu::noinline]] void MakeTinyOffsets(int64_t width) {
+    for (int i = 0; i < TinyRow * TinyRow; ++i) {
+        const TinyLine& t = kTinyLines.Of[i];
+        tinyOffsets.Lit[i] = t.Pixels > 0 ? -1 : 0;
+        for (int k = 0; k < TinySide - 1; ++k) tinyOffsets.Step[i][k] = static_cast<int32_t>(t.Y[k] * width + t.X[k]);
+    }
+    tinyOffsets.Width = width;
+}
+
 [[gnu::always_inline]] inline void DrawTinyLine(uint32_t* pixels, int64_t width, int64_t x0, int64_t y0,
                                                 int64_t dx, int64_t dy, uint32_t pixel) {
-    const TinyLine& t = kTinyLines.Of[(dx + TinySide) * TinyRow + dy + TinySide];
+    if (tinyOffsets.Width != width) MakeTinyOffsets(width);
+    const int64_t entry = (dx + TinySide) * TinyRow + dy + TinySide;
     uint32_t* const start = pixels + y0 * width + x0;
-    const uint32_t lit = 0u - static_cast<uint32_t>(t.Pixels > 0);
+    const uint32_t lit = static_cast<uint32_t>(tinyOffsets.Lit[entry]);
     const uint32_t value = (pixel & lit) | (*start & ~lit);
     *start = value;
-    for (int i = 0; i < TinySide - 1; ++i) start[t.Y[i] * width + t.X[i]] = value;
+    for (int i = 0; i < TinySide - 1; ++i) start[tinyOffsets.Step[entry][i]] = value;
 }
 
 // RasterLine, built into LineTo: most lines of a board lie wholly inside the

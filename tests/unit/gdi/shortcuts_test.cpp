@@ -122,6 +122,19 @@ TEST(LineShortcuts, ShortLinesMatchTheClippedWalk) {
     }
 }
 
+// The short lines' pixels are found by offsets kept for one framebuffer
+// width: framebuffers of other widths taking turns must each get their own.
+TEST(LineShortcuts, ShortLinesInFramebuffersOfWidthsTakingTurns) {
+    for (int64_t dx = -4; dx <= 4; ++dx)
+        for (int64_t dy = -4; dy <= 4; ++dy)
+            for (const int width : {40, 47, 1920, 40}) {
+                const gdi::ClipRect whole{0, 0, width, 30};
+                ASSERT_EQ(CompareLine(width, 30, whole, 20, 15, 20 + dx, 15 + dy), "") << "width " << width;
+                ASSERT_EQ(CompareLine(width, 30, whole, width - 5, 5, width - 5 + dx, 5 + dy), "")
+                    << "width " << width;
+            }
+}
+
 TEST(LineShortcuts, EndPointsOnEveryEdgeOfTheClipMatchTheClippedWalk) {
     // Every pair of end points taken from the coordinates on, just inside
     // and just outside each side of an inner clip.
