@@ -37,7 +37,7 @@ const char* ScanScriptPair(const char* p, double* x, double* y);
 // The same two scans for text that the caller guarantees is followed, after
 // its terminating NUL, by at least ScanPadding more readable bytes: they read
 // several characters at a time. Same results as the scans above.
-constexpr int ScanPadding = 8;
+constexpr int ScanPadding = 16;
 const char* ScanScriptNumberPadded(const char* p, double* value);
 const char* ScanScriptPairPadded(const char* p, double* x, double* y);
 
@@ -283,9 +283,21 @@ inline void PlainValues(const PlainDigits& dx, const PlainDigits& dy, double* x,
 // the character after the ")", or nullptr when the text is not of that form.
 inline const char* LocatePlainPair(const char* p, PlainDigits* x, PlainDigits* y) {
     if (!WideScan || *p != '(') return nullptr;
+#if defined(__SSE2__)
+    // X holds no blank and ends at one, within ten characters: Y begins
+    // after the first blank, found by one look so that reading Y need not
+    // wait for the end of X.
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8(' '))));
+    if (blanks == 0) return nullptr;
+    const char* const startY = p + std::countr_zero(blanks) + 1;
+    if (LocatePlainNumber(p + 1, ' ', x) == nullptr) return nullptr;  // else it ended at startY
+    return LocatePlainNumber(startY, ')', y);
+#else
     const char* const afterX = LocatePlainNumber(p + 1, ' ', x);
     if (afterX == nullptr) return nullptr;
     return LocatePlainNumber(afterX, ')', y);
+#endif
 }
 
 }  // namespace number_scan_detail
