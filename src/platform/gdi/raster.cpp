@@ -328,6 +328,11 @@ void WalkRows(int64_t width, int64_t height, int64_t visibleTop, int64_t visible
 // to kShapeSide a side are worked out once, by the same walk, and kept.
 constexpr int64_t kShapeSide = 32;
 
+// The pixels lo to hi (none when lo > hi) of a row of a kept shape.
+inline void FillSpan(uint32_t* row, int64_t lo, int64_t hi, uint32_t pixel) {
+    for (int64_t x = lo; x <= hi; ++x) row[x] = pixel;
+}
+
 struct ShapeRow {
     int8_t Lo = 1, Hi = 0, FillLo = 1, FillHi = 0;
 };
@@ -562,6 +567,23 @@ void DrawEllipse(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t 
     const int64_t visibleBottom = int64_t(clip.Bottom) - top;  // relative, exclusive
     if (width <= kShapeSide && height <= kShapeSide && !exact) {
         const Shape& shape = ShapeOf(width, height);
+        if (left >= clip.Left && top >= clip.Top && left + width <= clip.Right && top + height <= clip.Bottom) {
+            // Wholly inside the clip, as most holes are: every row as kept.
+            uint32_t* row = target.Pixels.data() + top * target.Width + left;
+            for (int64_t y = 0; y < height; ++y, row += target.Width) {
+                const ShapeRow& r = shape.Rows[y];
+                if (r.FillLo > r.FillHi) {
+                    if (outline != nullptr) FillSpan(row, r.Lo, r.Hi, *outline);
+                    continue;
+                }
+                if (outline != nullptr) {
+                    FillSpan(row, r.Lo, r.FillLo - 1, *outline);
+                    FillSpan(row, r.FillHi + 1, r.Hi, *outline);
+                }
+                if (fill != nullptr) FillSpan(row, r.FillLo, r.FillHi, *fill);
+            }
+            return;
+        }
         const int64_t from = std::max<int64_t>(0, visibleTop);
         const int64_t to = std::min<int64_t>(height, visibleBottom);
         for (int64_t y = from; y < to; ++y) {

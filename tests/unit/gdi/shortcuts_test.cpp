@@ -221,8 +221,10 @@ TEST(EllipseShortcuts, KeptShapesOfEverySmallBoxMatchTheWalk) {
     const gdi::ClipRect clip{6, 5, 54, 49};
     for (int w = 1; w <= 36; ++w) {
         for (int h = 1; h <= 36; ++h) {
-            const int64_t lefts[] = {10, 6 - w / 2, 54 - w / 2, 6 - w, 54};
-            const int64_t tops[] = {8, 5 - h / 3, 49 - h / 3};
+            // Inside, cut, beyond, and touching each side from inside or
+            // one pixel over it.
+            const int64_t lefts[] = {10, 6 - w / 2, 54 - w / 2, 6 - w, 54, 6, 5, 54 - w, 55 - w};
+            const int64_t tops[] = {8, 5 - h / 3, 49 - h / 3, 5, 4, 49 - h, 50 - h};
             for (const auto& ink : inks) {
                 for (int64_t left : lefts) {
                     for (int64_t top : tops) {
