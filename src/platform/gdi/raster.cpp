@@ -437,12 +437,6 @@ struct TinyLines {
 };
 constexpr TinyLines kTinyLines;
 
-// A line of at most TinySide pixels each way with both ends inside the clip,
-// written without branching on the line's direction. A line of no length
-// (its table entry puts every pixel on the start) writes back the pixel
-// that is there: chosen by a mask rather than a condition, which the
-// compiler would make a branch, as half the lines of a zoomed-out board
-// have no length.
 // The table's steps as offsets in a framebuffer of one width, worked out
 // again when the width changes.
 struct TinyOffsets {
@@ -461,6 +455,12 @@ TinyOffsets tinyOffsets;
     tinyOffsets.Width = width;
 }
 
+// A line of at most TinySide pixels each way with both ends inside the clip,
+// written without branching on the line's direction. A line of no length
+// (its table entry puts every pixel on the start) writes back the pixel
+// that is there: chosen by a mask rather than a condition, which the
+// compiler would make a branch, as half the lines of a zoomed-out board
+// have no length.
 [[gnu::always_inline]] inline void DrawTinyLine(uint32_t* pixels, int64_t width, int64_t x0, int64_t y0,
                                                 int64_t dx, int64_t dy, uint32_t pixel) {
     if (tinyOffsets.Width != width) MakeTinyOffsets(width);
@@ -569,8 +569,9 @@ void DrawEllipse(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t 
         const Shape& shape = ShapeOf(width, height);
         if (left >= clip.Left && top >= clip.Top && left + width <= clip.Right && top + height <= clip.Bottom) {
             // Wholly inside the clip, as most holes are: every row as kept.
-            uint32_t* row = target.Pixels.data() + top * target.Width + left;
-            for (int64_t y = 0; y < height; ++y, row += target.Width) {
+            uint32_t* const corner = target.Pixels.data() + top * target.Width + left;
+            for (int64_t y = 0; y < height; ++y) {
+                uint32_t* const row = corner + y * target.Width;
                 const ShapeRow& r = shape.Rows[y];
                 if (r.FillLo > r.FillHi) {
                     if (outline != nullptr) FillSpan(row, r.Lo, r.Hi, *outline);
