@@ -43,6 +43,11 @@ void ReadPoints(const char* cursor, PointHandler point) {
     }
 }
 
+#if defined(__SSE2__)
+// The 16 comparison results of v, one bit each.
+inline uint64_t Mask16(__m128i v) { return static_cast<uint16_t>(_mm_movemask_epi8(v)); }
+#endif
+
 // The "(" of a point list in order, found ahead of the reading.
 class OpenParentheses {
 public:
@@ -67,8 +72,7 @@ private:
 #if defined(__SSE2__)
         for (unsigned part = 0; part < 4; ++part) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-            bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('(')))))
-                    << (16 * part);
+            bits |= Mask16(_mm_cmpeq_epi8(v, _mm_set1_epi8('('))) << (16 * part);
         }
 #else
         for (unsigned i = 0; i < 64; ++i) bits |= static_cast<uint64_t>(p[i] == '(') << i;
@@ -184,8 +188,6 @@ struct BlockClasses {
     uint64_t Digit = 0, Minus = 0, Point = 0, Space = 0, Open = 0, Close = 0;
     uint64_t SmallX = 0, SmallY = 0;  // digits below the floors
 };
-
-inline uint64_t Mask16(__m128i v) { return static_cast<uint16_t>(_mm_movemask_epi8(v)); }
 
 // Digits whose value is below limit (0 to 9).
 inline uint64_t DigitsBelow(__m128i digit, unsigned limit) {

@@ -257,6 +257,20 @@ RowParts PartsOf(const Span& span, const Span& above, const Span& below) {
     return parts;
 }
 
+// The runs of a box row, left to right: run(lo, hi, pixel) for the outline
+// and the inside (pixel nullptr: draw nothing; lo > hi: an empty run).
+template <typename RunSink>
+[[gnu::always_inline]] inline void ForEachRun(const RowParts& parts, const uint32_t* outline, const uint32_t* fill, RunSink&& run) {
+    if (parts.Lo > parts.Hi) return;
+    if (parts.FillLo > parts.FillHi) {
+        run(parts.Lo, parts.Hi, outline);
+        return;
+    }
+    run(parts.Lo, parts.FillLo - 1, outline);
+    run(parts.FillLo, parts.FillHi, fill);
+    run(parts.FillHi + 1, parts.Hi, outline);
+}
+
 struct EllipsePainter {
     Framebuffer& Target;
     const ClipRect& Clip;
@@ -275,15 +289,9 @@ struct EllipsePainter {
 
     // Draws box row y (relative), which must lie inside the clip's rows.
     void Parts(int64_t y, const RowParts& parts) const {
-        if (parts.Lo > parts.Hi) return;
         const int64_t absolute = Top + y;
-        if (parts.FillLo > parts.FillHi) {
-            Run(absolute, parts.Lo, parts.Hi, Outline);
-            return;
-        }
-        Run(absolute, parts.Lo, parts.FillLo - 1, Outline);
-        Run(absolute, parts.FillLo, parts.FillHi, Fill);
-        Run(absolute, parts.FillHi + 1, parts.Hi, Outline);
+        ForEachRun(parts, Outline, Fill,
+                   [&](int64_t lo, int64_t hi, const uint32_t* pixel) { Run(absolute, lo, hi, pixel); });
     }
 
     // Draws box row y (relative) with its span and those of the rows above
@@ -573,15 +581,10 @@ void DrawEllipse(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t 
             for (int64_t y = 0; y < height; ++y) {
                 uint32_t* const row = corner + y * target.Width;
                 const ShapeRow& r = shape.Rows[y];
-                if (r.FillLo > r.FillHi) {
-                    if (outline != nullptr) FillSpan(row, r.Lo, r.Hi, *outline);
-                    continue;
-                }
-                if (outline != nullptr) {
-                    FillSpan(row, r.Lo, r.FillLo - 1, *outline);
-                    FillSpan(row, r.FillHi + 1, r.Hi, *outline);
-                }
-                if (fill != nullptr) FillSpan(row, r.FillLo, r.FillHi, *fill);
+                ForEachRun(RowParts{r.Lo, r.Hi, r.FillLo, r.FillHi}, outline, fill,
+                           [row](int64_t lo, int64_t hi, const uint32_t* pixel) {
+                               if (pixel != nullptr) FillSpan(row, lo, hi, *pixel);
+                           });
             }
             return;
         }
