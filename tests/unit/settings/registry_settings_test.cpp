@@ -9,7 +9,7 @@
 #include "platform/registry/registry_store.h"
 #include "render/preview_state.h"
 #include "settings/registry_settings.h"
-#include "unit/registry/temp_store.h"
+#include "unit/platform/registry/temp_store.h"
 
 namespace {
 

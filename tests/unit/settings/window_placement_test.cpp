@@ -16,7 +16,7 @@
 #include "render/preview_state.h"
 #include "settings/registry_settings.h"
 #include "settings/window_placement.h"
-#include "unit/registry/temp_store.h"
+#include "unit/platform/registry/temp_store.h"
 
 // Found by argument lookup, so beside RECT in the global namespace.
 inline bool operator==(const RECT& a, const RECT& b) {

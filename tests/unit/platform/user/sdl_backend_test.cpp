@@ -16,7 +16,7 @@
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/user/sdl/sdl_test_hooks.h"
-#include "unit/user/user_fixture.h"
+#include "unit/platform/user/user_fixture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/registry/registry_store.h"
 #include "platform/registry/registry_text.h"
 #include "platform/win32.h"
-#include "unit/registry/temp_store.h"
+#include "unit/platform/registry/temp_store.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/user/window_manager.h"
-#include "unit/user/user_fixture.h"
+#include "unit/platform/user/user_fixture.h"
 
 namespace {
 

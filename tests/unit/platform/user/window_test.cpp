@@ -2,7 +2,7 @@
 // the default window procedure's closing paths.
 #include <gtest/gtest.h>
 
-#include "unit/user/user_fixture.h"
+#include "unit/platform/user/user_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/gdi/gdi_internal.h"
 #include "support/trace_capture.h"
-#include "unit/user/user_fixture.h"
+#include "unit/platform/user/user_fixture.h"
 
 namespace {
 
