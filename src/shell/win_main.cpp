@@ -76,7 +76,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
 
     RegisterWindowClass();
     CreatePalette();
-    LoadViewSettings();
+    LoadViewSettings(kKeyName);
 
     s.WindowHandle = CreateWindowExA(0, kClassName, title,
                                      WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
@@ -98,6 +98,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
 
     DebugLog("freezing");
     SaveWindowPlacement(s.WindowHandle, kKeyName, kWindowName);
-    SaveViewSettings();
+    SaveViewSettings(kKeyName);
     return 0;
 }

@@ -44,7 +44,8 @@ std::string ManyKeys() {
 std::vector<StoreRow> StoreRows() {
     const std::string h = kHeader, k = kSection;
     return {
-        {"TruncatedLine", h + k + "\"YOffset\"=dword:00000005\r\n\"XOffset\"=dword:0000", 0, 5, 1, true},
+        {"TruncatedLine", h + k + "\"YOffset\"=dword:00000005\r\n\"XOffset\"=dwo", 0, 5, 1, true},
+        {"ShortDword", h + k + "\"XOffset\"=dword:5\r\n\"Scale\"=DWORD:a\r\n", 5, 0, 10, false},
         {"UnknownType", h + k + "\"XOffset\"=qword:5\r\n\"YOffset\"=dword:fffffffe\r\n", 0, -2, 1, true},
         {"DwordOfNineDigits", h + k + "\"XOffset\"=dword:123456789\r\n\"Scale\"=dword:00000002\r\n", 0, 0, 2,
          true},
@@ -76,7 +77,7 @@ StartUp RunStartUp(const TempDir& dir) {
         ResetWindowsForTest();
         SelectWindowBackend(WindowBackend::Offscreen);
         PreviewState = PreviewStateRecord{};
-        LoadViewSettings();
+        LoadViewSettings("Pelmorath Preview");
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = DefWindowProcA;
@@ -85,7 +86,7 @@ StartUp RunStartUp(const TempDir& dir) {
         HWND window = CreateWindowExA(0, "HostileStore", "", 0, 10, 10, 400, 400, nullptr, nullptr, nullptr, nullptr);
         RestoreWindowPlacement(window, "Pelmorath Preview", "MainWindow");
         SaveWindowPlacement(window, "Pelmorath Preview", "MainWindow");
-        SaveViewSettings();
+        SaveViewSettings("Pelmorath Preview");
         std::ofstream(report) << PreviewState.XOffset << " " << PreviewState.YOffset << " " << PreviewState.Scale;
         std::fflush(stderr);
         _exit(0);

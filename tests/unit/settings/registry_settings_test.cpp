@@ -7,9 +7,12 @@
 #include <string>
 
 #include "platform/registry/registry_store.h"
+#include "platform/registry/registry_test_hooks.h"
 #include "render/preview_state.h"
 #include "settings/registry_settings.h"
 #include "unit/platform/registry/temp_store.h"
+
+using namespace pelmorath::registry;
 
 namespace {
 
@@ -92,9 +95,9 @@ TEST(ViewSettingsLoad, EachKindOfStoredDataLoadsOrKeepsTheDefault) {
         TempStore store;
         if (c.Store != nullptr) store.WriteStore(Header + c.Store);
         PreviewState = PreviewStateRecord{};
-        LoadViewSettings();
+        LoadViewSettings(Key);
         EXPECT_EQ(CurrentView(), c.Loaded);
-        EXPECT_EQ(OpenRegistryHandleCount(), 0u);
+        EXPECT_EQ(OpenRegistryHandleCountForTest(), 0u);
         // Loading never writes.
         EXPECT_EQ(store.StoreExists(), c.Store != nullptr);
         if (c.Store != nullptr) {
@@ -111,7 +114,7 @@ TEST(ViewSettingsLoad, EachFieldIsItsOwnDefault) {
     PreviewState.XDrillOffset = -12;
     PreviewState.YDrillOffset = 13;
     PreviewState.Scale = 14;
-    LoadViewSettings();
+    LoadViewSettings(Key);
     EXPECT_EQ(CurrentView(), (ViewSettings{11, 2, -12, 13, 14}));
 }
 
@@ -122,14 +125,14 @@ TEST(ViewSettingsLoad, ShortDataNeverKeepsBytesOfTheDefault) {
     EXPECT_EQ(LoadSetting(-1, Key, "Three"), 0x030201);
     EXPECT_EQ(LoadSetting(-1, Key, "Missing"), -1);
     EXPECT_EQ(LoadSetting(-1, "No Such Key", "One"), -1);
-    EXPECT_EQ(OpenRegistryHandleCount(), 0u);
+    EXPECT_EQ(OpenRegistryHandleCountForTest(), 0u);
 }
 
 TEST(ViewSettingsLoad, AHandWrittenStoreLoads) {
     TempStore store;
     store.WriteStore(Fixture("hand-written-store.reg"));
     PreviewState = PreviewStateRecord{};
-    LoadViewSettings();
+    LoadViewSettings(Key);
     EXPECT_EQ(CurrentView(), (ViewSettings{-1000, 500, -25, 1, 4}));
 }
 
@@ -141,12 +144,12 @@ TEST(ViewSettingsSave, SavingWithoutAKeyCreatesItAndWritesTheFiveInOrder) {
     PreviewState.XDrillOffset = 0;
     PreviewState.YDrillOffset = -1;
     PreviewState.Scale = 3;
-    SaveViewSettings();
-    EXPECT_EQ(OpenRegistryHandleCount(), 0u);
+    SaveViewSettings(Key);
+    EXPECT_EQ(OpenRegistryHandleCountForTest(), 0u);
     EXPECT_EQ(store.ReadStore(), Fixture("view-settings-saved.reg"));
 
     PreviewState = PreviewStateRecord{};
-    LoadViewSettings();
+    LoadViewSettings(Key);
     EXPECT_EQ(CurrentView(), (ViewSettings{-20, 35, 0, -1, 3}));
 }
 
@@ -156,7 +159,7 @@ TEST(ViewSettingsSave, ExtremeValuesSurviveASaveAndALoad) {
         SaveSetting(value, Key, "XOffset");
         EXPECT_EQ(LoadSetting(value == 0 ? 1 : 0, Key, "XOffset"), value);
     }
-    EXPECT_EQ(OpenRegistryHandleCount(), 0u);
+    EXPECT_EQ(OpenRegistryHandleCountForTest(), 0u);
 }
 
 TEST(ViewSettingsSave, ASaveChangesItsValueInPlaceAndKeepsTheRest) {
@@ -182,11 +185,11 @@ TEST(ViewSettingsSave, AStoreThatCannotBeWrittenLosesNothingAndStopsNothing) {
     StderrCapture capture;
     PreviewState = PreviewStateRecord{};
     PreviewState.Scale = 6;
-    SaveViewSettings();
-    LoadViewSettings();
+    SaveViewSettings(Key);
+    LoadViewSettings(Key);
     EXPECT_EQ(CurrentView(), (ViewSettings{0, 0, 0, 0, 6}));
     EXPECT_TRUE(std::filesystem::is_directory(store.StorePath() + "/inside"));
-    EXPECT_EQ(OpenRegistryHandleCount(), 0u);
+    EXPECT_EQ(OpenRegistryHandleCountForTest(), 0u);
     capture.Text();
 }
 

@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "platform/registry/registry_store.h"
+#include "platform/registry/registry_test_hooks.h"
 #include "platform/registry/registry_text.h"
 #include "platform/win32.h"
 #include "unit/platform/registry/temp_store.h"
+
+using namespace pelmorath::registry;
 
 namespace {
 
@@ -147,7 +150,7 @@ TEST(RegistryKeys, CreatingTellsNewFromExistingAndOpensWithoutRegardToCase) {
     EXPECT_EQ(RegOpenKeyExA(parent, "Sub\\Deeper", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegCloseKey(child), ERROR_SUCCESS);
     EXPECT_EQ(RegCloseKey(parent), ERROR_SUCCESS);
-    EXPECT_EQ(OpenRegistryHandleCount(), 0u);
+    EXPECT_EQ(OpenRegistryHandleCountForTest(), 0u);
 }
 
 TEST(RegistryKeys, BadArgumentsAndHandlesGetTheirWindowsAnswers) {
@@ -183,7 +186,7 @@ TEST(RegistryKeys, BadArgumentsAndHandlesGetTheirWindowsAnswers) {
     EXPECT_EQ(RegQueryValueExA(software, "Late", nullptr, nullptr, data, &size), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegCloseKey(nullptr), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegCloseKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
-    EXPECT_EQ(OpenRegistryHandleCount(), 0u);
+    EXPECT_EQ(OpenRegistryHandleCountForTest(), 0u);
 }
 
 TEST(RegistryKeys, AHandleGrantsOnlyTheAccessItAskedFor) {

@@ -16,6 +16,8 @@
 #include "platform/win32.h"
 #include "unit/platform/registry/temp_store.h"
 
+using namespace pelmorath::registry;
+
 namespace {
 
 const char* const KeyName = "Software\\Pelmorath Preview";

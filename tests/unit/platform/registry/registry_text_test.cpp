@@ -8,6 +8,8 @@
 
 #include "platform/registry/registry_text.h"
 
+using namespace pelmorath::registry;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -47,6 +49,11 @@ TEST(RegistryTextValues, EachFormReadsAsItsTypeAndBytes) {
         {"\"V\"=HEX(B):ff", 11, {0xFF}},
         {"\"V\"=hex(ffffffff):00", 0xFFFFFFFFu, {0}},
         {"  \"V\"  =  dword:00000007  ", 4, {7, 0, 0, 0}},
+        // The registry editor takes one to eight digits.
+        {"\"V\"=dword:5", 4, {5, 0, 0, 0}},
+        {"\"V\"=dword:0000", 4, {0, 0, 0, 0}},
+        {"\"V\"=dword:1234567", 4, {0x67, 0x45, 0x23, 0x01}},
+        {"\"V\"=dword: fffe ", 4, {0xFE, 0xFF, 0, 0}},
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.Line);
@@ -78,7 +85,7 @@ TEST(RegistryTextValues, NamesKeepEscapesAndTheDefaultValueIsAt) {
 
 TEST(RegistryTextDamage, BadLinesAreCountedAndEverythingElseKept) {
     const char* badLines[] = {
-        "\"V\"=dword:123456789",   "\"V\"=dword:",          "\"V\"=dword:1",       "\"V\"=dword:0000",          "\"V\"=dword:xyz",       "\"V\"=hex:1g",
+        "\"V\"=dword:123456789",   "\"V\"=dword:",          "\"V\"=dword: ",       "\"V\"=dword:xyz",       "\"V\"=hex:1g",
         "\"V\"=hex:123",           "\"V\"=hex:01,,02",      "\"V\"=hex:,",           "\"V\"=\"unterminated",
         "\"V\"=\"bad\\escape\"",   "\"V\"=\"x\" trailing",  "\"V\"=hex(zz):00",      "\"V\"=hex(b)01",
         "\"V\"=hex(123456789):00", "\"V\"=word:1",          "\"V\"",                 "\"V\"=",
