@@ -342,6 +342,7 @@ TEST(RegistryValues, OtherSectionsOfTheStoreAreLeftAsTheyWere) {
 
 TEST(RegistryDamage, TheDamagedFileIsKeptAsideOnceAndItsGoodValuesSurvive) {
     TempStore store;
+    ResetStoreForTest();
     const std::string damaged = Header +
                                 "[HKEY_CURRENT_USER\\Software\\Pelmorath Preview]\r\n"
                                 "\"XOffset\"=dword:ffffffec\r\n"
@@ -369,9 +370,9 @@ TEST(RegistryDamage, TheDamagedFileIsKeptAsideOnceAndItsGoodValuesSurvive) {
         said = capture.Text();
     }
     EXPECT_EQ(TempStore::ReadFile(store.StorePath() + ".damaged"), damaged);
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_NE(said.find(store.StorePath() + ".damaged"), std::string::npos) << said;
-    EXPECT_NE(said.find("line 5"), std::string::npos) << said;
+    EXPECT_EQ(said, "pelmorath-preview: the settings store " + store.StorePath() +
+                        " has 1 unreadable line (first: line 5); its readable settings were kept and the file was "
+                        "saved as " + store.StorePath() + ".damaged\n");
     EXPECT_EQ(store.ReadStore(), Header +
                                      "[HKEY_CURRENT_USER\\Software\\Pelmorath Preview]\r\n"
                                      "\"XOffset\"=dword:ffffffec\r\n"
@@ -390,7 +391,10 @@ TEST(RegistryDamage, TheDamagedFileIsKeptAsideOnceAndItsGoodValuesSurvive) {
     }
     EXPECT_EQ(TempStore::ReadFile(store.StorePath() + ".damaged"), damaged);
     EXPECT_EQ(TempStore::ReadFile(store.StorePath() + ".damaged.2"), damagedAgain);
-    EXPECT_NE(said.find(".damaged.2"), std::string::npos) << said;
+    EXPECT_EQ(said, "pelmorath-preview: the settings store " + store.StorePath() +
+                        " does not start with \"Windows Registry Editor Version 5.00\" and has 1 unreadable line "
+                        "(first: line 1); its readable settings were kept and the file was saved as " +
+                        store.StorePath() + ".damaged.2\n");
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 }
 
