@@ -215,6 +215,50 @@ TEST(RegistryTextLayout, DeletionsRemoveKeysWithTheirSubkeysAndSingleValues) {
     EXPECT_EQ(Find(document, KeyPath, "Drop"), nullptr);
 }
 
+struct DeletionCase {
+    const char* What;
+    std::string Text;     // after the header
+    std::string Written;  // what the document writes back, after the header
+};
+
+// Deletions as a sequence of edits: what comes back after one is new and
+// goes to the end, and a key's deletion takes its subkeys, however deep,
+// but not keys that merely share the start of its name.
+TEST(RegistryTextLayout, DeletionsActInFileOrder) {
+    const std::string a = "[HKEY_CURRENT_USER\\Software\\A]\r\n";
+    const std::string ab = "[HKEY_CURRENT_USER\\Software\\A\\B]\r\n";
+    const std::string abc = "[HKEY_CURRENT_USER\\Software\\A\\B\\C]\r\n";
+    const std::string ax = "[HKEY_CURRENT_USER\\Software\\Ax]\r\n";
+    const DeletionCase cases[] = {
+        {"a key made again comes last and without its old values",
+         a + "\"Old\"=dword:00000001\r\n" + ax + "[-HKEY_CURRENT_USER\\Software\\A]\r\n" + a +
+             "\"New\"=dword:00000002\r\n",
+         ax + "\r\n" + a + "\"New\"=dword:00000002\r\n\r\n"},
+        {"deleting a parent takes every subkey, made before or after others",
+         ab + abc + ax + "[-hkey_current_user\\software\\a]\r\n" + "[HKEY_CURRENT_USER\\Software\\A\\B\\C\\D]\r\n" +
+             "[-HKEY_CURRENT_USER\\Software\\A\\B]\r\n",
+         ax + "\r\n"},
+        {"a value set again after its deletion comes last",
+         a + "\"X\"=dword:00000001\r\n\"Y\"=dword:00000002\r\n\"x\"=-\r\n\"X\"=dword:00000003\r\n",
+         a + "\"Y\"=dword:00000002\r\n\"X\"=dword:00000003\r\n\r\n"},
+        {"a value deleted in a later section of its key",
+         a + "\"X\"=dword:00000001\r\n" + ax + a + "\"X\"=-\r\n\"Z\"=-\r\n",
+         a + "\r\n" + ax + "\r\n"},
+        {"deleting what is not there changes nothing",
+         a + "[-HKEY_CURRENT_USER\\Software\\Nothing\\Here]\r\n[-HKEY_CURRENT_USER\\Software\\A\\B]\r\n",
+         a + "\r\n"},
+        {"a subkey deleted, then its parent, then the subkey made again",
+         ab + "[-HKEY_CURRENT_USER\\Software\\A\\B]\r\n" + ab + "[-HKEY_CURRENT_USER\\Software\\A]\r\n" + abc,
+         abc + "\r\n"},
+    };
+    for (const DeletionCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const RegistryDocument document = ParseRegistryText(Header + c.Text);
+        EXPECT_FALSE(document.Damaged());
+        EXPECT_EQ(FormatRegistryText(document), Header + c.Written);
+    }
+}
+
 TEST(RegistryTextLayout, RepeatedSectionsMergeLaterValuesWinAndFirstSpellingStays) {
     RegistryDocument document = ParseRegistryText(Header + Section +
                                                   "\"Scale\"=dword:00000001\r\n"
