@@ -241,33 +241,29 @@ struct StoreLocation {
     bool Exists = false;  // a file (or anything else) is at the target
 };
 
-// Finds the store and checks the lock beside it. Answers 0, ENOENT when the
-// folder is missing (and not made), EPERM with *refusal, or another errno.
-int LocateStore(bool create, StoreLocation* where, std::string* refusal) {
-    const std::string folderPath = StoreFolder();
-    where->Shown = JoinPath(folderPath, StoreName);
-    std::string shown;
-    if (const int error = OpenTrustedFolder(folderPath, create, &where->Folder, refusal, &shown); error != 0)
-        return error;
-    struct stat info {};
-    const std::string lockShown = JoinPath(shown, LockName);
-    if (fstatat(where->Folder.Get(), LockName, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISLNK(info.st_mode)) *refusal = lockShown + " is a symbolic link";
-        else if (!S_ISREG(info.st_mode)) *refusal = lockShown + " is not a plain file";
-        else if (info.st_nlink != 1) *refusal = lockShown + " is a hard link to another file";
-        else *refusal = DistrustOfFile(info, lockShown);
-        if (!refusal->empty()) return EPERM;
-    }
+// Why the lock beside the store cannot be trusted, or "" (also when it is
+// not there yet).
+std::string DistrustOfLock(const struct stat& info, const std::string& shown) {
+    if (S_ISLNK(info.st_mode)) return shown + " is a symbolic link";
+    if (!S_ISREG(info.st_mode)) return shown + " is not a plain file";
+    if (info.st_nlink != 1) return shown + " is a hard link to another file";
+    return DistrustOfFile(info, shown);
+}
 
-    // Follow the user's own links from the store's name to a file.
-    where->TargetFolder.Reset(dup(where->Folder.Get()));
-    where->TargetShown = shown;
-    where->TargetName = StoreName;
+std::string DistrustOfLockAt(int folder, const std::string& shown) {
+    struct stat info {};
+    if (fstatat(folder, LockName, &info, AT_SYMLINK_NOFOLLOW) != 0) return std::string();
+    return DistrustOfLock(info, shown);
+}
+
+// Follows the user's own links from the store's name to the file they lead
+// to. A dangling link stays the store's place, replaced like a missing file.
+int FollowStoreLinks(StoreLocation* where, const std::string& folderShown, std::string* refusal) {
+    struct stat info {};
     for (int links = 0;; ++links) {
         if (fstatat(where->TargetFolder.Get(), where->TargetName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) return errno;
-            if (links > 0) break;  // a dangling link is replaced like a missing file
-            return 0;
+            break;
         }
         if (!S_ISLNK(info.st_mode)) {
             where->Exists = true;
@@ -296,11 +292,26 @@ int LocateStore(bool create, StoreLocation* where, std::string* refusal) {
         where->TargetShown = nextShown;
         where->TargetName = name;
     }
-    // Dangling: the link itself is the store's place.
+    where->TargetFolder.Reset(dup(where->Folder.Get()));
+    where->TargetShown = folderShown;
+    where->TargetName = StoreName;
+    return 0;
+}
+
+// Finds the store and checks the lock beside it. Answers 0, ENOENT when the
+// folder is missing (and not made), EPERM with *refusal, or another errno.
+int LocateStore(bool create, StoreLocation* where, std::string* refusal) {
+    const std::string folderPath = StoreFolder();
+    where->Shown = JoinPath(folderPath, StoreName);
+    std::string shown;
+    if (const int error = OpenTrustedFolder(folderPath, create, &where->Folder, refusal, &shown); error != 0)
+        return error;
+    *refusal = DistrustOfLockAt(where->Folder.Get(), JoinPath(shown, LockName));
+    if (!refusal->empty()) return EPERM;
     where->TargetFolder.Reset(dup(where->Folder.Get()));
     where->TargetShown = shown;
     where->TargetName = StoreName;
-    return 0;
+    return FollowStoreLinks(where, shown, refusal);
 }
 
 // --- Reading ---------------------------------------------------------------
@@ -618,8 +629,7 @@ public:
             error_ = errno;
             return;
         }
-        *refusal = S_ISREG(info.st_mode) && info.st_nlink == 1 ? DistrustOfFile(info, JoinPath(shown, LockName))
-                                                              : JoinPath(shown, LockName) + " is not a plain file";
+        *refusal = DistrustOfLock(info, JoinPath(shown, LockName));
         if (!refusal->empty()) {
             error_ = EPERM;
             return;
