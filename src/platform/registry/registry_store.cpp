@@ -241,8 +241,7 @@ struct StoreLocation {
     bool Exists = false;  // a file (or anything else) is at the target
 };
 
-// Why the lock beside the store cannot be trusted, or "" (also when it is
-// not there yet).
+// Why the lock beside the store cannot be trusted, or "".
 std::string DistrustOfLock(const struct stat& info, const std::string& shown) {
     if (S_ISLNK(info.st_mode)) return shown + " is a symbolic link";
     if (!S_ISREG(info.st_mode)) return shown + " is not a plain file";
@@ -250,6 +249,7 @@ std::string DistrustOfLock(const struct stat& info, const std::string& shown) {
     return DistrustOfFile(info, shown);
 }
 
+// The same for the lock in the folder; "" when it is not there yet.
 std::string DistrustOfLockAt(int folder, const std::string& shown) {
     struct stat info {};
     if (fstatat(folder, LockName, &info, AT_SYMLINK_NOFOLLOW) != 0) return std::string();
