@@ -235,6 +235,7 @@ int OpenTrustedFolder(const std::string& path, bool create, Fd* out, std::string
 struct StoreLocation {
     std::string Shown;  // the store's path as the user knows it
     Fd Folder;
+    std::string FolderShown;  // as walked
     Fd TargetFolder;
     std::string TargetShown;  // the target's folder, as walked
     std::string TargetName;
@@ -298,20 +299,27 @@ int FollowStoreLinks(StoreLocation* where, const std::string& folderShown, std::
     return 0;
 }
 
-// Finds the store and checks the lock beside it. Answers 0, ENOENT when the
-// folder is missing (and not made), EPERM with *refusal, or another errno.
-int LocateStore(bool create, StoreLocation* where, std::string* refusal) {
+// Opens the store's folder and checks the lock beside it. Answers 0,
+// ENOENT when the folder is missing (and not made), EPERM with *refusal, or
+// another errno.
+int LocateStoreFolder(bool create, StoreLocation* where, std::string* refusal) {
     const std::string folderPath = StoreFolder();
     where->Shown = JoinPath(folderPath, StoreName);
-    std::string shown;
-    if (const int error = OpenTrustedFolder(folderPath, create, &where->Folder, refusal, &shown); error != 0)
+    if (const int error = OpenTrustedFolder(folderPath, create, &where->Folder, refusal, &where->FolderShown);
+        error != 0)
         return error;
-    *refusal = DistrustOfLockAt(where->Folder.Get(), JoinPath(shown, LockName));
-    if (!refusal->empty()) return EPERM;
+    *refusal = DistrustOfLockAt(where->Folder.Get(), JoinPath(where->FolderShown, LockName));
+    return refusal->empty() ? 0 : EPERM;
+}
+
+// Where the store's name leads now (under the lock, for a change: another
+// process may have made or replaced it meanwhile).
+int LocateStoreFile(StoreLocation* where, std::string* refusal) {
+    where->Exists = false;
     where->TargetFolder.Reset(dup(where->Folder.Get()));
-    where->TargetShown = shown;
+    where->TargetShown = where->FolderShown;
     where->TargetName = StoreName;
-    return FollowStoreLinks(where, shown, refusal);
+    return FollowStoreLinks(where, where->FolderShown, refusal);
 }
 
 // --- Reading ---------------------------------------------------------------
@@ -704,7 +712,8 @@ LSTATUS ReadRegistryStore(std::shared_ptr<const RegistryDocument>* document) {
     if (StoreFolder().empty()) return ERROR_SUCCESS;  // no home: nothing stored
     StoreLocation where;
     std::string refusal;
-    int error = LocateStore(false, &where, &refusal);
+    int error = LocateStoreFolder(false, &where, &refusal);
+    if (error == 0) error = LocateStoreFile(&where, &refusal);
     LoadedStore loaded;
     if (error == 0) error = LoadStore(where, &loaded, &refusal);
     if (error == EPERM && !refusal.empty()) {
@@ -729,12 +738,18 @@ LSTATUS ModifyRegistryStore(const std::function<LSTATUS(RegistryDocument& docume
     std::lock_guard<std::mutex> turn(StoreState.ChangeLock);
     StoreLocation where;
     std::string refusal;
-    int error = LocateStore(true, &where, &refusal);
+    int error = LocateStoreFolder(true, &where, &refusal);
     if (error == 0) {
-        const StoreLock lock(where.Folder.Get(), folder, &refusal);
+        const StoreLock lock(where.Folder.Get(), where.FolderShown, &refusal);
         error = lock.Error();
-        if (error == 0) return ChangeLockedStore(where, change);
-        if (refusal.empty()) {
+        if (error == 0) {
+            error = LocateStoreFile(&where, &refusal);
+            if (error == 0) return ChangeLockedStore(where, change);
+            if (refusal.empty()) {
+                ReportReadFailure(where.Shown, error);
+                return ERROR_ACCESS_DENIED;
+            }
+        } else if (refusal.empty()) {
             ReportWriteFailure("cannot lock " + where.Shown, error);
             return ERROR_ACCESS_DENIED;
         }
