@@ -167,10 +167,12 @@ case_mouse_readout() {
     step 0 minus --pan 400,-450 --scale 2 --anchor 100,120 --mouse 150,90
 }
 
-# The long path: 400 cutting moves along client row 400 of an 800 by 600 window.
+# start_on_animation BOARD: a path of cutting moves along client row 400 of
+# an 800 by 600 window, 378 pixels long: viewer-animation-short, 80 moves
+# (4 seconds of animation), or viewer-animation, 400 moves (20 seconds).
 start_on_animation() {
     start_display
-    cp "$FIXTURES/viewer-animation.scr" "$WORK/path.scr"
+    cp "$FIXTURES/$1.scr" "$WORK/path.scr"
     cp "$FIXTURES/viewer-animation.drd" "$WORK/path.drd"
     SCRIPT=$WORK/path.scr
     seed_store XOffset=600 YOffset=-400 \
@@ -194,7 +196,7 @@ partly_drawn() {
 }
 
 case_animation() {
-    start_on_animation
+    start_on_animation viewer-animation-short
     press p
     wait_until 20 partly_drawn 0 || fail "P did not start an animated repaint"
     local first=$PARTIAL
@@ -215,7 +217,7 @@ case_animation() {
 }
 
 case_quit_during_animation() {
-    start_on_animation
+    start_on_animation viewer-animation
     press p
     wait_until 20 partly_drawn 0 || fail "P did not start an animated repaint"
     local pressed
