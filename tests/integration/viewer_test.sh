@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# One window test of the viewer: viewer_test.sh CASE (the cases are the
+# One window test of the viewer: viewer_test.sh CASE [ARG] (the cases are the
 # case_* functions below). Each case starts its own display, and a window
 # manager where a frame or maximising matters.
 set -euo pipefail
@@ -425,17 +425,18 @@ case_tail_too_long() {
     [ ! -e "$PELMORATH_DEBUG_OUTPUT" ] || fail "the debugger output was written"
 }
 
-# The SDL backend's geometry tests need a real X display, which the unit
-# tests do not have: here they get one, first bare, then under a window
-# manager, and none of them may skip.
-case_sdl_backend_geometry() {
+# sdl_geometry NAME: the SDL backend's geometry test SdlGeometryTest.NAME of
+# unit_user needs a real X display, which the unit tests do not have: here it
+# gets one, first bare, then under a window manager, and it may not skip.
+case_sdl_geometry() {
+    local name=${1:?usage: viewer_test.sh sdl_geometry TEST-NAME}
     : "${UNIT_USER:?UNIT_USER must name the unit_user test program}"
     start_display
     run_geometry() {
-        "$UNIT_USER" --gtest_filter='SdlGeometryTest.*' >"$WORK/gtest.txt" 2>&1 ||
-            fail "the geometry tests failed $1: $(tail -n 30 "$WORK/gtest.txt")"
-        grep -q '^\[  PASSED  \] 4 tests' "$WORK/gtest.txt" || fail "not all 4 geometry tests passed $1: $(tail -n 12 "$WORK/gtest.txt")"
-        ! grep -q 'SKIPPED' "$WORK/gtest.txt" || fail "a geometry test skipped $1: $(grep SKIPPED "$WORK/gtest.txt")"
+        "$UNIT_USER" --gtest_filter="SdlGeometryTest.$name" >"$WORK/gtest.txt" 2>&1 ||
+            fail "SdlGeometryTest.$name failed $1: $(tail -n 30 "$WORK/gtest.txt")"
+        ! grep -q 'SKIPPED' "$WORK/gtest.txt" || fail "SdlGeometryTest.$name skipped $1: $(grep SKIPPED "$WORK/gtest.txt")"
+        grep -q '^\[  PASSED  \] 1 test\.$' "$WORK/gtest.txt" || fail "SdlGeometryTest.$name did not run $1: $(tail -n 12 "$WORK/gtest.txt")"
     }
     run_geometry "without a window manager"
     start_window_manager
@@ -444,5 +445,5 @@ case_sdl_backend_geometry() {
 
 case=${1:?usage: viewer_test.sh CASE}
 declare -F "case_$case" >/dev/null || { echo "no case '$case'" >&2; exit 2; }
-"case_$case"
-echo "PASS: $case"
+"case_$case" "${@:2}"
+echo "PASS: $case${2:+ $2}"
