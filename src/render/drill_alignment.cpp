@@ -20,9 +20,9 @@ constexpr double WideMatchRadius = 1.5 * VoteBin;
 constexpr double PadCell = 2.0 * VoteBin;
 // Holes whose pads vote, blocks tried on a share of the holes, and offsets
 // then tried on all of them.
-constexpr std::size_t SampleHoles = 48;
+constexpr std::size_t SampleHoles = 32;
 constexpr std::size_t FewestSampleHoles = 12;
-constexpr std::size_t MostVotes = std::size_t{1} << 20;
+constexpr std::size_t MostVotes = std::size_t{1} << 19;
 constexpr std::size_t CandidateBlocks = 64;
 constexpr std::size_t TrialHoles = 512;
 constexpr std::size_t FinalCandidates = 6;
