@@ -91,6 +91,7 @@ Options ParseOptions(int argc, char** argv) {
             if (i + 1 >= argc) UsageError(name + " needs a value");
             value = argv[++i];
         }
+        if (name == "--align") UsageError("--align takes no value");
         const std::string bad = "bad value for " + name + ": '" + value + "'";
         if (name == "--png") {
             o.png = value;

@@ -270,6 +270,14 @@ TEST(RenderAlign, PrintsTheStatusLineAtTheOffsetFound) {
     }
 }
 
+TEST(RenderAlign, TakesNoValue) {
+    const Outcome o = Render("'" + ExampleScript + "' --align=1");
+    EXPECT_EQ(o.Code, 2);
+    EXPECT_EQ(o.Out, "");
+    EXPECT_EQ(o.Err.rfind("pelmorath-render: --align takes no value; usage: ", 0), 0u) << o.Err;
+    EXPECT_EQ(o.Err.find('\n'), o.Err.size() - 1) << o.Err;
+}
+
 TEST(RenderAlign, TheFrameIsTheOneAtThatOffset) {
     TempDir dir;
     const std::string example = "'" + ExampleScript + "'";
