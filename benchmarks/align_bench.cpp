@@ -64,18 +64,14 @@ bool PrepareAlignStage() {
     return a.Window != nullptr;
 }
 
-// The view of a first run, not mirrored, on the board.
+// The view of a first run, not mirrored, on the board; the palette stays.
 void StartView() {
-    PreviewStateRecord& s = PreviewState;
-    s.Scale = 1;
-    s.XOffset = s.YOffset = 0;
-    s.XDrillOffset = s.YDrillOffset = 0;
-    s.Mirrored = 0;
-    s.Painting = 0;
-    s.AnchorX = s.AnchorY = 0;
-    s.MouseX = s.MouseY = 0;
-    s.WindowHandle = TheAlignStage.Window;
-    std::snprintf(s.ScriptPath, sizeof s.ScriptPath, "%s", TheAlignStage.Script.c_str());
+    const PaletteObjects palette = PreviewState.Palette;
+    PreviewState = PreviewStateRecord{};
+    PreviewState.Palette = palette;
+    PreviewState.Mirrored = 0;
+    PreviewState.WindowHandle = TheAlignStage.Window;
+    std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", TheAlignStage.Script.c_str());
 }
 
 void SetBoardCounters(benchmark::State& state) {
