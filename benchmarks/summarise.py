@@ -30,7 +30,11 @@ ROWS = [
     ("paint_empty", "ours: repaint of an empty board (any size)"),
     ("floor_from_chars", "floor: std::from_chars, every number"),
     ("floor_fast_float", "floor: fast_float, every number"),
+    ("align", "ours: --align, 20,000 pads, ~10,000 holes"),
+    ("align_repaint", "ours: repaint of that board, Scale 1"),
 ]
+# Rows of one board of their own, the same in every column.
+ONE_BOARD = ("paint_empty", "align", "align_repaint")
 
 
 def run_benchmarks(build, inputs, repetitions, min_time):
@@ -126,7 +130,7 @@ def fmt_ms(ms):
 
 
 def key(family, size):
-    return family if family == "paint_empty" else "%s/%s" % (family, size)
+    return family if family in ONE_BOARD else "%s/%s" % (family, size)
 
 
 def cell(results, family, size):
@@ -245,6 +249,8 @@ def main():
         [ratio_cell(time_of(results, "paint_scale1", s), time_of(results, floor, s)) for s in SIZES])
     row("repaint Scale 40 / %s floor" % floor.replace("floor_", ""),
         [ratio_cell(time_of(results, "paint_scale40", s), time_of(results, floor, s)) for s in SIZES])
+    row("--align / repaint of its board", [ratio_cell(time_of(results, "align", s),
+                                                      time_of(results, "align_repaint", s)) for s in SIZES])
     row("peak RSS of pelmorath-render --size " + FRAME,
         [("%.2f MiB" % (rss[s][0] / 1024.0) if rss[s][0] is not None else rss[s][1]) if s in rss else "-"
          for s in SIZES])

@@ -27,7 +27,7 @@ bool ConvertCoordinateLine(const char* text, std::size_t length, int32_t* x, int
     return ScanDrillIntegerPadded(p + 1, end, y) != nullptr;
 }
 
-void ReadDrillLines(const char* drillPath) {
+void ReadDrillLines(const char* drillPath, HoleHandler hole) {
     TextFile file(DrillPieceLength);
     if (!file.Open(drillPath)) {
         std::fprintf(stderr, "couldn't get excellon file '%s'\n", drillPath);
@@ -40,7 +40,7 @@ void ReadDrillLines(const char* drillPath) {
         const char first = line.TextLength > 0 ? line.Data[0] : '\0';
         if (first == '%') continue;
         if (first == 'T') {
-            NextToolColour();
+            if (hole == nullptr) NextToolColour();
             continue;
         }
         int32_t rawX = 0;
@@ -52,6 +52,10 @@ void ReadDrillLines(const char* drillPath) {
         }
         const int x = SaturateToInt(rawX / CoordinateDivisor);
         const int y = SaturateToInt(rawY / CoordinateDivisor);
+        if (hole != nullptr) {
+            hole(x, y);
+            continue;
+        }
         if (firstHole) {
             s.LastX = x;
             s.LastY = y;
@@ -80,14 +84,16 @@ bool DrillPath(const char* scriptPath, char* out, std::size_t size) {
     return true;
 }
 
-void ReadDrillFile(const char* scriptPath) {
+void ReadDrillHoles(const char* scriptPath, HoleHandler hole) {
     char drillPath[DrillPathSize];
     if (DrillPath(scriptPath, drillPath, sizeof drillPath)) {
-        ReadDrillLines(drillPath);
+        ReadDrillLines(drillPath, hole);
         return;
     }
     // Longer than the viewer's own paths can be: built without the limit.
     std::string longPath(scriptPath);
     longPath.replace(longPath.size() - 3, 3, "drd");
-    ReadDrillLines(longPath.c_str());
+    ReadDrillLines(longPath.c_str(), hole);
 }
+
+void ReadDrillFile(const char* scriptPath) { ReadDrillHoles(scriptPath, nullptr); }

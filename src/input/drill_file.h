@@ -11,3 +11,8 @@ constexpr std::size_t DrillPathSize = 1024;
 bool DrillPath(const char* scriptPath, char* out, std::size_t size);
 
 void ReadDrillFile(const char* scriptPath);
+
+// The same reading, handing each hole in thou as read (neither mirrored nor
+// offset) to hole instead of plotting it; tool lines change nothing.
+typedef void (*HoleHandler)(int x, int y);
+void ReadDrillHoles(const char* scriptPath, HoleHandler hole);
