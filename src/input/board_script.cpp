@@ -8,8 +8,6 @@
 
 #include "input/number_scan.h"
 #include "input/text_file.h"
-#include "render/move_plotter.h"
-#include "render/preview_state.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,9 +22,17 @@ constexpr std::size_t ScriptPieceLength = 65535;
 static_assert(TextFile::Padding >= ScanPadding, "the scans read past the text");
 static_assert(TextFile::Padding >= 64, "the extent pass reads blocks of 64 past the text");
 
-// The points of a wire line from the cursor on. The list ends at the end
-// of the text or at the first text that is not a pair.
-void ReadPoints(const char* cursor, PointHandler point) {
+// The smallest X and Y found so far.
+struct Extent {
+    double MinX;
+    double MinY;
+};
+
+// The points of a wire line from the cursor on, each handed to point(x, y).
+// The list ends at the end of the text or at the first text that is not a
+// pair.
+template <class PointSink>
+void ReadPoints(const char* cursor, PointSink&& point) {
     double x = 0.0;
     double y = 0.0;
     const char* next = nullptr;
@@ -37,7 +43,7 @@ void ReadPoints(const char* cursor, PointHandler point) {
         y /= CoordinateDivisor;
         // A pair without its ")" (a last line without a line feed loses it)
         // still counts, and the list ends with it.
-        if (point != nullptr) point(x, y);
+        point(x, y);
         if (scan == PointScan::PointAtEnd) return;
         cursor = next;
     }
@@ -86,22 +92,24 @@ private:
     uint64_t bits_ = 0;
 };
 
-// The point list of length characters at cursor, handed to point exactly as
-// ReadPoints hands it. Each pair is read from the next "(" found ahead, not
+// The point list of length characters at cursor, handed to points exactly
+// as ReadPoints hands it. Each pair is read from the next "(" found ahead, not
 // from where the pair before it ended, so that reading one pair need not
 // wait for the one before; the two agree whenever the pair before ended at
 // that "(" (nothing but a plain pair and blanks lies between), which is
 // checked. Where they do not, or a pair is not plain, ReadPoints goes on.
 // The points are handed on a batch at a time.
-void ReadPointsAhead(const char* cursor, std::size_t length, PointHandler point) {
-    constexpr std::size_t Batch = 32;
+void ReadPointsAhead(const char* cursor, std::size_t length,
+                     void (*points)(const double* xs, const double* ys, std::size_t count)) {
+    constexpr std::size_t Batch = PointBatch;
     double xs[Batch];
     double ys[Batch];
+    const auto one = [points](double x, double y) { points(&x, &y, 1); };
     const char* const end = cursor + length;
     OpenParentheses opens(cursor, end);
     const char* at = opens.Next();
     if (at != cursor) {  // the list does not begin with a pair
-        ReadPoints(cursor, point);
+        ReadPoints(cursor, one);
         return;
     }
     for (;;) {
@@ -125,9 +133,9 @@ void ReadPointsAhead(const char* cursor, std::size_t length, PointHandler point)
             }
             at = open;
         }
-        for (std::size_t i = 0; i < n; ++i) point(xs[i], ys[i]);
+        if (n > 0) points(xs, ys, n);
         if (rest != nullptr) {
-            if (rest != end) ReadPoints(rest, point);
+            if (rest != end) ReadPoints(rest, one);
             return;
         }
     }
@@ -146,11 +154,16 @@ int64_t ExtentFloor(double min) {
     return k;
 }
 
-// The point list of the extent pass: TrackExtent on every pair, exactly, but
+// Lowers the extent to a point, as the exact pass does.
+void LowerExtent(Extent& s, double x, double y) {
+    if (x < s.MinX) s.MinX = x;
+    if (y < s.MinY) s.MinY = y;
+}
+
+// The point list of the extent pass: LowerExtent on every pair, exactly, but
 // a number whose integer part shows it cannot be a new smallest value is
 // only scanned, not converted.
-void ReadExtentPoints(const char* cursor) {
-    PreviewStateRecord& s = PreviewState;
+void ReadExtentPoints(const char* cursor, Extent& s) {
     int64_t floorX = ExtentFloor(s.MinX);
     int64_t floorY = ExtentFloor(s.MinY);
     double x = 0.0;
@@ -311,8 +324,7 @@ bool CheckPlainList(const char* cursor, std::size_t length, unsigned smallX, uns
 
 // True when the list was of the plain form and has been read; false (with
 // MinX and MinY untouched) otherwise.
-bool ReadPlainExtentPoints(const char* cursor, std::size_t length) {
-    PreviewStateRecord& s = PreviewState;
+bool ReadPlainExtentPoints(const char* cursor, std::size_t length, Extent& s) {
     int64_t floorX = ExtentFloor(s.MinX);
     int64_t floorY = ExtentFloor(s.MinY);
     if (floorX > 9 || floorY > 9) return false;
@@ -354,31 +366,33 @@ bool ReadPlainExtentPoints(const char* cursor, std::size_t length) {
 // Once neither smallest value is above zero, no number without a "-" can
 // lower one (its value is +0 or more, never a NaN), so a list without a
 // "-" cannot change the extent, whatever else is in it.
-bool NothingToLower(const char* cursor, std::size_t length) {
-    const PreviewStateRecord& s = PreviewState;
+bool NothingToLower(const char* cursor, std::size_t length, const Extent& s) {
     return s.MinX <= 0.0 && s.MinY <= 0.0 && std::memchr(cursor, '-', length) == nullptr;
 }
 
 // The extent pass over one point list of length characters at cursor.
-void ReadLineExtent(const char* cursor, std::size_t length) {
-    if (NothingToLower(cursor, length)) return;
+void ReadLineExtent(const char* cursor, std::size_t length, Extent& s) {
+    if (NothingToLower(cursor, length, s)) return;
 #if defined(__SSE2__)
-    if (ReadPlainExtentPoints(cursor, length)) return;
+    if (ReadPlainExtentPoints(cursor, length, s)) return;
 #endif
-    ReadExtentPoints(cursor);
+    ReadExtentPoints(cursor, s);
 }
 
-}  // namespace
-
-void ReadBoardScript(const char* path, WireStartHandler wireStart, PointHandler point,
-                     WireEndHandler wireEnd) {
+// The reading of a script: the point list of every wire line, as length
+// characters at cursor, goes to wireLine(cursor, length).
+template <class WireLine>
+ReadOutcome ReadWireLines(const char* path, WireLine&& wireLine) {
     TextFile file(ScriptPieceLength);
     if (!file.Open(path)) {
         std::fprintf(stderr, "cannot open '%s'\n", path);
-        return;
+        return {ReadEnd::CannotOpen, 0};
     }
+    long lineNumber = 1;  // the line the next piece belongs to
     TextLine line;
     while (file.Next(&line)) {
+        const long pieceLine = lineNumber;
+        if (line.Length > 0 && line.Data[line.Length - 1] == '\n') ++lineNumber;
         // The last character of the text goes, whatever it is; a NUL in its
         // place ends the text for everything below.
         char* const text = line.Data;
@@ -387,40 +401,41 @@ void ReadBoardScript(const char* path, WireStartHandler wireStart, PointHandler 
         if (std::strncmp(text, "layer", 5) == 0 || std::strncmp(text, "set", 3) == 0) continue;
         if (std::strncmp(text, "wire", 4) != 0) {
             std::fprintf(stderr, "unknown command in script\n");
-            return;
+            return {ReadEnd::BadLine, pieceLine};
         }
         const char* cursor = SkipBlanks(text + 4);
-        const std::size_t length = static_cast<std::size_t>(text + line.TextLength - 1 - cursor);
-        if (wireStart != nullptr) wireStart();
+        wireLine(cursor, static_cast<std::size_t>(text + line.TextLength - 1 - cursor));
+    }
+    return {};
+}
+
+}  // namespace
+
+ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handlers) {
+    return ReadWireLines(path, [&handlers](const char* cursor, std::size_t length) {
+        if (handlers.WireStart != nullptr) handlers.WireStart();
         // Without a point handler nothing depends on the points.
-        if (point == TrackExtent) {
-            ReadLineExtent(cursor, length);
-        } else if (point != nullptr) {
-            ReadPointsAhead(cursor, length, point);
-        }
-        if (wireEnd != nullptr) wireEnd();
-    }
+        if (handlers.Points != nullptr) ReadPointsAhead(cursor, length, handlers.Points);
+        if (handlers.WireEnd != nullptr) handlers.WireEnd();
+    });
 }
 
-void TrackExtent(double x, double y) {
-    PreviewStateRecord& s = PreviewState;
-    if (x < s.MinX) s.MinX = x;
-    if (y < s.MinY) s.MinY = y;
+ReadOutcome ReadBoardExtent(const char* path, double* minX, double* minY) {
+    Extent extent{*minX, *minY};
+    const ReadOutcome outcome =
+        ReadWireLines(path, [&extent](const char* cursor, std::size_t length) { ReadLineExtent(cursor, length, extent); });
+    *minX = extent.MinX;
+    *minY = extent.MinY;
+    return outcome;
 }
 
-void BeginWire() { PreviewState.WireStart = 1; }
-
-[[gnu::flatten]] void PlotScriptPoint(double x, double y) {
-    PreviewStateRecord& s = PreviewState;
-    const int thouX = SaturateToInt((x - s.MinX) * ThouPerMillimetre);
-    const int thouY = SaturateToInt((y - s.MinY) * ThouPerMillimetre);
-    MirrorMove(WrapSub(thouX, s.LastX), WrapSub(thouY, s.LastY));
-    s.LastX = thouX;
-    s.LastY = thouY;
-    if (s.WireStart) {
-        StartMilling();
-        s.WireStart = 0;
-    }
+ReadOutcome ReadBoardExtentExact(const char* path, double* minX, double* minY) {
+    Extent extent{*minX, *minY};
+    const ReadOutcome outcome = ReadWireLines(path, [&extent](const char* cursor, std::size_t) {
+        ReadPoints(cursor, [&extent](double x, double y) { LowerExtent(extent, x, y); });
+    });
+    *minX = extent.MinX;
+    *minY = extent.MinY;
+    return outcome;
 }
 
-void EndWire() { StopMilling(); }

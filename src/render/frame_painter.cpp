@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "input/board_script.h"
-#include "input/drill_file.h"
+#include "render/job_plotter.h"
 #include "render/move_plotter.h"
 #include "render/preview_state.h"
 
@@ -82,25 +81,6 @@ LRESULT PaintFrame(HWND window) {
     int exitCode = 0;
     if (TakeAnimationQuit(&exitCode)) PostQuitMessage(exitCode);
     return 1;
-}
-
-void PlotJob(const char* path) {
-    PreviewStateRecord& s = PreviewState;
-    s.MinX = 30000.0;
-    s.MinY = 30000.0;
-    s.LastX = 0;
-    s.LastY = 0;
-    ReadBoardScript(path, nullptr, TrackExtent, nullptr);
-    ReadBoardScript(path, BeginWire, PlotScriptPoint, EndWire);
-    ApplyDrillOffset();
-    ReadDrillFile(path);
-}
-
-void ApplyDrillOffset() {
-    PreviewStateRecord& s = PreviewState;
-    s.MarkDrillStart = 1;
-    s.PenX = WrapAdd(s.PenX, s.XDrillOffset);
-    s.PenY = WrapAdd(s.PenY, s.YDrillOffset);
 }
 
 void ShowMeasurement(int x, int y) {
