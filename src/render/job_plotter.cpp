@@ -4,6 +4,7 @@
 #include "input/drill_file.h"
 #include "render/move_plotter.h"
 #include "render/preview_state.h"
+#include "render/screen_mapping.h"
 
 namespace {
 
