@@ -7,11 +7,8 @@
 #include <cstring>
 
 #include "input/number_scan.h"
+#include "input/plain_pair.h"
 #include "input/text_file.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -21,6 +18,7 @@ constexpr std::size_t ScriptPieceLength = 65535;
 
 static_assert(TextFile::Padding >= ScanPadding, "the scans read past the text");
 static_assert(TextFile::Padding >= 64, "the extent pass reads blocks of 64 past the text");
+static_assert(ScriptPieceLength <= MaxPlainListLength, "a whole line is checked at once");
 
 // The smallest X and Y found so far.
 struct Extent {
@@ -48,49 +46,6 @@ void ReadPoints(const char* cursor, PointSink&& point) {
         cursor = next;
     }
 }
-
-#if defined(__SSE2__)
-// The 16 comparison results of v, one bit each.
-inline uint64_t Mask16(__m128i v) { return static_cast<uint16_t>(_mm_movemask_epi8(v)); }
-#endif
-
-// The "(" of a point list in order, found ahead of the reading.
-class OpenParentheses {
-public:
-    OpenParentheses(const char* begin, const char* end) : base_(begin), end_(end) { bits_ = Block(base_); }
-    // The first "(" after the last one handed out (the first of all at the
-    // start), or end when there is none.
-    const char* Next() {
-        while (bits_ == 0) {
-            base_ += 64;
-            if (base_ >= end_) return end_;
-            bits_ = Block(base_);
-        }
-        const char* const open = base_ + std::countr_zero(bits_);
-        bits_ &= bits_ - 1;
-        return open;
-    }
-
-private:
-    // The "(" among the 64 characters at p that lie before end.
-    uint64_t Block(const char* p) const {
-        uint64_t bits = 0;
-#if defined(__SSE2__)
-        for (unsigned part = 0; part < 4; ++part) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-            bits |= Mask16(_mm_cmpeq_epi8(v, _mm_set1_epi8('('))) << (16 * part);
-        }
-#else
-        for (unsigned i = 0; i < 64; ++i) bits |= static_cast<uint64_t>(p[i] == '(') << i;
-#endif
-        const std::size_t left = static_cast<std::size_t>(end_ - p);
-        return left >= 64 ? bits : bits & ((uint64_t{1} << left) - 1);
-    }
-
-    const char* base_;
-    const char* end_;
-    uint64_t bits_ = 0;
-};
 
 // The point list of length characters at cursor, handed to points exactly
 // as ReadPoints hands it. Each pair is read from the next "(" found ahead, not
@@ -188,140 +143,12 @@ void ReadExtentPoints(const char* cursor, Extent& s) {
 }
 
 #if defined(__SSE2__)
-// The extent pass over a whole point list of the plain form that boards are
-// written in, 64 characters at a time: pairs "(" N " " N ")" one blank
-// apart, blanks after the last, each N an optional "-", digits, "." and
-// digits. In that form every pair is a point and the list ends with the
-// text, so only the numbers that can be a new smallest value need reading:
-// those with a "-", and while the floor is f (1 to 9), those beginning with
-// a digit below f (a number beginning with the digit d is at least d). Any
-// other text is left to the pair by pair reading.
-
-struct BlockClasses {
-    uint64_t Digit = 0, Minus = 0, Point = 0, Space = 0, Open = 0, Close = 0;
-    uint64_t SmallX = 0, SmallY = 0;  // digits below the floors
-};
-
-// Digits whose value is below limit (0 to 9).
-inline uint64_t DigitsBelow(__m128i digit, unsigned limit) {
-    if (limit == 0) return 0;
-    const __m128i top = _mm_set1_epi8(static_cast<char>(limit - 1));
-    return Mask16(_mm_cmpeq_epi8(_mm_min_epu8(digit, top), digit));
-}
-
-inline BlockClasses ClassifyBlock(const char* p, unsigned smallX, unsigned smallY) {
-    BlockClasses k;
-    for (unsigned part = 0; part < 4; ++part) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-        const __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-        const unsigned shift = 16 * part;
-        k.Digit |= Mask16(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit)) << shift;
-        k.Minus |= Mask16(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))) << shift;
-        k.Point |= Mask16(_mm_cmpeq_epi8(v, _mm_set1_epi8('.'))) << shift;
-        k.Space |= Mask16(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))) << shift;
-        k.Open |= Mask16(_mm_cmpeq_epi8(v, _mm_set1_epi8('('))) << shift;
-        k.Close |= Mask16(_mm_cmpeq_epi8(v, _mm_set1_epi8(')'))) << shift;
-        k.SmallX |= DigitsBelow(digit, smallX) << shift;
-        k.SmallY |= DigitsBelow(digit, smallY) << shift;
-    }
-    return k;
-}
-
-inline uint64_t PrefixXor(uint64_t x) {
-    x ^= x << 1;
-    x ^= x << 2;
-    x ^= x << 4;
-    x ^= x << 8;
-    x ^= x << 16;
-    x ^= x << 32;
-    return x;
-}
-
-// Characters that must take turns: the parity of how many came before each
-// position, carried from block to block.
-struct Turns {
-    uint64_t Carry = 0;  // all ones after an odd count
-    uint64_t Before(uint64_t bits) {
-        const uint64_t through = PrefixXor(bits) ^ Carry;
-        Carry = 0 - (through >> 63);
-        return through ^ bits;
-    }
-};
-
-constexpr std::size_t MaxBlocks = (ScriptPieceLength + 63) / 64;
-
-// What the check of a plain list notes, block by block of 64 characters:
-// the first characters of the numbers to read.
-struct PlainList {
-    std::size_t Blocks = 0;
-    uint64_t ReadX[MaxBlocks];
-    uint64_t ReadY[MaxBlocks];
-};
-
-// True when [cursor, cursor + length) is a point list of the plain form.
-// smallX and smallY (0 to 9): also note the numbers that begin with a digit
-// below them.
-bool CheckPlainList(const char* cursor, std::size_t length, unsigned smallX, unsigned smallY, PlainList* list) {
-    if (length == 0 || cursor[0] != '(' || length > MaxBlocks * 64) return false;
-    const std::size_t blocks = (length + 63) / 64;
-    uint64_t prevDigit = 0, prevMinus = 0, prevPoint = 0, prevOpen = 0, prevClose = 0, prevInner = 0;
-    uint64_t prevOuter = 1;  // the list begins as if after a blank between pairs
-    Turns parentheses, separators, points;
-    for (std::size_t b = 0; b < blocks; ++b) {
-        const BlockClasses k = ClassifyBlock(cursor + 64 * b, smallX, smallY);
-        const std::size_t left = length - 64 * b;
-        const uint64_t valid = left >= 64 ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
-        const uint64_t d = k.Digit & valid, m = k.Minus & valid, pt = k.Point & valid, sp = k.Space & valid,
-                       o = k.Open & valid, c = k.Close & valid;
-        if ((d | m | pt | sp | o | c) != valid) return false;
-        // The class of the character before each position.
-        const uint64_t pd = (d << 1) | prevDigit, pm = (m << 1) | prevMinus, ppt = (pt << 1) | prevPoint,
-                       po = (o << 1) | prevOpen, pc = (c << 1) | prevClose;
-        const uint64_t inner = sp & pd;  // the blank between X and Y
-        const uint64_t outer = sp & ~inner;
-        const uint64_t pInner = (inner << 1) | prevInner, pOuter = (outer << 1) | prevOuter;
-        uint64_t bad = 0;
-        bad |= po & ~(m | d);          // "(" then a number
-        bad |= pm & ~d;                // "-" then a digit
-        bad |= ppt & ~d;               // "." then a digit
-        bad |= pt & ~pd;               // and a digit before it
-        bad |= m & ~(po | pInner);     // a sign begins X or Y only
-        bad |= pd & ~(d | pt | sp | c);
-        bad |= c & ~pd;                // Y then ")"
-        bad |= pc & ~sp;               // ")" then a blank
-        bad |= pInner & ~(m | d);      // exactly one blank between X and Y
-        bad |= outer & ~(pc | pOuter);  // blanks between pairs follow ")"
-        bad |= pOuter & ~(o | sp);     // and are followed by "(" or blanks
-        bad |= o & ~pOuter;
-        // Positions past the end are judged below, by the last character.
-        if ((bad & valid) != 0) return false;
-        // "(" and ")" take turns, as do the blank between X and Y and ")",
-        // and "." with those two: so each pair has its two numbers, each
-        // with its one point.
-        const uint64_t open = parentheses.Before(o | c);
-        if ((o & open) != 0 || (c & ~open) != 0) return false;
-        const uint64_t inY = separators.Before(inner | c);
-        if ((inner & inY) != 0 || (c & ~inY) != 0) return false;
-        const uint64_t pointSeen = points.Before(pt | inner | c);
-        if ((pt & pointSeen) != 0 || ((inner | c) & ~pointSeen) != 0) return false;
-
-        list->ReadX[b] = po & (m | (k.SmallX & valid));
-        list->ReadY[b] = pInner & (m | (k.SmallY & valid));
-
-        prevDigit = d >> 63;
-        prevMinus = m >> 63;
-        prevPoint = pt >> 63;
-        prevOpen = o >> 63;
-        prevClose = c >> 63;
-        prevInner = inner >> 63;
-        prevOuter = outer >> 63;
-    }
-    const char last = cursor[length - 1];
-    if ((last != ')' && last != ' ') || parentheses.Carry != 0) return false;
-    list->Blocks = blocks;
-    return true;
-}
-
+// The extent pass over a whole point list of the plain shape (see
+// CheckPlainList). In that shape every pair is a point and the list ends
+// with the text, so only the numbers that can be a new smallest value need
+// reading: those with a "-", and while the floor is f (1 to 9), those
+// beginning with a digit below f (a number beginning with the digit d is at
+// least d). Any other text is left to the pair by pair reading.
 // True when the list was of the plain form and has been read; false (with
 // MinX and MinY untouched) otherwise.
 bool ReadPlainExtentPoints(const char* cursor, std::size_t length, Extent& s) {
@@ -422,8 +249,8 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
 
 ReadOutcome ReadBoardExtent(const char* path, double* minX, double* minY) {
     Extent extent{*minX, *minY};
-    const ReadOutcome outcome =
-        ReadWireLines(path, [&extent](const char* cursor, std::size_t length) { ReadLineExtent(cursor, length, extent); });
+    const ReadOutcome outcome = ReadWireLines(
+        path, [&extent](const char* cursor, std::size_t length) { ReadLineExtent(cursor, length, extent); });
     *minX = extent.MinX;
     *minY = extent.MinY;
     return outcome;

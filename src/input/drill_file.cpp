@@ -19,9 +19,9 @@ constexpr std::size_t DrillPieceLength = 1023;
 bool ConvertCoordinateLine(const char* text, std::size_t length, int32_t* x, int32_t* y) {
     const char* const end = text + length;
     if (length == 0 || text[0] != 'X') return false;
-    const char* p = ScanDrillIntegerPadded(text + 1, end, x);
+    const char* p = ScanDrillInteger(text + 1, end, x);
     if (p == nullptr || p == end || *p != 'Y') return false;
-    return ScanDrillIntegerPadded(p + 1, end, y) != nullptr;
+    return ScanDrillInteger(p + 1, end, y) != nullptr;
 }
 
 ReadOutcome ReadDrillLines(const char* drillPath, const DrillFileHandlers& handlers) {

@@ -391,7 +391,7 @@ std::vector<std::string> ReferenceEvents(const std::string& content, std::string
         events.push_back("start");
         const char* cursor = SkipBlanks(piece.c_str() + 4);
         double x, y;
-        while (*cursor != '\0' && ScanScriptPair(cursor, &x, &y) != nullptr) {
+        while (*cursor != '\0' && ScanScriptPairExact(cursor, &x, &y) != nullptr) {
             events.push_back(PointText(x / CoordinateDivisor, y / CoordinateDivisor));
             const char* close = std::strchr(cursor, ')');
             if (close == nullptr) break;
