@@ -79,7 +79,7 @@ void ReadPointsAhead(const char* cursor, std::size_t length,
             ++n;
             // Usually one blank lies between the pairs.
             const char* const open = opens.Next();
-            if (open != after + 1 || *after != ' ') {
+            if (open != after + 1 || *after != PlainShape::Separator) {
                 const char* const next = SkipBlanks(after);
                 if (next != open) {
                     rest = next;
