@@ -30,6 +30,9 @@ struct PlainShape {
     static constexpr unsigned MaxDigits = 8;
 };
 
+// The longest point list CheckPlainList takes at once.
+constexpr std::size_t MaxPlainListLength = 65535;
+
 // Every power of ten up to 1e22 is exact in a double.
 constexpr double ExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -318,8 +321,6 @@ private:
 };
 
 #if defined(__SSE2__)
-// The longest list checked at once.
-constexpr std::size_t MaxPlainListLength = 65535;
 constexpr std::size_t MaxBlocks = (MaxPlainListLength + 63) / 64;
 
 // What the check of a plain list notes, block by block of 64 characters:
