@@ -298,7 +298,7 @@ TEST(BoardScriptExtent, ListsWithoutAMinusSign) {
     const std::string lowered = dir.Write("lowered.scr", cases[0].Script);
     double minX = 0.5, minY = -1.0;
     ReadBoardExtent(lowered.c_str(), &minX, &minY);
-    EXPECT_EQ(minX, 0.1040 / 1.04);
+    EXPECT_EQ(minX, 0.09999999999999999);  // 0.1040 / 1.04, rounded
 }
 
 std::string PlainNumber(std::mt19937& random, bool negatives) {

@@ -70,7 +70,8 @@ TEST_F(BoardScriptPasses, ExtentAndThou) {
         std::vector<TracedMove> Moves;
     } cases[] = {
         {"no points", "layer 1\nwire\n", 30000.0, 30000.0, {}},
-        {"negative corner", "wire (-10.4 5.2) (0 -5.2)\n", -10.4 / CoordinateDivisor, -5.2 / CoordinateDivisor, {{false, 0, 393}, {true, 393, -393}}},
+        {"negative corner", "wire (-10.4 5.2) (0 -5.2)\n", -10.0, -5.0,
+         {{false, 0, 393}, {true, 393, -393}}},
         {"all X above the reset value", "wire (41600 1.04) (41600 2.08)\n", 30000.0, 1.0,
          {{false, 393700, 0}, {true, 0, 39}}},
         {"25.4 mm and 26.416 mm", "wire (0 0)\nwire (25.4 26.416)\n", 0.0, 0.0,
