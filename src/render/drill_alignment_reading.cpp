@@ -8,7 +8,9 @@
 #include "input/board_script.h"
 #include "input/drill_file.h"
 #include "render/drill_alignment.h"
+#include "render/job_plotter.h"
 #include "render/preview_state.h"
+#include "render/screen_mapping.h"
 
 namespace {
 
@@ -33,57 +35,63 @@ AlignmentReadingState AlignmentReading;
 
 std::string LastAlignmentNote;
 
+// A pad's sides in scaled millimetres, with a thou to spare for the
+// truncation to thou.
+constexpr double MaxPadSpan = (MaxPadSize + 1.0) / ThouPerMillimetre;
+
+void TakeWirePoint(double x, double y) {
+    AlignmentReadingState& s = AlignmentReading;
+    if (x < s.MinX) s.MinX = x;
+    if (y < s.MinY) s.MinY = y;
+    s.AnyPoint = true;
+    s.LastX = x;
+    s.LastY = y;
+    if (!s.WireSmall) return;
+    if (s.Wire.empty()) {
+        s.WireMinX = s.WireMaxX = x;
+        s.WireMinY = s.WireMaxY = y;
+    }
+    s.WireMinX = std::min(s.WireMinX, x);
+    s.WireMaxX = std::max(s.WireMaxX, x);
+    s.WireMinY = std::min(s.WireMinY, y);
+    s.WireMaxY = std::max(s.WireMaxY, y);
+    if (s.WireMaxX - s.WireMinX > MaxPadSpan || s.WireMaxY - s.WireMinY > MaxPadSpan) {
+        s.WireSmall = false;
+        s.Wire.clear();
+        return;
+    }
+    s.Wire.push_back(x);
+    s.Wire.push_back(y);
+}
+
 }  // namespace
 
 AlignmentInput ReadAlignmentInput(const char* scriptPath, bool mirrored) {
     AlignmentReadingState& r = AlignmentReading;
     r = AlignmentReadingState();
-    // A pad's sides in scaled millimetres, with a thou to spare for the
-    // truncation to thou.
-    constexpr double MaxPadSpan = (MaxPadSize + 1.0) / ThouPerMillimetre;
-
     // One reading of the script: the extent as the repaint finds it, the end
     // of the path, and the small wires that may be pads.
-    ReadBoardScript(
-        scriptPath,
-        [] {
-            AlignmentReading.Wire.clear();
-            AlignmentReading.WireSmall = true;
-        },
-        [](double x, double y) {
-            AlignmentReadingState& s = AlignmentReading;
-            if (x < s.MinX) s.MinX = x;
-            if (y < s.MinY) s.MinY = y;
-            s.AnyPoint = true;
-            s.LastX = x;
-            s.LastY = y;
-            if (!s.WireSmall) return;
-            if (s.Wire.empty()) {
-                s.WireMinX = s.WireMaxX = x;
-                s.WireMinY = s.WireMaxY = y;
-            }
-            s.WireMinX = std::min(s.WireMinX, x);
-            s.WireMaxX = std::max(s.WireMaxX, x);
-            s.WireMinY = std::min(s.WireMinY, y);
-            s.WireMaxY = std::max(s.WireMaxY, y);
-            if (s.WireMaxX - s.WireMinX > MaxPadSpan || s.WireMaxY - s.WireMinY > MaxPadSpan) {
-                s.WireSmall = false;
-                s.Wire.clear();
-                return;
-            }
-            s.Wire.push_back(x);
-            s.Wire.push_back(y);
-        },
-        [] {
-            AlignmentReadingState& s = AlignmentReading;
-            if (!s.WireSmall || s.Wire.size() < 8) return;
-            s.Candidates.insert(s.Candidates.end(), s.Wire.begin(), s.Wire.end());
-            s.CandidateEnds.push_back(s.Candidates.size());
-        });
-    ReadDrillHoles(scriptPath, [](int x, int y) {
-        AlignmentReading.Holes.push_back(x);
-        AlignmentReading.Holes.push_back(y);
-    });
+    BoardScriptHandlers wires;
+    wires.WireStart = [] {
+        AlignmentReading.Wire.clear();
+        AlignmentReading.WireSmall = true;
+    };
+    wires.Points = [](const double* xs, const double* ys, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) TakeWirePoint(xs[i], ys[i]);
+    };
+    wires.WireEnd = [] {
+        AlignmentReadingState& s = AlignmentReading;
+        if (!s.WireSmall || s.Wire.size() < 8) return;
+        s.Candidates.insert(s.Candidates.end(), s.Wire.begin(), s.Wire.end());
+        s.CandidateEnds.push_back(s.Candidates.size());
+    };
+    ReadBoardScript(scriptPath, wires);
+    DrillFileHandlers holes;
+    holes.Hole = [](double x, double y) {
+        AlignmentReading.Holes.push_back(SaturateToInt(x));
+        AlignmentReading.Holes.push_back(SaturateToInt(y));
+    };
+    ReadDrillFile(scriptPath, holes);
 
     // The drawing's mapping: thou from the smallest corner, truncated as each
     // point is, X negated when mirrored.
