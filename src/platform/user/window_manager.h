@@ -21,7 +21,7 @@ namespace pelmorath::user {
 
 // The largest client width or height a window's framebuffer takes. Larger
 // sizes are kept in the window rectangle but the framebuffer stops there.
-constexpr int kMaxClientSide = 16384;
+constexpr int MaxClientSide = 16384;
 
 struct WindowClassRecord {
     std::string Name;
@@ -143,7 +143,7 @@ DWORD MessageTime();
 // Clamps a requested client side to what a framebuffer takes.
 inline int ClampClientSide(long long side) {
     if (side < 0) return 0;
-    if (side > kMaxClientSide) return kMaxClientSide;
+    if (side > MaxClientSide) return MaxClientSide;
     return static_cast<int>(side);
 }
 // x + width as a LONG, saturating.
@@ -154,9 +154,9 @@ inline LONG SaturatedEdge(long long start, long long extent) {
     return static_cast<LONG>(edge);
 }
 
-// Resets the message queue (ResetWindowsForTest).
+// For ResetWindowsForTest (test_hooks.cpp), which resets both: forgets
+// every window, class and backend state, and empties the message queue.
+void ResetWindowTable();
 void ResetQueue();
-// Drops every queued message of a window that is going away.
-void DropMessagesOf(HWND window);
 
 }  // namespace pelmorath::user

@@ -2,7 +2,7 @@
 // RegisterClassExA, CreateWindowExA, ShowWindow, MoveWindow, GetWindowRect,
 // GetClientRect, IsZoomed, InvalidateRect, BeginPaint, EndPaint, GetDC,
 // ReleaseDC, DefWindowProcA, LoadCursorA, GetWindowPixels,
-// SelectWindowBackend, SetOffscreenZoomed and ResetWindowsForTest.
+// SelectWindowBackend and SetOffscreenZoomedForTest.
 //
 // Every window has its own device context (as with CS_OWNDC, whatever the
 // class style says): BeginPaint and GetDC hand out the same handle, and its
@@ -19,6 +19,7 @@
 #include <new>
 #include <strings.h>
 
+#include "platform/test_hooks.h"
 #include "platform/user/window_manager.h"
 
 namespace pelmorath::user {
@@ -30,7 +31,7 @@ struct WindowTable {
     // kept by the program never points at freed memory.
     std::vector<std::unique_ptr<WindowRecord>> Gone;
     std::vector<WindowClassRecord> Classes;
-    // Handles are never reused, not even across ResetWindowsForTest.
+    // Handles are never reused, not even across ResetWindowTable.
     uintptr_t NextHandle = 0x10010;
     Backend* Selected = nullptr;
 };
@@ -184,7 +185,6 @@ void DestroyWindowRecord(WindowRecord& w) {
     const HWND handle = w.Handle;
     if (w.Class.Proc != nullptr) w.Class.Proc(handle, WM_DESTROY, 0, 0);
     if (w.Owner != nullptr) w.Owner->Destroy(w);
-    DropMessagesOf(handle);
     WindowTable& t = Table();
     auto it = t.Live.find(reinterpret_cast<uintptr_t>(handle));
     if (it != t.Live.end()) {
@@ -461,14 +461,14 @@ bool SelectWindowBackend(WindowBackend backend) {
     return false;
 }
 
-void SetOffscreenZoomed(HWND window, bool zoomed) {
+void SetOffscreenZoomedForTest(HWND window, bool zoomed) {
     WindowRecord* w = FindWindowRecord(window);
     if (w == nullptr || w->Owner->Kind() != WindowBackend::Offscreen) return;
     w->Zoomed = zoomed;
 }
 
-void ResetWindowsForTest() {
-    user::WindowTable& t = user::Table();
+void user::ResetWindowTable() {
+    WindowTable& t = Table();
     for (auto& entry : t.Live) {
         WindowRecord& w = *entry.second;
         w.Destroyed = true;
@@ -483,7 +483,6 @@ void ResetWindowsForTest() {
     t.Live.clear();
     t.Gone.clear();
     t.Classes.clear();
-    user::OffscreenBackend().Reset();
-    if (t.Selected != nullptr && t.Selected != &user::OffscreenBackend()) t.Selected->Reset();
-    user::ResetQueue();
+    OffscreenBackend().Reset();
+    if (t.Selected != nullptr && t.Selected != &OffscreenBackend()) t.Selected->Reset();
 }

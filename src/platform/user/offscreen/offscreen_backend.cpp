@@ -3,11 +3,12 @@
 // and its framebuffer; CreateWindowExA's and MoveWindow's width and height
 // are the client size (there is no frame), and the rectangle is kept as
 // given. Input arrives only as messages posted or queued by the program;
-// GetAsyncKeyState answers what SetOffscreenKeyState set.
+// GetAsyncKeyState answers what SetOffscreenKeyStateForTest set.
 // Left out: a screen, a frame, minimised and maximised rectangles (the state
 // changes, the rectangle does not).
 #include <array>
 
+#include "platform/test_hooks.h"
 #include "platform/user/window_manager.h"
 
 namespace pelmorath::user {
@@ -93,7 +94,7 @@ Backend& OffscreenBackend() { return Instance(); }
 
 }  // namespace pelmorath::user
 
-void SetOffscreenKeyState(int virtualKey, bool down) {
+void SetOffscreenKeyStateForTest(int virtualKey, bool down) {
     auto& keys = pelmorath::user::Instance().Keys;
     if (virtualKey < 0 || virtualKey >= static_cast<int>(keys.size())) return;
     keys[static_cast<size_t>(virtualKey)] = down;

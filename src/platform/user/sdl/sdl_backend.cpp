@@ -39,8 +39,8 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "platform/test_hooks.h"
 #include "platform/user/sdl/sdl_keys.h"
-#include "platform/user/sdl/sdl_test_hooks.h"
 #include "platform/user/window_manager.h"
 
 namespace pelmorath::user {
@@ -63,8 +63,8 @@ struct SdlWindow {
     int Presents = 0;
 };
 
-constexpr uint32_t kMouseKeyShift = 0x0004;  // MK_SHIFT
-constexpr uint32_t kMouseKeyControl = 0x0008;  // MK_CONTROL
+constexpr uint32_t MouseKeyShift = 0x0004;  // MK_SHIFT
+constexpr uint32_t MouseKeyControl = 0x0008;  // MK_CONTROL
 
 std::string Utf8Title(const std::string& text) {
     // Narrow text is taken as UTF-8 when it is valid UTF-8, else as Latin-1.
@@ -513,8 +513,8 @@ public:
         if ((buttons & SDL_BUTTON_RMASK) != 0) keys |= 0x0002;
         if ((buttons & SDL_BUTTON_MMASK) != 0) keys |= 0x0010;
         const SDL_Keymod mod = SDL_GetModState();
-        if ((mod & KMOD_SHIFT) != 0) keys |= kMouseKeyShift;
-        if ((mod & KMOD_CTRL) != 0) keys |= kMouseKeyControl;
+        if ((mod & KMOD_SHIFT) != 0) keys |= MouseKeyShift;
+        if ((mod & KMOD_CTRL) != 0) keys |= MouseKeyControl;
         return keys;
     }
 
@@ -613,9 +613,8 @@ SdlWindow* TestWindow(HWND window) {
     return Sdl::Data(*w);
 }
 
-}  // namespace
-
-bool PushKeyForTest(HWND window, const char* keyName, bool down, bool repeat, unsigned modifiers) {
+bool PushKeyEvent(HWND window, SDL_Keycode symbol, SDL_Scancode scancode, bool down, bool repeat,
+                  unsigned modifiers) {
     SdlWindow* data = TestWindow(window);
     if (data == nullptr) return false;
     SDL_Event e{};
@@ -623,14 +622,27 @@ bool PushKeyForTest(HWND window, const char* keyName, bool down, bool repeat, un
     e.key.windowID = data->Id;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.repeat = repeat ? 1 : 0;
-    e.key.keysym.sym = SDL_GetKeyFromName(keyName);
-    e.key.keysym.scancode = SDL_GetScancodeFromName(keyName);
+    e.key.keysym.sym = symbol;
+    e.key.keysym.scancode = scancode;
     Uint16 mod = KMOD_NONE;
-    if ((modifiers & kTestShift) != 0) mod |= KMOD_LSHIFT;
-    if ((modifiers & kTestControl) != 0) mod |= KMOD_LCTRL;
-    if ((modifiers & kTestAlt) != 0) mod |= KMOD_LALT;
+    if ((modifiers & TestShift) != 0) mod |= KMOD_LSHIFT;
+    if ((modifiers & TestControl) != 0) mod |= KMOD_LCTRL;
+    if ((modifiers & TestAlt) != 0) mod |= KMOD_LALT;
     e.key.keysym.mod = mod;
-    return e.key.keysym.sym != SDLK_UNKNOWN && SDL_PushEvent(&e) == 1;
+    return SDL_PushEvent(&e) == 1;
+}
+
+}  // namespace
+
+bool PushKeyForTest(HWND window, const char* keyName, bool down, bool repeat, unsigned modifiers) {
+    const SDL_Keycode symbol = SDL_GetKeyFromName(keyName);
+    if (symbol == SDLK_UNKNOWN) return false;
+    return PushKeyEvent(window, symbol, SDL_GetScancodeFromName(keyName), down, repeat, modifiers);
+}
+
+bool PushKeySymbolForTest(HWND window, int32_t symbol, int scancode, bool down, unsigned modifiers) {
+    return PushKeyEvent(window, static_cast<SDL_Keycode>(symbol), static_cast<SDL_Scancode>(scancode),
+                        down, false, modifiers);
 }
 
 bool PushMouseMotionForTest(HWND window, int x, int y) {

@@ -230,6 +230,76 @@ TEST_F(MessageQueueTest, MouseMovesMergeButClicksDoNot) {
     EXPECT_EQ(taken[2].lParam, 0x00040004);
 }
 
+TEST_F(MessageQueueTest, MouseMovesOfTwoWindowsStaySeparate) {
+    using pelmorath::user::QueueInput;
+    HWND other = ShownWindow();
+    QueueInput(window_, WM_MOUSEMOVE, 0, 0x00010001);
+    QueueInput(other, WM_MOUSEMOVE, 0, 0x00020002);
+    QueueInput(other, WM_MOUSEMOVE, 0, 0x00030003);  // merges with the one before it only
+    const std::vector<MSG> taken = Drain();
+    ASSERT_EQ(KindsOf(taken), (std::vector<UINT>{WM_MOUSEMOVE, WM_MOUSEMOVE}));
+    EXPECT_EQ(taken[0].hwnd, window_);
+    EXPECT_EQ(taken[0].lParam, 0x00010001);
+    EXPECT_EQ(taken[1].hwnd, other);
+    EXPECT_EQ(taken[1].lParam, 0x00030003);
+}
+
+// Windows refuses the 10,001st message posted to a queue; room comes back as
+// messages are taken.
+TEST_F(MessageQueueTest, PostingStopsAtTenThousandMessages) {
+    for (int i = 0; i < 10000; ++i) {
+        ASSERT_TRUE(PostMessageA(window_, kAppMessage, static_cast<WPARAM>(i), 0)) << i;
+    }
+    EXPECT_FALSE(PostMessageA(window_, kAppMessage, 10000, 0));
+    EXPECT_FALSE(PostMessageA(nullptr, kAppMessage, 10000, 0));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 0u);
+    EXPECT_TRUE(PostMessageA(window_, kAppMessage, 10001, 0));
+    EXPECT_FALSE(PostMessageA(window_, kAppMessage, 10002, 0));
+    const std::vector<MSG> taken = Drain(20000);
+    ASSERT_EQ(taken.size(), 10000u);
+    EXPECT_EQ(taken[0].wParam, 1u);
+    EXPECT_EQ(taken.back().wParam, 10001u);
+}
+
+TEST_F(MessageQueueTest, InputBeyondTenThousandMessagesIsDropped) {
+    for (int i = 0; i < 10001; ++i) {
+        pelmorath::user::QueueInput(window_, WM_KEYDOWN, 'A' + i % 26, i);
+    }
+    const std::vector<MSG> taken = Drain(20000);
+    ASSERT_EQ(taken.size(), 10000u);
+    EXPECT_EQ(taken.back().lParam, 9999);
+}
+
+// A window that goes away takes its queued messages with it, posted and
+// input alike, and they no longer count against the limit; thread messages
+// and other windows' messages stay, in their order.
+TEST_F(MessageQueueTest, MessagesOfAGoneWindowAreDroppedAndTakeNoRoom) {
+    HWND other = ShownWindow();
+    PostMessageA(window_, kAppMessage, 1, 0);
+    for (int i = 0; i < 9997; ++i) ASSERT_TRUE(PostMessageA(other, kAppMessage, 0, 0));
+    PostMessageA(nullptr, kAppMessage, 2, 0);
+    PostMessageA(window_, kAppMessage, 3, 0);
+    EXPECT_FALSE(PostMessageA(window_, kAppMessage, 4, 0));  // full
+    pelmorath::user::QueueInput(other, WM_KEYDOWN, 'A', 0);
+    pelmorath::user::QueueInput(window_, WM_KEYDOWN, 'B', 0);
+    pelmorath::user::QueueInput(other, WM_MOUSEMOVE, 0, 0x00050005);
+
+    DefWindowProcA(other, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(PostMessageA(window_, kAppMessage, 5, 0));
+    const std::vector<MSG> taken = Drain();
+    ASSERT_EQ(taken.size(), 5u);
+    EXPECT_EQ(taken[0].wParam, 1u);
+    EXPECT_EQ(taken[1].hwnd, nullptr);
+    EXPECT_EQ(taken[1].wParam, 2u);
+    EXPECT_EQ(taken[2].wParam, 3u);
+    EXPECT_EQ(taken[3].wParam, 5u);
+    EXPECT_EQ(taken[4].message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(taken[4].wParam, static_cast<WPARAM>('B'));
+    for (const MSG& m : taken) EXPECT_NE(m.hwnd, other);
+}
+
 TEST_F(MessageQueueTest, DispatchCallsTheWindowProcedureAndReturnsItsResult) {
     Handler() = [](HWND, UINT m, WPARAM wp, LPARAM, LRESULT* r) {
         if (m != kAppMessage) return false;
@@ -257,8 +327,8 @@ class TranslateTest : public MessageQueueTest, public testing::WithParamInterfac
 
 TEST_P(TranslateTest, KeyDownGivesItsCharacter) {
     const CharacterCase& c = GetParam();
-    SetOffscreenKeyState(VK_SHIFT, c.Shift);
-    SetOffscreenKeyState(VK_CONTROL, c.Control);
+    SetOffscreenKeyStateForTest(VK_SHIFT, c.Shift);
+    SetOffscreenKeyStateForTest(VK_CONTROL, c.Control);
     const MSG key{window_, c.Message, c.Key, 0x00000001, 0, {0, 0}};
     EXPECT_TRUE(TranslateMessage(&key));
     MSG msg;
@@ -299,15 +369,15 @@ TEST_F(MessageQueueTest, TranslateLeavesOtherMessagesAlone) {
 
 TEST_F(MessageQueueTest, AsyncKeyStateAnswersTheOffscreenKeys) {
     EXPECT_EQ(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0);
-    SetOffscreenKeyState(VK_SHIFT, true);
+    SetOffscreenKeyStateForTest(VK_SHIFT, true);
     EXPECT_NE(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0);
     EXPECT_EQ(GetAsyncKeyState(VK_CONTROL) & 0x8000, 0);
-    SetOffscreenKeyState(VK_SHIFT, false);
+    SetOffscreenKeyStateForTest(VK_SHIFT, false);
     EXPECT_EQ(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0);
-    SetOffscreenKeyState(100000, true);  // out of range: ignored
+    SetOffscreenKeyStateForTest(100000, true);  // out of range: ignored
     EXPECT_EQ(GetAsyncKeyState(100000), 0);
     EXPECT_EQ(GetAsyncKeyState(-1), 0);
-    SetOffscreenKeyState('Q', true);
+    SetOffscreenKeyStateForTest('Q', true);
     ResetWindowsForTest();
     EXPECT_EQ(GetAsyncKeyState('Q') & 0x8000, 0);
 }

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "platform/gdi/gdi_internal.h"
-#include "platform/user/sdl/sdl_test_hooks.h"
+#include "platform/test_hooks.h"
 #include "unit/platform/user/user_fixture.h"
 
 namespace {
@@ -148,7 +148,7 @@ TEST_P(SdlKeyTest, PressAndReleaseGiveTheVirtualKey) {
     const uint64_t flags = static_cast<uint64_t>(down.lParam);
     EXPECT_EQ(flags & 0xFFFF, 1u);  // repeat count
     EXPECT_EQ((flags >> 24) & 1, c.Extended ? 1u : 0u) << c.Name;
-    EXPECT_EQ((flags >> 29) & 1, (c.Modifiers & sdl::kTestAlt) ? 1u : 0u);
+    EXPECT_EQ((flags >> 29) & 1, (c.Modifiers & sdl::TestAlt) ? 1u : 0u);
     EXPECT_EQ((flags >> 30) & 1, 0u);
     EXPECT_EQ(up.message, c.Down == WM_KEYDOWN ? static_cast<UINT>(WM_KEYUP) : static_cast<UINT>(WM_SYSKEYUP));
     EXPECT_EQ(up.wParam, c.VirtualKey);
@@ -159,7 +159,7 @@ constexpr unsigned kNone = 0;
 INSTANTIATE_TEST_SUITE_P(
     Keys, SdlKeyTest,
     testing::Values(KeyCase{"a", kNone, WM_KEYDOWN, 'A', false},
-                    KeyCase{"z", sdl::kTestShift, WM_KEYDOWN, 'Z', false},
+                    KeyCase{"z", sdl::TestShift, WM_KEYDOWN, 'Z', false},
                     KeyCase{"7", kNone, WM_KEYDOWN, '7', false},
                     KeyCase{"Left", kNone, WM_KEYDOWN, VK_LEFT, true},
                     KeyCase{"Right", kNone, WM_KEYDOWN, VK_RIGHT, true},
@@ -169,9 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"End", kNone, WM_KEYDOWN, VK_END, true},
                     KeyCase{"PageUp", kNone, WM_KEYDOWN, VK_PRIOR, true},
                     KeyCase{"PageDown", kNone, WM_KEYDOWN, VK_NEXT, true},
-                    KeyCase{"Left Shift", sdl::kTestShift, WM_KEYDOWN, VK_SHIFT, false},
-                    KeyCase{"Right Shift", sdl::kTestShift, WM_KEYDOWN, VK_SHIFT, false},
-                    KeyCase{"Left Ctrl", sdl::kTestControl, WM_KEYDOWN, VK_CONTROL, false},
+                    KeyCase{"Left Shift", sdl::TestShift, WM_KEYDOWN, VK_SHIFT, false},
+                    KeyCase{"Right Shift", sdl::TestShift, WM_KEYDOWN, VK_SHIFT, false},
+                    KeyCase{"Left Ctrl", sdl::TestControl, WM_KEYDOWN, VK_CONTROL, false},
                     KeyCase{"Return", kNone, WM_KEYDOWN, VK_RETURN, false},
                     KeyCase{"Keypad Enter", kNone, WM_KEYDOWN, VK_RETURN, true},
                     KeyCase{"Escape", kNone, WM_KEYDOWN, VK_ESCAPE, false},
@@ -180,18 +180,18 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"F1", kNone, WM_KEYDOWN, VK_F1, false},
                     KeyCase{"F12", kNone, WM_KEYDOWN, VK_F12, false},
                     KeyCase{"Keypad +", kNone, WM_KEYDOWN, VK_ADD, false},
-                    KeyCase{"Keypad -", sdl::kTestShift, WM_KEYDOWN, VK_SUBTRACT, false},
+                    KeyCase{"Keypad -", sdl::TestShift, WM_KEYDOWN, VK_SUBTRACT, false},
                     KeyCase{"=", kNone, WM_KEYDOWN, VK_OEM_PLUS, false},
-                    KeyCase{"=", sdl::kTestShift, WM_KEYDOWN, VK_OEM_PLUS, false},  // the plus sign
+                    KeyCase{"=", sdl::TestShift, WM_KEYDOWN, VK_OEM_PLUS, false},  // the plus sign
                     KeyCase{"-", kNone, WM_KEYDOWN, VK_OEM_MINUS, false},
                     KeyCase{",", kNone, WM_KEYDOWN, VK_OEM_COMMA, false},
                     // Held with Alt, and F10: system keys.
-                    KeyCase{"a", sdl::kTestAlt, WM_SYSKEYDOWN, 'A', false},
-                    KeyCase{"F4", sdl::kTestAlt, WM_SYSKEYDOWN, VK_F4, false},
-                    KeyCase{"Left Alt", sdl::kTestAlt, WM_SYSKEYDOWN, VK_MENU, false},
+                    KeyCase{"a", sdl::TestAlt, WM_SYSKEYDOWN, 'A', false},
+                    KeyCase{"F4", sdl::TestAlt, WM_SYSKEYDOWN, VK_F4, false},
+                    KeyCase{"Left Alt", sdl::TestAlt, WM_SYSKEYDOWN, VK_MENU, false},
                     KeyCase{"F10", kNone, WM_SYSKEYDOWN, VK_F10, false},
                     // Ctrl+Alt is no system key.
-                    KeyCase{"a", sdl::kTestAlt | sdl::kTestControl, WM_KEYDOWN, 'A', false}));
+                    KeyCase{"a", sdl::TestAlt | sdl::TestControl, WM_KEYDOWN, 'A', false}));
 
 TEST_F(SdlTest, AutoRepeatRepeatsTheKeyDown) {
     HWND w = Create("repeat", 10, 10, 200, 150);
@@ -217,9 +217,9 @@ TEST_F(SdlTest, ShiftCountsAsHeldForTheKeyItWasHeldFor) {
     // already up again when the arrow is handled.
     HWND w = Create("shift", 10, 10, 200, 150);
     ShowWindow(w, SW_SHOW);
-    sdl::PushKeyForTest(w, "Left Shift", true, false, sdl::kTestShift);
-    sdl::PushKeyForTest(w, "Left", true, false, sdl::kTestShift);
-    sdl::PushKeyForTest(w, "Left", false, false, sdl::kTestShift);
+    sdl::PushKeyForTest(w, "Left Shift", true, false, sdl::TestShift);
+    sdl::PushKeyForTest(w, "Left", true, false, sdl::TestShift);
+    sdl::PushKeyForTest(w, "Left", false, false, sdl::TestShift);
     sdl::PushKeyForTest(w, "Left Shift", false, false, 0);
     sdl::PushKeyForTest(w, "Left", true, false, 0);
     MSG msg;

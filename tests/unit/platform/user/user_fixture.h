@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/pelmorath_platform.h"
+#include "platform/test_hooks.h"
 #include "platform/win32.h"
 
 struct ReceivedMessage {

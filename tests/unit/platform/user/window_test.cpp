@@ -131,12 +131,12 @@ TEST_F(WindowStateTest, ShowCommandsChangeTheState) {
 
 TEST_F(WindowStateTest, ZoomedCanBeSetForTestsAndMovingKeepsIt) {
     HWND w = Create(0, 0, 50, 50);
-    SetOffscreenZoomed(w, true);
+    SetOffscreenZoomedForTest(w, true);
     EXPECT_EQ(IsZoomed(w), TRUE);
     // A maximised window moved to its stored rectangle stays maximised.
     MoveWindow(w, -8, -8, 1936, 1056, TRUE);
     EXPECT_EQ(IsZoomed(w), TRUE);
-    SetOffscreenZoomed(w, false);
+    SetOffscreenZoomedForTest(w, false);
     EXPECT_EQ(IsZoomed(w), FALSE);
 }
 
@@ -152,7 +152,7 @@ TEST_F(WindowStateTest, UnknownWindowsAnswerFalse) {
     EXPECT_EQ(GetDC(bogus), nullptr);
     PlatformPixels p;
     EXPECT_FALSE(GetWindowPixels(bogus, &p));
-    SetOffscreenZoomed(bogus, true);  // ignored, no crash
+    SetOffscreenZoomedForTest(bogus, true);  // ignored, no crash
     HWND w = Create(0, 0, 5, 5);
     EXPECT_FALSE(GetWindowRect(w, nullptr));
 }
