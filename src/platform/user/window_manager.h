@@ -35,6 +35,22 @@ struct WindowClassRecord {
 
 class Backend;
 
+// What a ShowWindow command does, the commands taken together by effect.
+enum class ShowAction {
+    Hide,      // SW_HIDE
+    Maximize,  // SW_SHOWMAXIMIZED
+    Minimize,  // SW_SHOWMINIMIZED, SW_MINIMIZE, SW_SHOWMINNOACTIVE, SW_FORCEMINIMIZE
+    Restore,   // SW_SHOWNORMAL, SW_RESTORE, SW_SHOWDEFAULT, SW_SHOWNOACTIVATE
+    Show,      // SW_SHOW, SW_SHOWNA: shown in its present state
+};
+
+// The state flags of a window that ShowWindow changes.
+struct ShowState {
+    bool Visible = false;
+    bool Zoomed = false;
+    bool Minimized = false;
+};
+
 struct WindowRecord {
     HWND Handle = nullptr;
     WindowClassRecord Class;  // a copy: the window outlives any re-registration
@@ -78,9 +94,10 @@ public:
     // Sets the record's rectangle and calls ResizeClient for the client size.
     virtual bool Create(WindowRecord& window, int x, int y, int width, int height) = 0;
     virtual void Destroy(WindowRecord& window) = 0;
-    // Applies a ShowWindow command (already checked) to the backend's window
-    // and to Visible, Zoomed and Minimized.
-    virtual void Show(WindowRecord& window, int command) = 0;
+    // Mirrors a ShowWindow command on the backend's own window: what it does
+    // and the state it leads to. The record still holds the state before;
+    // the window layer sets the new one afterwards.
+    virtual void Show(WindowRecord& window, ShowAction action, const ShowState& next) = 0;
     virtual bool Move(WindowRecord& window, int x, int y, int width, int height) = 0;
     virtual RECT WindowRect(WindowRecord& window) = 0;
     virtual bool IsZoomed(WindowRecord& window) = 0;

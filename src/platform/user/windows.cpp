@@ -107,7 +107,57 @@ bool BrushPixel(HBRUSH brush, uint32_t* pixel) {
 
 void MarkVisibleAgain(WindowRecord& w) { AddToUpdate(w, nullptr, true); }
 
-bool ValidShowCommand(int command) { return command >= SW_HIDE && command <= 11; }
+bool ValidShowCommand(int command) { return command >= SW_HIDE && command <= SW_FORCEMINIMIZE; }
+
+ShowAction ActionOf(int command) {
+    switch (command) {
+        case SW_HIDE:
+            return ShowAction::Hide;
+        case SW_SHOWMAXIMIZED:
+            return ShowAction::Maximize;
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+        case SW_SHOWMINNOACTIVE:
+        case SW_FORCEMINIMIZE:
+            return ShowAction::Minimize;
+        case SW_SHOWNORMAL:
+        case SW_RESTORE:
+        case SW_SHOWDEFAULT:
+        case SW_SHOWNOACTIVATE:
+            return ShowAction::Restore;
+        default:
+            return ShowAction::Show;
+    }
+}
+
+// The state an action leads to from the present one.
+ShowState StateAfter(ShowAction action, ShowState now) {
+    switch (action) {
+        case ShowAction::Hide:
+            now.Visible = false;
+            return now;
+        case ShowAction::Maximize:
+            now.Zoomed = true;
+            now.Minimized = false;
+            break;
+        case ShowAction::Minimize:
+            now.Minimized = true;  // keeps Zoomed: restoring brings it back
+            break;
+        case ShowAction::Restore:
+            // A minimised window comes back as it was; otherwise it leaves
+            // the maximised state.
+            if (now.Minimized) {
+                now.Minimized = false;
+            } else {
+                now.Zoomed = false;
+            }
+            break;
+        case ShowAction::Show:
+            break;
+    }
+    now.Visible = true;
+    return now;
+}
 
 void TraceCall(const char* name) {
     if (gdi::TraceOn()) gdi::Trace("%s", name);
@@ -273,7 +323,12 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
     if (w == nullptr || !user::ValidShowCommand(command)) return FALSE;
     const bool wasVisible = w->Visible;
     const bool wasMinimized = w->Minimized;
-    w->Owner->Show(*w, command);
+    const user::ShowAction action = user::ActionOf(command);
+    const user::ShowState next = user::StateAfter(action, {w->Visible, w->Zoomed, w->Minimized});
+    w->Owner->Show(*w, action, next);
+    w->Visible = next.Visible;
+    w->Zoomed = next.Zoomed;
+    w->Minimized = next.Minimized;
     if (w->Visible && (!wasVisible || (wasMinimized && !w->Minimized))) user::MarkVisibleAgain(*w);
     return wasVisible ? TRUE : FALSE;
 }

@@ -25,41 +25,8 @@ public:
 
     void Destroy(WindowRecord&) override {}
 
-    void Show(WindowRecord& w, int command) override {
-        switch (command) {
-            case SW_HIDE:
-                w.Visible = false;
-                break;
-            case SW_SHOWMAXIMIZED:
-                w.Visible = true;
-                w.Zoomed = true;
-                w.Minimized = false;
-                break;
-            case SW_SHOWMINIMIZED:
-            case SW_MINIMIZE:
-            case 7:   // SW_SHOWMINNOACTIVE
-            case 11:  // SW_FORCEMINIMIZE
-                w.Visible = true;
-                w.Minimized = true;
-                break;
-            case SW_SHOWNORMAL:
-            case SW_RESTORE:
-            case SW_SHOWDEFAULT:
-            case 4:  // SW_SHOWNOACTIVATE
-                w.Visible = true;
-                // A minimised window comes back as it was; otherwise it leaves
-                // the maximised state.
-                if (w.Minimized) {
-                    w.Minimized = false;
-                } else {
-                    w.Zoomed = false;
-                }
-                break;
-            default:  // SW_SHOW, SW_SHOWNA: shown in its present state
-                w.Visible = true;
-                break;
-        }
-    }
+    // The record is the whole window: nothing to mirror.
+    void Show(WindowRecord&, ShowAction, const ShowState&) override {}
 
     bool Move(WindowRecord& w, int x, int y, int width, int height) override {
         w.Outer = RECT{x, y, SaturatedEdge(x, width), SaturatedEdge(y, height)};

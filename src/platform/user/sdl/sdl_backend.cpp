@@ -141,53 +141,37 @@ public:
         std::erase_if(Owned, [data](const std::unique_ptr<SdlWindow>& p) { return p.get() == data; });
     }
 
-    void Show(WindowRecord& w, int command) override {
+    void Show(WindowRecord& w, ShowAction action, const ShowState& next) override {
         SdlWindow* data = Data(w);
         if (data == nullptr) return;
         SDL_Window* window = data->Window;
-        if (command == SW_HIDE) {
-            SDL_HideWindow(window);
-            w.Visible = false;
-            return;
-        }
-        const bool wasMinimized = w.Minimized;
-        const bool wasZoomed = w.Zoomed;
-        switch (command) {
-            case SW_SHOWMAXIMIZED:
+        switch (action) {
+            case ShowAction::Hide:
+                SDL_HideWindow(window);
+                return;
+            case ShowAction::Maximize:
                 // Before the first show this maps the window maximised.
                 SDL_MaximizeWindow(window);
                 SDL_ShowWindow(window);
-                w.Zoomed = true;
-                w.Minimized = false;
                 break;
-            case SW_SHOWMINIMIZED:
-            case SW_MINIMIZE:
-            case 7:   // SW_SHOWMINNOACTIVE
-            case 11:  // SW_FORCEMINIMIZE
+            case ShowAction::Minimize:
                 SDL_ShowWindow(window);
                 SDL_MinimizeWindow(window);
-                w.Minimized = true;
                 break;
-            case SW_SHOWNORMAL:
-            case SW_RESTORE:
-            case SW_SHOWDEFAULT:
-            case 4:  // SW_SHOWNOACTIVATE
+            case ShowAction::Restore:
                 SDL_ShowWindow(window);
-                if (wasMinimized) {
+                if (w.Minimized) {
                     SDL_RestoreWindow(window);
                     // Windows brings a window back as it was before.
-                    if (wasZoomed) SDL_MaximizeWindow(window);
-                    w.Minimized = false;
-                } else if (wasZoomed) {
+                    if (next.Zoomed) SDL_MaximizeWindow(window);
+                } else if (w.Zoomed) {
                     SDL_RestoreWindow(window);
-                    w.Zoomed = false;
                 }
                 break;
-            default:  // SW_SHOW, SW_SHOWNA
+            case ShowAction::Show:
                 SDL_ShowWindow(window);
                 break;
         }
-        w.Visible = true;
         data->EverShown = true;
         data->PresentAll = true;
     }
