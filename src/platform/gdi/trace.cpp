@@ -15,19 +15,17 @@
 
 namespace pelmorath::gdi {
 
-std::FILE* traceFile = nullptr;
-
-bool TraceOn() { return Tracing(); }
+std::FILE* TraceFile = nullptr;
 
 void Trace(const char* format, ...) {
-    if (traceFile == nullptr) return;
+    if (TraceFile == nullptr) return;
     va_list arguments;
     va_start(arguments, format);
-    std::vfprintf(traceFile, format, arguments);
+    std::vfprintf(TraceFile, format, arguments);
     va_end(arguments);
-    std::fputc('\n', traceFile);
+    std::fputc('\n', TraceFile);
 }
 
 }  // namespace pelmorath::gdi
 
-void SetDrawTrace(FILE* file) { pelmorath::gdi::traceFile = file; }
+void SetDrawTrace(FILE* file) { pelmorath::gdi::TraceFile = file; }

@@ -99,7 +99,7 @@ bool BrushPixel(HBRUSH brush, uint32_t* pixel) {
         *pixel = SystemColourPixel(value - 1);
         return true;
     }
-    const gdi::GdiObject* object = gdi::ObjectFromHandle(static_cast<HGDIOBJ>(brush));
+    const gdi::GdiObject* object = gdi::LiveObject(static_cast<HGDIOBJ>(brush));
     if (object == nullptr || object->Kind != gdi::ObjectKind::Brush || object->Hollow) return false;
     *pixel = gdi::PixelOf(object->Colour);
     return true;
@@ -160,7 +160,7 @@ ShowState StateAfter(ShowAction action, ShowState now) {
 }
 
 void TraceCall(const char* name) {
-    if (gdi::TraceOn()) gdi::Trace("%s", name);
+    if (gdi::Tracing()) gdi::Trace("%s", name);
 }
 
 }  // namespace
@@ -276,9 +276,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     const user::WindowClassRecord* windowClass = user::FindClass(className);
     if (windowClass == nullptr) return nullptr;
     // CW_USEDEFAULT: a place and a size of our choosing.
-    constexpr int kUseDefault = INT32_MIN;
-    if (x == kUseDefault) x = y = 0;
-    if (width == kUseDefault) {
+    constexpr int UseDefault = INT32_MIN;
+    if (x == UseDefault) x = y = 0;
+    if (width == UseDefault) {
         width = 640;
         height = 480;
     }
@@ -450,7 +450,7 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
     switch (message) {
         case WM_ERASEBKGND: {
             uint32_t pixel = 0;
-            gdi::DeviceContext* dc = gdi::FromHandle(reinterpret_cast<HDC>(wParam));
+            gdi::DeviceContext* dc = gdi::LiveContext(reinterpret_cast<HDC>(wParam));
             if (dc == nullptr || dc->Target == nullptr || !user::BrushPixel(w->Class.Background, &pixel)) {
                 return 0;
             }

@@ -60,7 +60,7 @@ public:
 
     void SetClipRect(int left, int top, int right, int bottom) {
         RECT rect{left, top, right, bottom};
-        pelmorath::gdi::SetClip(pelmorath::gdi::FromHandle(dc_), rect);
+        pelmorath::gdi::SetClip(pelmorath::gdi::LiveContext(dc_), rect);
     }
 
 private:

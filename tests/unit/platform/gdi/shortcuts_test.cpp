@@ -262,8 +262,8 @@ TEST(HandlePools, AddressesThatAreNotLiveEntriesAreRefused) {
     ASSERT_NE(dc, nullptr);
     auto* penBytes = reinterpret_cast<unsigned char*>(pen);
     auto* dcBytes = reinterpret_cast<unsigned char*>(dc);
-    const unsigned char* objectEnd = gdi::objectPool.Storage + sizeof gdi::objectPool.Storage;
-    const unsigned char* contextEnd = gdi::contextPool.Storage + sizeof gdi::contextPool.Storage;
+    const unsigned char* objectEnd = gdi::Objects.Storage + sizeof gdi::Objects.Storage;
+    const unsigned char* contextEnd = gdi::Contexts.Storage + sizeof gdi::Contexts.Storage;
     // Addresses before a pool, formed as numbers.
     auto before = [](const unsigned char* start, uintptr_t distance) {
         return reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(start) - distance);
@@ -272,14 +272,14 @@ TEST(HandlePools, AddressesThatAreNotLiveEntriesAreRefused) {
     // Inside a live entry but not its start, just outside the pool, its end.
     for (const void* bad : {static_cast<const void*>(penBytes + 1),
                             static_cast<const void*>(penBytes + 8),
-                            before(gdi::objectPool.Storage, 64),
+                            before(gdi::Objects.Storage, 64),
                             static_cast<const void*>(objectEnd), static_cast<const void*>(dc)}) {
-        EXPECT_EQ(gdi::ObjectFromHandle(const_cast<void*>(bad)), nullptr);
+        EXPECT_EQ(gdi::LiveObject(const_cast<void*>(bad)), nullptr);
     }
     for (const void* bad : {static_cast<const void*>(dcBytes + 4),
-                            before(gdi::contextPool.Storage, 128),
+                            before(gdi::Contexts.Storage, 128),
                             static_cast<const void*>(contextEnd), static_cast<const void*>(pen)}) {
-        EXPECT_EQ(gdi::FromHandle(reinterpret_cast<HDC>(const_cast<void*>(bad))), nullptr);
+        EXPECT_EQ(gdi::LiveContext(reinterpret_cast<HDC>(const_cast<void*>(bad))), nullptr);
         EXPECT_FALSE(LineTo(reinterpret_cast<HDC>(const_cast<void*>(bad)), 1, 1));
     }
     // An object is no context and a context no object.
@@ -288,15 +288,15 @@ TEST(HandlePools, AddressesThatAreNotLiveEntriesAreRefused) {
 
     DeleteMemoryDC(dc);
     ASSERT_TRUE(DeleteObject(pen));
-    EXPECT_EQ(gdi::ObjectFromHandle(pen), nullptr);
-    EXPECT_EQ(gdi::FromHandle(dc), nullptr);
+    EXPECT_EQ(gdi::LiveObject(pen), nullptr);
+    EXPECT_EQ(gdi::LiveContext(dc), nullptr);
     // What comes next does not take the slot just given back (until the
     // pool has been full once).
     HPEN next = CreatePen(PS_SOLID, 1, RGB(4, 5, 6));
-    if (gdi::objectPool.Fresh < gdi::ObjectPool::kSlots) {
+    if (gdi::Objects.Fresh < gdi::ObjectPool::Slots) {
         EXPECT_NE(next, pen);
     }
-    EXPECT_EQ(gdi::ObjectFromHandle(pen), nullptr);
+    EXPECT_EQ(gdi::LiveObject(pen), nullptr);
     EXPECT_TRUE(DeleteObject(next));
 }
 
@@ -323,7 +323,7 @@ TEST(HandlePools, AFullPoolRefusesNewObjectsAndTakesThemAgainOnceSomeGo) {
         HBRUSH brush = CreateSolidBrush(RGB(9, 9, 9));
         if (brush == nullptr) break;
         made.push_back(brush);
-        ASSERT_LE(made.size(), gdi::ObjectPool::kSlots) << "the pool never fills";
+        ASSERT_LE(made.size(), gdi::ObjectPool::Slots) << "the pool never fills";
     }
     ASSERT_FALSE(made.empty());
     EXPECT_EQ(CreatePen(PS_SOLID, 1, 0), nullptr);
@@ -337,7 +337,7 @@ TEST(HandlePools, AFullPoolRefusesNewObjectsAndTakesThemAgainOnceSomeGo) {
     ASSERT_TRUE(DeleteObject(last));
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(7, 7, 7));
     ASSERT_NE(pen, nullptr);
-    EXPECT_EQ(gdi::ObjectFromHandle(pen)->Colour, RGB(7, 7, 7));
+    EXPECT_EQ(gdi::LiveObject(pen)->Colour, RGB(7, 7, 7));
     EXPECT_EQ(CreateSolidBrush(0), nullptr);
     EXPECT_TRUE(DeleteObject(pen));
     for (HBRUSH brush : made) ASSERT_TRUE(DeleteObject(brush));
@@ -352,7 +352,7 @@ TEST(HandlePools, AFullContextPoolRefusesNewContexts) {
         HDC dc = CreateMemoryDC(1, 1);
         if (dc == nullptr) break;
         made.push_back(dc);
-        ASSERT_LE(made.size(), gdi::ContextPool::kSlots) << "the pool never fills";
+        ASSERT_LE(made.size(), gdi::ContextPool::Slots) << "the pool never fills";
     }
     ASSERT_FALSE(made.empty());
     EXPECT_EQ(CreateMemoryDC(1, 1), nullptr);

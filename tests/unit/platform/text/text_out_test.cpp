@@ -225,7 +225,7 @@ TEST_F(PinnedFontTest, AFreshContextDrawsInTheDefaultFont) {
     ASSERT_TRUE(selected.Draw(1, 1, "(dx, dy) = (0, 0) thou"));
     HDC fresh = CreateMemoryDC(150, 20);
     ASSERT_NE(fresh, nullptr);
-    gdi::FillRect(gdi::FromHandle(fresh), RECT{0, 0, 150, 20}, kMarker);
+    gdi::FillRect(gdi::LiveContext(fresh), RECT{0, 0, 150, 20}, kMarker);
     SetBkColor(fresh, kBackground);
     SetTextColor(fresh, kInk);
     ASSERT_EQ(TextOutA(fresh, 1, 1, "(dx, dy) = (0, 0) thou", 22), TRUE);

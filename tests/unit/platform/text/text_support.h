@@ -42,7 +42,7 @@ public:
     Canvas& operator=(const Canvas&) = delete;
 
     HDC Dc() const { return dc_; }
-    pelmorath::gdi::DeviceContext* Context() const { return pelmorath::gdi::FromHandle(dc_); }
+    pelmorath::gdi::DeviceContext* Context() const { return pelmorath::gdi::LiveContext(dc_); }
     int Width() const { return View().Width; }
     int Height() const { return View().Height; }
 

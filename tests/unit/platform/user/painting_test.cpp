@@ -30,7 +30,7 @@ protected:
         ReleaseDC(w, dc);
     }
     static void FillThrough(HDC dc, uint32_t pixel) {
-        pelmorath::gdi::FillRect(pelmorath::gdi::FromHandle(dc), RECT{-100, -100, 100000, 100000}, pixel);
+        pelmorath::gdi::FillRect(pelmorath::gdi::LiveContext(dc), RECT{-100, -100, 100000, 100000}, pixel);
     }
 
     // Every pixel is `inside` within r and `outside` elsewhere.

@@ -298,7 +298,7 @@ TEST_F(SdlTest, WhatIsDrawnIsPresentedAndNothingElse) {
 
     // A readout outside a repaint: on the screen at ReleaseDC.
     HDC dc = GetDC(w);
-    pelmorath::gdi::FillRect(pelmorath::gdi::FromHandle(dc), RECT{2, 3, 6, 7}, 0xFF0000);
+    pelmorath::gdi::FillRect(pelmorath::gdi::LiveContext(dc), RECT{2, 3, 6, 7}, 0xFF0000);
     ReleaseDC(w, dc);
     uint32_t pixel = 0;
     ASSERT_TRUE(sdl::PresentedPixelForTest(w, 4, 5, &pixel));
@@ -310,7 +310,7 @@ TEST_F(SdlTest, WhatIsDrawnIsPresentedAndNothingElse) {
     InvalidateRect(w, nullptr, TRUE);
     PAINTSTRUCT ps;
     dc = BeginPaint(w, &ps);
-    pelmorath::gdi::FillRect(pelmorath::gdi::FromHandle(dc), RECT{10, 10, 12, 12}, 0x00FF00);
+    pelmorath::gdi::FillRect(pelmorath::gdi::LiveContext(dc), RECT{10, 10, 12, 12}, 0x00FF00);
     PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
     ASSERT_TRUE(sdl::PresentedPixelForTest(w, 11, 11, &pixel));
     EXPECT_EQ(pixel, 0x00FF00u);
@@ -319,7 +319,7 @@ TEST_F(SdlTest, WhatIsDrawnIsPresentedAndNothingElse) {
     const int midPaint = sdl::PresentCountForTest(w);
     PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);  // nothing new drawn
     EXPECT_EQ(sdl::PresentCountForTest(w), midPaint);
-    pelmorath::gdi::FillRect(pelmorath::gdi::FromHandle(dc), RECT{20, 20, 22, 22}, 0x0000FF);
+    pelmorath::gdi::FillRect(pelmorath::gdi::LiveContext(dc), RECT{20, 20, 22, 22}, 0x0000FF);
     EndPaint(w, &ps);
     ASSERT_TRUE(sdl::PresentedPixelForTest(w, 21, 21, &pixel));
     EXPECT_EQ(pixel, 0x0000FFu);
