@@ -2,7 +2,7 @@
 // function keys F1 to F24, the modifiers (both sides give VK_SHIFT,
 // VK_CONTROL, VK_MENU), the keypad (VK_NUMPAD0.. and VK_ADD, VK_SUBTRACT,
 // VK_MULTIPLY, VK_DIVIDE, VK_DECIMAL) and the punctuation keys of the US
-// layout (VK_OEM_*). Keys Windows has no code for give 0.
+// layout (VK_OEM_*). Keys Windows has no code for give UnnamedKey.
 #include "platform/user/sdl/sdl_keys.h"
 
 #include "platform/win32.h"
@@ -108,7 +108,7 @@ int VirtualKeyOf(SDL_Keycode key, bool* extended) {
             return k.VirtualKey;
         }
     }
-    return 0;
+    return UnnamedKey;
 }
 
 int ScancodesOf(int virtualKey, SDL_Scancode out[2]) {

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 
+#include <SDL_keycode.h>
 #include <unistd.h>
 
 #include "platform/gdi/gdi_internal.h"
@@ -192,6 +194,71 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"F10", kNone, WM_SYSKEYDOWN, VK_F10, false},
                     // Ctrl+Alt is no system key.
                     KeyCase{"a", sdl::TestAlt | sdl::TestControl, WM_KEYDOWN, 'A', false}));
+
+// The viewer's keys, each by the symbol a user's keyboard sends for it, and
+// keys that Windows has no code for: those still come as key messages (with
+// the code 0xFF), so that every key but Shift repaints.
+struct SymbolCase {
+    const char* What;
+    SDL_Keycode Symbol;
+    unsigned Modifiers;
+    WPARAM VirtualKey;
+    bool Extended;
+};
+
+void PrintTo(const SymbolCase& c, std::ostream* out) { *out << c.What; }
+
+class SdlKeySymbolTest : public SdlTest, public testing::WithParamInterface<SymbolCase> {};
+
+TEST_P(SdlKeySymbolTest, TheViewersKeysGiveTheirVirtualKey) {
+    const SymbolCase& c = GetParam();
+    HWND w = Create("keys", 10, 10, 200, 150);
+    ShowWindow(w, SW_SHOW);
+    MSG first;
+    NextInput(&first);  // serves the first repaint
+    ASSERT_TRUE(sdl::PushKeySymbolForTest(w, c.Symbol, 0, true, c.Modifiers)) << c.What;
+    ASSERT_TRUE(sdl::PushKeySymbolForTest(w, c.Symbol, 0, false, c.Modifiers)) << c.What;
+    MSG down, up;
+    ASSERT_TRUE(NextKey(&down)) << c.What;
+    ASSERT_TRUE(NextKey(&up)) << c.What;
+    EXPECT_EQ(down.message, static_cast<UINT>(WM_KEYDOWN)) << c.What;
+    EXPECT_EQ(down.wParam, c.VirtualKey) << c.What;
+    EXPECT_EQ((static_cast<uint64_t>(down.lParam) >> 24) & 1, c.Extended ? 1u : 0u) << c.What;
+    EXPECT_EQ(up.message, static_cast<UINT>(WM_KEYUP)) << c.What;
+    EXPECT_EQ(up.wParam, c.VirtualKey) << c.What;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Symbols, SdlKeySymbolTest,
+    testing::Values(SymbolCase{"Left", SDLK_LEFT, 0, VK_LEFT, true},
+                    SymbolCase{"Right", SDLK_RIGHT, 0, VK_RIGHT, true},
+                    SymbolCase{"Up", SDLK_UP, 0, VK_UP, true},
+                    SymbolCase{"Down", SDLK_DOWN, 0, VK_DOWN, true},
+                    SymbolCase{"Shift+Left", SDLK_LEFT, sdl::TestShift, VK_LEFT, true},
+                    SymbolCase{"Home", SDLK_HOME, 0, VK_HOME, true},
+                    SymbolCase{"A", SDLK_a, 0, 'A', false},
+                    SymbolCase{"D", SDLK_d, 0, 'D', false},
+                    SymbolCase{"W", SDLK_w, 0, 'W', false},
+                    SymbolCase{"S", SDLK_s, 0, 'S', false},
+                    SymbolCase{"Shift+A", SDLK_a, sdl::TestShift, 'A', false},
+                    SymbolCase{"Z", SDLK_z, 0, 'Z', false},
+                    SymbolCase{"M", SDLK_m, 0, 'M', false},
+                    SymbolCase{"P", SDLK_p, 0, 'P', false},
+                    SymbolCase{"Q", SDLK_q, 0, 'Q', false},
+                    // "+": the keypad's, the US keyboard's Shift+=, and the key of
+                    // layouts that type the plus sign without Shift.
+                    SymbolCase{"keypad +", SDLK_KP_PLUS, 0, VK_ADD, false},
+                    SymbolCase{"Shift+=", SDLK_EQUALS, sdl::TestShift, VK_OEM_PLUS, false},
+                    SymbolCase{"=", SDLK_EQUALS, 0, VK_OEM_PLUS, false},
+                    SymbolCase{"+ of its own", SDLK_PLUS, 0, VK_OEM_PLUS, false},
+                    SymbolCase{"keypad -", SDLK_KP_MINUS, 0, VK_SUBTRACT, false},
+                    SymbolCase{"-", SDLK_MINUS, 0, VK_OEM_MINUS, false},
+                    SymbolCase{"Left Shift", SDLK_LSHIFT, sdl::TestShift, VK_SHIFT, false},
+                    SymbolCase{"Right Shift", SDLK_RSHIFT, sdl::TestShift, VK_SHIFT, false},
+                    // Keys without a Windows code.
+                    SymbolCase{"mute", SDLK_AUDIOMUTE, 0, 0xFF, false},
+                    SymbolCase{"browser back", SDLK_AC_BACK, 0, 0xFF, false},
+                    SymbolCase{"unknown", SDLK_UNKNOWN, 0, 0xFF, false}));
 
 TEST_F(SdlTest, AutoRepeatRepeatsTheKeyDown) {
     HWND w = Create("repeat", 10, 10, 200, 150);
