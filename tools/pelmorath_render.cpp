@@ -18,6 +18,7 @@
 #include "png_writer.h"
 #include "render/frame_painter.h"
 #include "render/preview_state.h"
+#include "shell/identity.h"
 #include "shell/shell.h"
 
 namespace {
@@ -110,8 +111,8 @@ Options ParseOptions(int argc, char** argv) {
         }
     }
     if (o.script == nullptr) UsageError("no board script given");
-    if (std::strlen(o.script) >= sizeof PreviewState.ScriptPath)
-        UsageError("the board script path is longer than 259 characters");
+    if (!ScriptPathFits(std::strlen(o.script)))
+        UsageError("the board script path is longer than " + std::to_string(MaxScriptPathLength) + " characters");
     return o;
 }
 
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
 
     // The viewer's own window class: its background, its own context, its procedure.
     RegisterWindowClass();
-    s.WindowHandle = CreateWindowExA(0, "Pelmorath", "Pelmorath Preview", 0, 0, 0, o.width, o.height,
+    s.WindowHandle = CreateWindowExA(0, WindowClassName, "Pelmorath Preview", 0, 0, 0, o.width, o.height,
                                      nullptr, nullptr, nullptr, nullptr);
     if (s.WindowHandle == nullptr) {
         std::fprintf(stderr, "pelmorath-render: cannot create a %dx%d offscreen window\n", o.width,
