@@ -35,9 +35,9 @@ enum TestModifier : unsigned { TestShift = 1, TestControl = 2, TestAlt = 4 };
 
 // A key event for the key SDL names `keyName` ("a", "Keypad +", "Left" ...).
 bool PushKeyForTest(HWND window, const char* keyName, bool down, bool repeat, unsigned modifiers);
-// A key event for an SDL key symbol (SDLK_PLUS, SDLK_AUDIOMUTE ...), given
-// as the number SDL's headers define, which the tests need not include;
-// `scancode` likewise (0: none).
+// A key event by SDL's numbers for the key symbol and the scancode, for keys
+// that have no name to push them by (symbol 0, SDLK_UNKNOWN: a key SDL's key
+// map cannot name).
 bool PushKeySymbolForTest(HWND window, int32_t symbol, int scancode, bool down, unsigned modifiers);
 bool PushMouseMotionForTest(HWND window, int x, int y);
 bool PushMouseButtonForTest(HWND window, int button /* 1 left, 2 middle, 3 right */, bool down,

@@ -10,7 +10,6 @@
 #include <cstdio>
 
 #include "platform/gdi/gdi_internal.h"
-#include "platform/gdi/gdi_private.h"
 #include "platform/pelmorath_platform.h"
 
 namespace pelmorath::gdi {

@@ -13,7 +13,6 @@
 #include <string>
 #include <thread>
 
-#include <SDL_keycode.h>
 #include <unistd.h>
 
 #include "platform/gdi/gdi_internal.h"
@@ -131,6 +130,11 @@ struct KeyCase {
     bool Extended;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out) {
+    *out << '"' << c.Name << '"' << ((c.Modifiers & sdl::TestShift) ? " with Shift" : "")
+         << ((c.Modifiers & sdl::TestControl) ? " with Ctrl" : "") << ((c.Modifiers & sdl::TestAlt) ? " with Alt" : "");
+}
+
 class SdlKeyTest : public SdlTest, public testing::WithParamInterface<KeyCase> {};
 
 TEST_P(SdlKeyTest, PressAndReleaseGiveTheVirtualKey) {
@@ -160,19 +164,39 @@ TEST_P(SdlKeyTest, PressAndReleaseGiveTheVirtualKey) {
 constexpr unsigned kNone = 0;
 INSTANTIATE_TEST_SUITE_P(
     Keys, SdlKeyTest,
-    testing::Values(KeyCase{"a", kNone, WM_KEYDOWN, 'A', false},
-                    KeyCase{"z", sdl::TestShift, WM_KEYDOWN, 'Z', false},
-                    KeyCase{"7", kNone, WM_KEYDOWN, '7', false},
-                    KeyCase{"Left", kNone, WM_KEYDOWN, VK_LEFT, true},
+    // Every key of the viewer first, each by the symbol a keyboard sends for it.
+    testing::Values(KeyCase{"Left", kNone, WM_KEYDOWN, VK_LEFT, true},
                     KeyCase{"Right", kNone, WM_KEYDOWN, VK_RIGHT, true},
                     KeyCase{"Up", kNone, WM_KEYDOWN, VK_UP, true},
                     KeyCase{"Down", kNone, WM_KEYDOWN, VK_DOWN, true},
+                    KeyCase{"Left", sdl::TestShift, WM_KEYDOWN, VK_LEFT, true},
                     KeyCase{"Home", kNone, WM_KEYDOWN, VK_HOME, true},
+                    KeyCase{"a", kNone, WM_KEYDOWN, 'A', false},
+                    KeyCase{"d", kNone, WM_KEYDOWN, 'D', false},
+                    KeyCase{"w", kNone, WM_KEYDOWN, 'W', false},
+                    KeyCase{"s", kNone, WM_KEYDOWN, 'S', false},
+                    KeyCase{"d", sdl::TestShift, WM_KEYDOWN, 'D', false},
+                    KeyCase{"z", kNone, WM_KEYDOWN, 'Z', false},
+                    KeyCase{"m", kNone, WM_KEYDOWN, 'M', false},
+                    KeyCase{"p", kNone, WM_KEYDOWN, 'P', false},
+                    KeyCase{"q", kNone, WM_KEYDOWN, 'Q', false},
+                    // "+": the keypad's, the US keyboard's Shift+=, and the key
+                    // of the layouts that type a plus sign without Shift (SDLK_PLUS).
+                    KeyCase{"Keypad +", kNone, WM_KEYDOWN, VK_ADD, false},
+                    KeyCase{"=", sdl::TestShift, WM_KEYDOWN, VK_OEM_PLUS, false},
+                    KeyCase{"=", kNone, WM_KEYDOWN, VK_OEM_PLUS, false},
+                    KeyCase{"+", kNone, WM_KEYDOWN, VK_OEM_PLUS, false},
+                    KeyCase{"Keypad -", kNone, WM_KEYDOWN, VK_SUBTRACT, false},
+                    KeyCase{"Keypad -", sdl::TestShift, WM_KEYDOWN, VK_SUBTRACT, false},
+                    KeyCase{"-", kNone, WM_KEYDOWN, VK_OEM_MINUS, false},
+                    KeyCase{"Left Shift", sdl::TestShift, WM_KEYDOWN, VK_SHIFT, false},
+                    KeyCase{"Right Shift", sdl::TestShift, WM_KEYDOWN, VK_SHIFT, false},
+                    // Other keys.
+                    KeyCase{"z", sdl::TestShift, WM_KEYDOWN, 'Z', false},
+                    KeyCase{"7", kNone, WM_KEYDOWN, '7', false},
                     KeyCase{"End", kNone, WM_KEYDOWN, VK_END, true},
                     KeyCase{"PageUp", kNone, WM_KEYDOWN, VK_PRIOR, true},
                     KeyCase{"PageDown", kNone, WM_KEYDOWN, VK_NEXT, true},
-                    KeyCase{"Left Shift", sdl::TestShift, WM_KEYDOWN, VK_SHIFT, false},
-                    KeyCase{"Right Shift", sdl::TestShift, WM_KEYDOWN, VK_SHIFT, false},
                     KeyCase{"Left Ctrl", sdl::TestControl, WM_KEYDOWN, VK_CONTROL, false},
                     KeyCase{"Return", kNone, WM_KEYDOWN, VK_RETURN, false},
                     KeyCase{"Keypad Enter", kNone, WM_KEYDOWN, VK_RETURN, true},
@@ -181,12 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"Space", kNone, WM_KEYDOWN, VK_SPACE, false},
                     KeyCase{"F1", kNone, WM_KEYDOWN, VK_F1, false},
                     KeyCase{"F12", kNone, WM_KEYDOWN, VK_F12, false},
-                    KeyCase{"Keypad +", kNone, WM_KEYDOWN, VK_ADD, false},
-                    KeyCase{"Keypad -", sdl::TestShift, WM_KEYDOWN, VK_SUBTRACT, false},
-                    KeyCase{"=", kNone, WM_KEYDOWN, VK_OEM_PLUS, false},
-                    KeyCase{"=", sdl::TestShift, WM_KEYDOWN, VK_OEM_PLUS, false},  // the plus sign
-                    KeyCase{"-", kNone, WM_KEYDOWN, VK_OEM_MINUS, false},
                     KeyCase{",", kNone, WM_KEYDOWN, VK_OEM_COMMA, false},
+                    // Keys Windows has no code for: 0xFF, so that they repaint too.
+                    KeyCase{"AudioMute", kNone, WM_KEYDOWN, 0xFF, false},
+                    KeyCase{"AC Back", kNone, WM_KEYDOWN, 0xFF, false},
                     // Held with Alt, and F10: system keys.
                     KeyCase{"a", sdl::TestAlt, WM_SYSKEYDOWN, 'A', false},
                     KeyCase{"F4", sdl::TestAlt, WM_SYSKEYDOWN, VK_F4, false},
@@ -195,70 +217,25 @@ INSTANTIATE_TEST_SUITE_P(
                     // Ctrl+Alt is no system key.
                     KeyCase{"a", sdl::TestAlt | sdl::TestControl, WM_KEYDOWN, 'A', false}));
 
-// The viewer's keys, each by the symbol a user's keyboard sends for it, and
-// keys that Windows has no code for: those still come as key messages (with
-// the code 0xFF), so that every key but Shift repaints.
-struct SymbolCase {
-    const char* What;
-    SDL_Keycode Symbol;
-    unsigned Modifiers;
-    WPARAM VirtualKey;
-    bool Extended;
-};
-
-void PrintTo(const SymbolCase& c, std::ostream* out) { *out << c.What; }
-
-class SdlKeySymbolTest : public SdlTest, public testing::WithParamInterface<SymbolCase> {};
-
-TEST_P(SdlKeySymbolTest, TheViewersKeysGiveTheirVirtualKey) {
-    const SymbolCase& c = GetParam();
+// A key event without a symbol (SDLK_UNKNOWN, what SDL sends for a key its
+// key map cannot name) still comes as a key message with the code 0xFF.
+TEST_F(SdlTest, AKeyWithoutASymbolStillGivesAKeyMessage) {
     HWND w = Create("keys", 10, 10, 200, 150);
     ShowWindow(w, SW_SHOW);
     MSG first;
     NextInput(&first);  // serves the first repaint
-    ASSERT_TRUE(sdl::PushKeySymbolForTest(w, c.Symbol, 0, true, c.Modifiers)) << c.What;
-    ASSERT_TRUE(sdl::PushKeySymbolForTest(w, c.Symbol, 0, false, c.Modifiers)) << c.What;
+    constexpr int NoSymbol = 0;        // SDLK_UNKNOWN
+    constexpr int International1 = 135;  // SDL_SCANCODE_INTERNATIONAL1
+    ASSERT_TRUE(sdl::PushKeySymbolForTest(w, NoSymbol, International1, true, 0));
+    ASSERT_TRUE(sdl::PushKeySymbolForTest(w, NoSymbol, International1, false, 0));
     MSG down, up;
-    ASSERT_TRUE(NextKey(&down)) << c.What;
-    ASSERT_TRUE(NextKey(&up)) << c.What;
-    EXPECT_EQ(down.message, static_cast<UINT>(WM_KEYDOWN)) << c.What;
-    EXPECT_EQ(down.wParam, c.VirtualKey) << c.What;
-    EXPECT_EQ((static_cast<uint64_t>(down.lParam) >> 24) & 1, c.Extended ? 1u : 0u) << c.What;
-    EXPECT_EQ(up.message, static_cast<UINT>(WM_KEYUP)) << c.What;
-    EXPECT_EQ(up.wParam, c.VirtualKey) << c.What;
+    ASSERT_TRUE(NextKey(&down));
+    ASSERT_TRUE(NextKey(&up));
+    EXPECT_EQ(down.message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(down.wParam, 0xFFu);
+    EXPECT_EQ(up.message, static_cast<UINT>(WM_KEYUP));
+    EXPECT_EQ(up.wParam, 0xFFu);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Symbols, SdlKeySymbolTest,
-    testing::Values(SymbolCase{"Left", SDLK_LEFT, 0, VK_LEFT, true},
-                    SymbolCase{"Right", SDLK_RIGHT, 0, VK_RIGHT, true},
-                    SymbolCase{"Up", SDLK_UP, 0, VK_UP, true},
-                    SymbolCase{"Down", SDLK_DOWN, 0, VK_DOWN, true},
-                    SymbolCase{"Shift+Left", SDLK_LEFT, sdl::TestShift, VK_LEFT, true},
-                    SymbolCase{"Home", SDLK_HOME, 0, VK_HOME, true},
-                    SymbolCase{"A", SDLK_a, 0, 'A', false},
-                    SymbolCase{"D", SDLK_d, 0, 'D', false},
-                    SymbolCase{"W", SDLK_w, 0, 'W', false},
-                    SymbolCase{"S", SDLK_s, 0, 'S', false},
-                    SymbolCase{"Shift+A", SDLK_a, sdl::TestShift, 'A', false},
-                    SymbolCase{"Z", SDLK_z, 0, 'Z', false},
-                    SymbolCase{"M", SDLK_m, 0, 'M', false},
-                    SymbolCase{"P", SDLK_p, 0, 'P', false},
-                    SymbolCase{"Q", SDLK_q, 0, 'Q', false},
-                    // "+": the keypad's, the US keyboard's Shift+=, and the key of
-                    // layouts that type the plus sign without Shift.
-                    SymbolCase{"keypad +", SDLK_KP_PLUS, 0, VK_ADD, false},
-                    SymbolCase{"Shift+=", SDLK_EQUALS, sdl::TestShift, VK_OEM_PLUS, false},
-                    SymbolCase{"=", SDLK_EQUALS, 0, VK_OEM_PLUS, false},
-                    SymbolCase{"+ of its own", SDLK_PLUS, 0, VK_OEM_PLUS, false},
-                    SymbolCase{"keypad -", SDLK_KP_MINUS, 0, VK_SUBTRACT, false},
-                    SymbolCase{"-", SDLK_MINUS, 0, VK_OEM_MINUS, false},
-                    SymbolCase{"Left Shift", SDLK_LSHIFT, sdl::TestShift, VK_SHIFT, false},
-                    SymbolCase{"Right Shift", SDLK_RSHIFT, sdl::TestShift, VK_SHIFT, false},
-                    // Keys without a Windows code.
-                    SymbolCase{"mute", SDLK_AUDIOMUTE, 0, 0xFF, false},
-                    SymbolCase{"browser back", SDLK_AC_BACK, 0, 0xFF, false},
-                    SymbolCase{"unknown", SDLK_UNKNOWN, 0, 0xFF, false}));
 
 TEST_F(SdlTest, AutoRepeatRepeatsTheKeyDown) {
     HWND w = Create("repeat", 10, 10, 200, 150);
