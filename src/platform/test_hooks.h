@@ -17,6 +17,9 @@ void SetOffscreenKeyStateForTest(int virtualKey, bool down);
 // that window placement can be tested without a display.
 void SetOffscreenZoomedForTest(HWND window, bool zoomed);
 
+// Queues an input message (key, mouse or close) as if it came from a display.
+void QueueInputForTest(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // Forgets every window, queued message and window class, and the backends'
 // own state (tests start clean). Handles are still never reused.
 void ResetWindowsForTest();

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <deque>
 
+#include "platform/test_hooks.h"
 #include "platform/user/window_manager.h"
 
 namespace pelmorath::user {
@@ -208,11 +209,6 @@ void QueueInput(const InputMessage& input) {
     q.Input.push_back(message);
 }
 
-void QueueInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    InputMessage input;
-    input.Msg = MSG{window, message, wParam, lParam, MessageTime(), Queue().Cursor};
-    QueueInput(input);
-}
 
 bool LastInputModifiers(bool* shift, bool* control, bool* alt) {
     const MessageQueue& q = Queue();
@@ -310,4 +306,10 @@ SHORT WINAPI GetAsyncKeyState(int key) {
         }
     }
     return user::SelectedBackend().KeyState(key);
+}
+
+void QueueInputForTest(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    user::InputMessage input;
+    input.Msg = MSG{window, message, wParam, lParam, user::MessageTime(), user::Queue().Cursor};
+    user::QueueInput(input);
 }

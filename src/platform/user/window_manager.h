@@ -148,8 +148,6 @@ struct InputMessage {
     bool Alt = false;
 };
 void QueueInput(const InputMessage& input);
-// For tests of the offscreen backend: queues an input message.
-void QueueInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The modifier state of the input message taken last, if it carried one.
 bool LastInputModifiers(bool* shift, bool* control, bool* alt);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/user/window_manager.h"
+#include "platform/test_hooks.h"
 #include "unit/platform/user/user_fixture.h"
 
 namespace {
@@ -42,8 +42,8 @@ TEST_F(MessageQueueTest, PostedThenInputThenQuitThenPaint) {
     // Queued in the opposite order to the one they must come out in.
     InvalidateRect(window_, nullptr, TRUE);
     PostQuitMessage(7);
-    pelmorath::user::QueueInput(window_, WM_KEYDOWN, 'A', 0);
-    pelmorath::user::QueueInput(window_, WM_LBUTTONDOWN, 0, 0x00050004);
+    QueueInputForTest(window_, WM_KEYDOWN, 'A', 0);
+    QueueInputForTest(window_, WM_LBUTTONDOWN, 0, 0x00050004);
     PostMessageA(window_, kAppMessage, 1, 0);
     PostMessageA(window_, kAppMessage, 2, 0);
 
@@ -59,7 +59,7 @@ TEST_F(MessageQueueTest, PostedThenInputThenQuitThenPaint) {
 }
 
 TEST_F(MessageQueueTest, MessagesPostedWhileInputWaitsStillComeFirst) {
-    pelmorath::user::QueueInput(window_, WM_KEYDOWN, 'A', 0);
+    QueueInputForTest(window_, WM_KEYDOWN, 'A', 0);
     MSG msg;
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
@@ -184,7 +184,7 @@ TEST_F(MessageQueueTest, HiddenOrMinimisedWindowsGetNoPaint) {
 TEST_F(MessageQueueTest, RangeAndWindowFilters) {
     HWND other = ShownWindow();
     PostMessageA(other, kAppMessage, 0, 0);
-    pelmorath::user::QueueInput(window_, WM_KEYDOWN, 'A', 0);
+    QueueInputForTest(window_, WM_KEYDOWN, 'A', 0);
     PostMessageA(nullptr, kAppMessage, 9, 0);  // a thread message
     PostQuitMessage(1);
     MSG msg;
@@ -218,12 +218,11 @@ TEST_F(MessageQueueTest, UnknownWindowsAreRefused) {
 }
 
 TEST_F(MessageQueueTest, MouseMovesMergeButClicksDoNot) {
-    using pelmorath::user::QueueInput;
-    QueueInput(window_, WM_MOUSEMOVE, 0, 0x00010001);
-    QueueInput(window_, WM_MOUSEMOVE, 0, 0x00020002);
-    QueueInput(window_, WM_LBUTTONDOWN, 1, 0x00020002);
-    QueueInput(window_, WM_MOUSEMOVE, 0, 0x00030003);
-    QueueInput(window_, WM_MOUSEMOVE, 0, 0x00040004);
+    QueueInputForTest(window_, WM_MOUSEMOVE, 0, 0x00010001);
+    QueueInputForTest(window_, WM_MOUSEMOVE, 0, 0x00020002);
+    QueueInputForTest(window_, WM_LBUTTONDOWN, 1, 0x00020002);
+    QueueInputForTest(window_, WM_MOUSEMOVE, 0, 0x00030003);
+    QueueInputForTest(window_, WM_MOUSEMOVE, 0, 0x00040004);
     const std::vector<MSG> taken = Drain();
     ASSERT_EQ(KindsOf(taken), (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_MOUSEMOVE}));
     EXPECT_EQ(taken[0].lParam, 0x00020002);
@@ -231,11 +230,10 @@ TEST_F(MessageQueueTest, MouseMovesMergeButClicksDoNot) {
 }
 
 TEST_F(MessageQueueTest, MouseMovesOfTwoWindowsStaySeparate) {
-    using pelmorath::user::QueueInput;
     HWND other = ShownWindow();
-    QueueInput(window_, WM_MOUSEMOVE, 0, 0x00010001);
-    QueueInput(other, WM_MOUSEMOVE, 0, 0x00020002);
-    QueueInput(other, WM_MOUSEMOVE, 0, 0x00030003);  // merges with the one before it only
+    QueueInputForTest(window_, WM_MOUSEMOVE, 0, 0x00010001);
+    QueueInputForTest(other, WM_MOUSEMOVE, 0, 0x00020002);
+    QueueInputForTest(other, WM_MOUSEMOVE, 0, 0x00030003);  // merges with the one before it only
     const std::vector<MSG> taken = Drain();
     ASSERT_EQ(KindsOf(taken), (std::vector<UINT>{WM_MOUSEMOVE, WM_MOUSEMOVE}));
     EXPECT_EQ(taken[0].hwnd, window_);
@@ -265,7 +263,7 @@ TEST_F(MessageQueueTest, PostingStopsAtTenThousandMessages) {
 
 TEST_F(MessageQueueTest, InputBeyondTenThousandMessagesIsDropped) {
     for (int i = 0; i < 10001; ++i) {
-        pelmorath::user::QueueInput(window_, WM_KEYDOWN, 'A' + i % 26, i);
+        QueueInputForTest(window_, WM_KEYDOWN, 'A' + i % 26, i);
     }
     const std::vector<MSG> taken = Drain(20000);
     ASSERT_EQ(taken.size(), 10000u);
@@ -282,9 +280,9 @@ TEST_F(MessageQueueTest, MessagesOfAGoneWindowAreDroppedAndTakeNoRoom) {
     PostMessageA(nullptr, kAppMessage, 2, 0);
     PostMessageA(window_, kAppMessage, 3, 0);
     EXPECT_FALSE(PostMessageA(window_, kAppMessage, 4, 0));  // full
-    pelmorath::user::QueueInput(other, WM_KEYDOWN, 'A', 0);
-    pelmorath::user::QueueInput(window_, WM_KEYDOWN, 'B', 0);
-    pelmorath::user::QueueInput(other, WM_MOUSEMOVE, 0, 0x00050005);
+    QueueInputForTest(other, WM_KEYDOWN, 'A', 0);
+    QueueInputForTest(window_, WM_KEYDOWN, 'B', 0);
+    QueueInputForTest(other, WM_MOUSEMOVE, 0, 0x00050005);
 
     DefWindowProcA(other, WM_CLOSE, 0, 0);
     EXPECT_TRUE(PostMessageA(window_, kAppMessage, 5, 0));
