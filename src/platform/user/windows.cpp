@@ -107,7 +107,12 @@ bool BrushPixel(HBRUSH brush, uint32_t* pixel) {
 
 void MarkVisibleAgain(WindowRecord& w) { AddToUpdate(w, nullptr, true); }
 
-bool ValidShowCommand(int command) { return command >= SW_HIDE && command <= SW_FORCEMINIMIZE; }
+// Show commands that win32.h leaves out because the core never names them.
+constexpr int ShowNoActivate = 4;   // SW_SHOWNOACTIVATE
+constexpr int ShowMinNoActive = 7;  // SW_SHOWMINNOACTIVE
+constexpr int ForceMinimize = 11;   // SW_FORCEMINIMIZE, the last command
+
+bool ValidShowCommand(int command) { return command >= SW_HIDE && command <= ForceMinimize; }
 
 ShowAction ActionOf(int command) {
     switch (command) {
@@ -117,15 +122,15 @@ ShowAction ActionOf(int command) {
             return ShowAction::Maximize;
         case SW_SHOWMINIMIZED:
         case SW_MINIMIZE:
-        case SW_SHOWMINNOACTIVE:
-        case SW_FORCEMINIMIZE:
+        case ShowMinNoActive:
+        case ForceMinimize:
             return ShowAction::Minimize;
         case SW_SHOWNORMAL:
         case SW_RESTORE:
         case SW_SHOWDEFAULT:
-        case SW_SHOWNOACTIVATE:
+        case ShowNoActivate:
             return ShowAction::Restore;
-        default:
+        default:  // SW_SHOW, SW_SHOWNA
             return ShowAction::Show;
     }
 }
