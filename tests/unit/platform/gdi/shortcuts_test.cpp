@@ -20,9 +20,9 @@ using gditest::Canvas;
 
 namespace {
 
-constexpr uint32_t kInk = 0xABCDEF;
-constexpr uint32_t kOutline = 0xFF0000;
-constexpr uint32_t kFill = 0x00FF00;
+constexpr uint32_t Ink = 0xABCDEF;
+constexpr uint32_t OutlineColour = 0xFF0000;
+constexpr uint32_t FillColour = 0x00FF00;
 
 gdi::Framebuffer Blank(int width, int height) {
     gdi::Framebuffer fb;
@@ -67,8 +67,8 @@ Pair& Framebuffers(int width, int height) {
 std::string CompareLine(int width, int height, const gdi::ClipRect& clip, int64_t x0, int64_t y0,
                         int64_t x1, int64_t y1) {
     Pair& fb = Framebuffers(width, height);
-    gdi::RasterLine(fb.Fast, clip, x0, y0, x1, y1, kInk);
-    gdi::RasterLineExact(fb.Exact, clip, x0, y0, x1, y1, kInk);
+    gdi::RasterLine(fb.Fast, clip, x0, y0, x1, y1, Ink);
+    gdi::RasterLineExact(fb.Exact, clip, x0, y0, x1, y1, Ink);
     if (fb.Same()) return "";
     const std::string difference = FirstDifference(fb.Fast, fb.Exact);
     return "line (" + std::to_string(x0) + "," + std::to_string(y0) + ")->(" + std::to_string(x1) +
@@ -186,14 +186,14 @@ TEST(LineShortcuts, LinesWhollyBesideTheClipLightNothing) {
     gdi::Framebuffer fb = Blank(40, 30);
     const gdi::ClipRect clip{5, 4, 33, 21};
     // Beside each side, including the lines running along it just outside.
-    gdi::RasterLine(fb, clip, 0, 0, 4, 29, kInk);
-    gdi::RasterLine(fb, clip, 33, 0, 39, 29, kInk);
-    gdi::RasterLine(fb, clip, 0, 3, 39, 3, kInk);
-    gdi::RasterLine(fb, clip, 0, 21, 39, 29, kInk);
-    gdi::RasterLine(fb, clip, INT_MIN, INT_MIN, INT_MAX, 3, kInk);
+    gdi::RasterLine(fb, clip, 0, 0, 4, 29, Ink);
+    gdi::RasterLine(fb, clip, 33, 0, 39, 29, Ink);
+    gdi::RasterLine(fb, clip, 0, 3, 39, 3, Ink);
+    gdi::RasterLine(fb, clip, 0, 21, 39, 29, Ink);
+    gdi::RasterLine(fb, clip, INT_MIN, INT_MIN, INT_MAX, 3, Ink);
     EXPECT_EQ(FirstDifference(fb, Blank(40, 30)), "");
     // The same lines one pixel further in light something.
-    gdi::RasterLine(fb, clip, 0, 4, 39, 4, kInk);
+    gdi::RasterLine(fb, clip, 0, 4, 39, 4, Ink);
     EXPECT_NE(FirstDifference(fb, Blank(40, 30)), "");
 }
 
@@ -213,7 +213,7 @@ std::string CompareEllipse(int width, int height, const gdi::ClipRect& clip, int
 TEST(EllipseShortcuts, KeptShapesOfEverySmallBoxMatchTheWalk) {
     // Every box up to a side beyond the kept ones, whole and cut by the
     // clip on each side, with outline and inside, each alone.
-    const uint32_t outline = kOutline, fill = kFill;
+    const uint32_t outline = OutlineColour, fill = FillColour;
     const struct {
         const uint32_t* outline;
         const uint32_t* fill;
@@ -242,7 +242,7 @@ TEST(EllipseShortcuts, KeptShapesOfEverySmallBoxMatchTheWalk) {
 
 TEST(EllipseShortcuts, RandomSmallBoxesAgainstRandomClipsMatchTheWalk) {
     std::mt19937_64 rng(99);
-    const uint32_t outline = kOutline, fill = kFill;
+    const uint32_t outline = OutlineColour, fill = FillColour;
     std::uniform_int_distribution<int> side(1, 34), at(-20, 50), edge(0, 40);
     for (int i = 0; i < 3000; ++i) {
         int l = edge(rng), r = edge(rng), t = edge(rng), b = edge(rng);

@@ -79,7 +79,7 @@ protected:
     }
 
     HWND Create(const char* title, int x, int y, int width, int height) {
-        return CreateWindowExA(0, kClass, title, WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+        return CreateWindowExA(0, TestClassName, title, WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
                                x, y, width, height, nullptr, nullptr, nullptr, nullptr);
     }
 
@@ -161,59 +161,59 @@ TEST_P(SdlKeyTest, PressAndReleaseGiveTheVirtualKey) {
     EXPECT_EQ((static_cast<uint64_t>(up.lParam) >> 31) & 1, 1u);
 }
 
-constexpr unsigned kNone = 0;
+constexpr unsigned NoModifiers = 0;
 INSTANTIATE_TEST_SUITE_P(
     Keys, SdlKeyTest,
     // Every key of the viewer first, each by the symbol a keyboard sends for it.
-    testing::Values(KeyCase{"Left", kNone, WM_KEYDOWN, VK_LEFT, true},
-                    KeyCase{"Right", kNone, WM_KEYDOWN, VK_RIGHT, true},
-                    KeyCase{"Up", kNone, WM_KEYDOWN, VK_UP, true},
-                    KeyCase{"Down", kNone, WM_KEYDOWN, VK_DOWN, true},
+    testing::Values(KeyCase{"Left", NoModifiers, WM_KEYDOWN, VK_LEFT, true},
+                    KeyCase{"Right", NoModifiers, WM_KEYDOWN, VK_RIGHT, true},
+                    KeyCase{"Up", NoModifiers, WM_KEYDOWN, VK_UP, true},
+                    KeyCase{"Down", NoModifiers, WM_KEYDOWN, VK_DOWN, true},
                     KeyCase{"Left", sdl::TestShift, WM_KEYDOWN, VK_LEFT, true},
-                    KeyCase{"Home", kNone, WM_KEYDOWN, VK_HOME, true},
-                    KeyCase{"a", kNone, WM_KEYDOWN, 'A', false},
-                    KeyCase{"d", kNone, WM_KEYDOWN, 'D', false},
-                    KeyCase{"w", kNone, WM_KEYDOWN, 'W', false},
-                    KeyCase{"s", kNone, WM_KEYDOWN, 'S', false},
+                    KeyCase{"Home", NoModifiers, WM_KEYDOWN, VK_HOME, true},
+                    KeyCase{"a", NoModifiers, WM_KEYDOWN, 'A', false},
+                    KeyCase{"d", NoModifiers, WM_KEYDOWN, 'D', false},
+                    KeyCase{"w", NoModifiers, WM_KEYDOWN, 'W', false},
+                    KeyCase{"s", NoModifiers, WM_KEYDOWN, 'S', false},
                     KeyCase{"d", sdl::TestShift, WM_KEYDOWN, 'D', false},
-                    KeyCase{"z", kNone, WM_KEYDOWN, 'Z', false},
-                    KeyCase{"m", kNone, WM_KEYDOWN, 'M', false},
-                    KeyCase{"p", kNone, WM_KEYDOWN, 'P', false},
-                    KeyCase{"q", kNone, WM_KEYDOWN, 'Q', false},
+                    KeyCase{"z", NoModifiers, WM_KEYDOWN, 'Z', false},
+                    KeyCase{"m", NoModifiers, WM_KEYDOWN, 'M', false},
+                    KeyCase{"p", NoModifiers, WM_KEYDOWN, 'P', false},
+                    KeyCase{"q", NoModifiers, WM_KEYDOWN, 'Q', false},
                     // "+": the keypad's, the US keyboard's Shift+=, and the key
                     // of the layouts that type a plus sign without Shift (SDLK_PLUS).
-                    KeyCase{"Keypad +", kNone, WM_KEYDOWN, VK_ADD, false},
+                    KeyCase{"Keypad +", NoModifiers, WM_KEYDOWN, VK_ADD, false},
                     KeyCase{"=", sdl::TestShift, WM_KEYDOWN, VK_OEM_PLUS, false},
-                    KeyCase{"=", kNone, WM_KEYDOWN, VK_OEM_PLUS, false},
-                    KeyCase{"+", kNone, WM_KEYDOWN, VK_OEM_PLUS, false},
-                    KeyCase{"Keypad -", kNone, WM_KEYDOWN, VK_SUBTRACT, false},
+                    KeyCase{"=", NoModifiers, WM_KEYDOWN, VK_OEM_PLUS, false},
+                    KeyCase{"+", NoModifiers, WM_KEYDOWN, VK_OEM_PLUS, false},
+                    KeyCase{"Keypad -", NoModifiers, WM_KEYDOWN, VK_SUBTRACT, false},
                     KeyCase{"Keypad -", sdl::TestShift, WM_KEYDOWN, VK_SUBTRACT, false},
-                    KeyCase{"-", kNone, WM_KEYDOWN, VK_OEM_MINUS, false},
+                    KeyCase{"-", NoModifiers, WM_KEYDOWN, VK_OEM_MINUS, false},
                     KeyCase{"Left Shift", sdl::TestShift, WM_KEYDOWN, VK_SHIFT, false},
                     KeyCase{"Right Shift", sdl::TestShift, WM_KEYDOWN, VK_SHIFT, false},
                     // Other keys.
                     KeyCase{"z", sdl::TestShift, WM_KEYDOWN, 'Z', false},
-                    KeyCase{"7", kNone, WM_KEYDOWN, '7', false},
-                    KeyCase{"End", kNone, WM_KEYDOWN, VK_END, true},
-                    KeyCase{"PageUp", kNone, WM_KEYDOWN, VK_PRIOR, true},
-                    KeyCase{"PageDown", kNone, WM_KEYDOWN, VK_NEXT, true},
+                    KeyCase{"7", NoModifiers, WM_KEYDOWN, '7', false},
+                    KeyCase{"End", NoModifiers, WM_KEYDOWN, VK_END, true},
+                    KeyCase{"PageUp", NoModifiers, WM_KEYDOWN, VK_PRIOR, true},
+                    KeyCase{"PageDown", NoModifiers, WM_KEYDOWN, VK_NEXT, true},
                     KeyCase{"Left Ctrl", sdl::TestControl, WM_KEYDOWN, VK_CONTROL, false},
-                    KeyCase{"Return", kNone, WM_KEYDOWN, VK_RETURN, false},
-                    KeyCase{"Keypad Enter", kNone, WM_KEYDOWN, VK_RETURN, true},
-                    KeyCase{"Escape", kNone, WM_KEYDOWN, VK_ESCAPE, false},
-                    KeyCase{"Tab", kNone, WM_KEYDOWN, VK_TAB, false},
-                    KeyCase{"Space", kNone, WM_KEYDOWN, VK_SPACE, false},
-                    KeyCase{"F1", kNone, WM_KEYDOWN, VK_F1, false},
-                    KeyCase{"F12", kNone, WM_KEYDOWN, VK_F12, false},
-                    KeyCase{",", kNone, WM_KEYDOWN, VK_OEM_COMMA, false},
+                    KeyCase{"Return", NoModifiers, WM_KEYDOWN, VK_RETURN, false},
+                    KeyCase{"Keypad Enter", NoModifiers, WM_KEYDOWN, VK_RETURN, true},
+                    KeyCase{"Escape", NoModifiers, WM_KEYDOWN, VK_ESCAPE, false},
+                    KeyCase{"Tab", NoModifiers, WM_KEYDOWN, VK_TAB, false},
+                    KeyCase{"Space", NoModifiers, WM_KEYDOWN, VK_SPACE, false},
+                    KeyCase{"F1", NoModifiers, WM_KEYDOWN, VK_F1, false},
+                    KeyCase{"F12", NoModifiers, WM_KEYDOWN, VK_F12, false},
+                    KeyCase{",", NoModifiers, WM_KEYDOWN, VK_OEM_COMMA, false},
                     // Keys Windows has no code for: 0xFF, so that they repaint too.
-                    KeyCase{"AudioMute", kNone, WM_KEYDOWN, 0xFF, false},
-                    KeyCase{"AC Back", kNone, WM_KEYDOWN, 0xFF, false},
+                    KeyCase{"AudioMute", NoModifiers, WM_KEYDOWN, 0xFF, false},
+                    KeyCase{"AC Back", NoModifiers, WM_KEYDOWN, 0xFF, false},
                     // Held with Alt, and F10: system keys.
                     KeyCase{"a", sdl::TestAlt, WM_SYSKEYDOWN, 'A', false},
                     KeyCase{"F4", sdl::TestAlt, WM_SYSKEYDOWN, VK_F4, false},
                     KeyCase{"Left Alt", sdl::TestAlt, WM_SYSKEYDOWN, VK_MENU, false},
-                    KeyCase{"F10", kNone, WM_SYSKEYDOWN, VK_F10, false},
+                    KeyCase{"F10", NoModifiers, WM_SYSKEYDOWN, VK_F10, false},
                     // Ctrl+Alt is no system key.
                     KeyCase{"a", sdl::TestAlt | sdl::TestControl, WM_KEYDOWN, 'A', false}));
 

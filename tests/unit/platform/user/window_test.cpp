@@ -16,7 +16,7 @@ protected:
         Register();
     }
     HWND Create(int x, int y, int width, int height) {
-        return CreateWindowExA(0, kClass, "title", WS_SYSMENU | WS_THICKFRAME, x, y, width, height,
+        return CreateWindowExA(0, TestClassName, "title", WS_SYSMENU | WS_THICKFRAME, x, y, width, height,
                                nullptr, nullptr, nullptr, nullptr);
     }
 };
@@ -263,8 +263,8 @@ TEST_F(ClosingTest, DefaultCloseDestroysTheWindow) {
 }
 
 TEST_F(ClosingTest, AltF4BecomesCloseThroughTheSystemCommand) {
-    constexpr LPARAM kAltHeld = LPARAM{1} << 29;
-    const MSG key{window_, WM_SYSKEYDOWN, VK_F4, kAltHeld | 1, 0, {0, 0}};
+    constexpr LPARAM AltHeld = LPARAM{1} << 29;
+    const MSG key{window_, WM_SYSKEYDOWN, VK_F4, AltHeld | 1, 0, {0, 0}};
     DispatchMessageA(&key);
     ASSERT_EQ(ReceivedKinds(),
               (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}));
