@@ -19,6 +19,7 @@
 #include "render/drill_alignment.h"
 #include "render/frame_painter.h"
 #include "render/preview_state.h"
+#include "shell/identity.h"
 #include "shell/shell.h"
 
 namespace {
@@ -116,8 +117,8 @@ Options ParseOptions(int argc, char** argv) {
         }
     }
     if (o.script == nullptr) UsageError("no board script given");
-    if (std::strlen(o.script) >= sizeof PreviewState.ScriptPath)
-        UsageError("the board script path is longer than 259 characters");
+    if (!ScriptPathFits(std::strlen(o.script)))
+        UsageError("the board script path is longer than " + std::to_string(MaxScriptPathLength) + " characters");
     return o;
 }
 
@@ -145,7 +146,7 @@ int main(int argc, char** argv) {
 
     // The viewer's own window class: its background, its own context, its procedure.
     RegisterWindowClass();
-    s.WindowHandle = CreateWindowExA(0, "Pelmorath", "Pelmorath Preview", 0, 0, 0, o.width, o.height,
+    s.WindowHandle = CreateWindowExA(0, WindowClassName, "Pelmorath Preview", 0, 0, 0, o.width, o.height,
                                      nullptr, nullptr, nullptr, nullptr);
     if (s.WindowHandle == nullptr) {
         std::fprintf(stderr, "pelmorath-render: cannot create a %dx%d offscreen window\n", o.width,
