@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/pelmorath_platform.h"
+#include "platform/test_hooks.h"
 #include "render/frame_painter.h"
 #include "render/preview_state.h"
 #include "support/plot_support.h"
