@@ -293,6 +293,8 @@ private:
             Windows[e.window] = Geometry{e.width, e.height};
             XDamageCreate(Dpy, e.window, XDamageReportRawRectangles);
             XFlush(Dpy);
+        } else if (event.type == DestroyNotify) {
+            Windows.erase(event.xdestroywindow.window);
         } else if (event.type == ConfigureNotify) {
             const XConfigureEvent& e = event.xconfigure;
             auto it = Windows.find(e.window);
@@ -342,11 +344,17 @@ struct Overhead {
     double ReportMs = -1, RoundTripMs = -1, BandMs = -1;
 };
 
-Overhead MeasureOverhead(const char* name, int damageEventBase) {
+Overhead MeasureOverhead(const char* name) {
     Overhead result;
     Display* watcher = XOpenDisplay(name);
     Display* drawer = XOpenDisplay(name);
-    if (watcher == nullptr || drawer == nullptr) return result;
+    int damageEventBase = 0, damageErrorBase = 0;
+    if (watcher == nullptr || drawer == nullptr ||
+        !XDamageQueryExtension(watcher, &damageEventBase, &damageErrorBase)) {
+        if (watcher != nullptr) XCloseDisplay(watcher);
+        if (drawer != nullptr) XCloseDisplay(drawer);
+        return result;
+    }
     const Window window = XCreateSimpleWindow(drawer, DefaultRootWindow(drawer), 0, 0, 1920, 1080, 0, 0, 0);
     XMapWindow(drawer, window);
     XSync(drawer, False);
@@ -359,10 +367,19 @@ Overhead MeasureOverhead(const char* name, int damageEventBase) {
         const double sent = NowMs();
         XFillRectangle(drawer, window, gc, 0, 0, 1, 1);
         XFlush(drawer);
-        XEvent event;
-        do {
-            XNextEvent(watcher, &event);
-        } while (event.type != damageEventBase + XDamageNotify);
+        bool reported = false;
+        while (!reported) {
+            if (XPending(watcher) == 0) {
+                pollfd p{ConnectionNumber(watcher), POLLIN, 0};
+                if (poll(&p, 1, 1000) <= 0) break;
+            }
+            while (XPending(watcher) > 0) {
+                XEvent event;
+                XNextEvent(watcher, &event);
+                reported = reported || event.type == damageEventBase + XDamageNotify;
+            }
+        }
+        if (!reported) break;
         reports.push_back(NowMs() - sent);
         const double before = NowMs();
         XSync(watcher, False);
@@ -441,14 +458,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     XSetErrorHandler(CountError);
+    // Before the watch begins, so that its window is never taken for the program's.
+    Overhead overhead;
+    if (options.Overhead) overhead = MeasureOverhead(DisplayString(display));
     Watcher w(display);
     std::string why;
     if (!w.Start(&why)) {
         Fail(why);
         return 1;
     }
-    Overhead overhead;
-    if (options.Overhead) overhead = MeasureOverhead(DisplayString(display), w.DamageEventBase);
 
     auto stop = [&](const std::string& reason) {
         if (!w.ChildEnded()) {
