@@ -288,6 +288,10 @@ def viewer_figures(viewer):
             f["single"] = statistics.median(r["single_ms"]) if r["single_ms"] else None
             f["start"] = statistics.median(r["starts_ms"])
             f["idle"] = r["idle_cpu_percent"] if r["idle_seconds"] > 0 and r["idle_cpu_percent"] >= 0 else None
+            f["single_cpu"] = r["single_cpu_ms"] if r.get("single_cpu_ms", -1) >= 0 else None
+            f["start_cpu"] = r["start_cpu_ms"] if r.get("start_cpu_ms", -1) >= 0 else None
+            f["presses"] = len(r["held_ms"]) + r["held_missed"]
+            f["pictures"] = r["held_pictures"]
         figures[name] = f
     return figures
 
@@ -304,10 +308,14 @@ def viewer_rows(row, lines, viewer, v, rule):
         each(lambda r, f: fmt_ms(f["held"]) if f["held"] is not None else "-"))
     row("key to present, one key at a time (median)",
         each(lambda r, f: fmt_ms(f["single"]) if f["single"] is not None else "-"))
+    row("  the program's CPU time per key, one at a time",
+        each(lambda r, f: fmt_ms(r["single_cpu_ms"]) if r.get("single_cpu_ms", -1) >= 0 else "-"))
     row("key held: presses / pictures shown",
         each(lambda r, f: "%d / %d" % (len(r["held_ms"]) + r["held_missed"], r["held_pictures"])))
     row("start to first present (median of %d)" % len(some["starts_ms"]) if some else "start to first present",
         each(lambda r, f: fmt_ms(f["start"])))
+    row("  the program's CPU time until then (first start)",
+        each(lambda r, f: fmt_ms(r["start_cpu_ms"]) if r.get("start_cpu_ms", -1) >= 0 else "-"))
     row("idle CPU, no input for %g s (%% of a core)" % (viewer["floor"].get("idle_seconds", 0) if some else 0),
         each(lambda r, f: "%.2f%%" % f["idle"] if f["idle"] is not None else "-"))
     fl = viewer.get("floor", {})
@@ -327,25 +335,30 @@ def viewer_goals(goal, v, repaint):
     def have(f, key):
         return not f.get("error") and f.get(key) is not None
 
-    ok = have(big, "held") and repaint is not None
+    def cpu(f, key):
+        return " (CPU %s)" % fmt_ms(f[key]) if f.get(key) is not None else ""
+
+    ok = have(big, "held") and have(big, "single") and repaint is not None
     goal("key to present, 1M board, within 1.5x repaint",
          "%.2fx" % (big["held"] / repaint) if ok else "-", "<= 1.5x",
          big["held"] <= 1.5 * repaint if ok else None,
-         "needs <= %s; held %s, one key %s, repaint %s" % (
-             fmt_ms(1.5 * repaint), fmt_ms(big["held"]), fmt_ms(big["single"]), fmt_ms(repaint)) if ok else "")
-    ok = have(ex, "held") and have(fl, "held")
+         "needs <= %s; held %s (%d pictures for %d presses), one key %s%s, repaint %s" % (
+             fmt_ms(1.5 * repaint), fmt_ms(big["held"]), big["pictures"], big["presses"], fmt_ms(big["single"]),
+             cpu(big, "single_cpu"), fmt_ms(repaint)) if ok else "")
+    ok = have(ex, "held") and have(ex, "single") and have(fl, "held")
     goal("key to present, example, within 2x floor",
          "%.2fx" % (ex["held"] / fl["held"]) if ok else "-", "<= 2x",
          ex["held"] <= 2 * fl["held"] if ok else None,
-         "needs <= %s; held %s, one key %s, floor %s" % (
-             fmt_ms(2 * fl["held"]), fmt_ms(ex["held"]), fmt_ms(ex["single"]), fmt_ms(fl["held"])) if ok else "")
+         "needs <= %s; held %s, one key %s%s, floor %s" % (
+             fmt_ms(2 * fl["held"]), fmt_ms(ex["held"]), fmt_ms(ex["single"]), cpu(ex, "single_cpu"),
+             fmt_ms(fl["held"])) if ok else "")
     ok = have(ex, "start") and have(big, "start") and have(fl, "start")
     goal("start to first present within 2x SDL's",
          "%.2fx / %.2fx" % (ex["start"] / fl["start"], big["start"] / fl["start"]) if ok else "-", "<= 2x",
          max(ex["start"], big["start"]) <= 2 * fl["start"] if ok else None,
-         "needs <= %s; example %s, 1M %s, SDL program %s" % (
-             fmt_ms(2 * fl["start"]), fmt_ms(ex["start"]), fmt_ms(big["start"]), fmt_ms(fl["start"]))
-         if ok else "")
+         "needs <= %s; example %s%s, 1M %s%s, SDL program %s%s" % (
+             fmt_ms(2 * fl["start"]), fmt_ms(ex["start"]), cpu(ex, "start_cpu"), fmt_ms(big["start"]),
+             cpu(big, "start_cpu"), fmt_ms(fl["start"]), cpu(fl, "start_cpu")) if ok else "")
     ok = have(ex, "idle")
     goal("idle CPU of the viewer under 0.5% of a core",
          "%.2f%%" % ex["idle"] if ok else "-", "< 0.5%", ex["idle"] < 0.5 if ok else None,
@@ -450,6 +463,7 @@ def main():
     v = viewer_figures(viewer)
     if isinstance(viewer, str):
         lines.append("viewer rows: not measured (%s)" % viewer)
+        lines.append(rule)
     else:
         viewer_rows(row, lines, viewer, v, rule)
 

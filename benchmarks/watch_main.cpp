@@ -130,6 +130,8 @@ long long CpuTicks(pid_t pid) {
     return utime < 0 || stime < 0 ? -1 : utime + stime;
 }
 
+double TicksToMs(long long ticks) { return static_cast<double>(ticks) * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK)); }
+
 double Median(std::vector<double> values) {
     if (values.empty()) return -1;
     std::sort(values.begin(), values.end());
@@ -272,6 +274,7 @@ public:
     double SpawnTime = 0;
     Window Target = None;  // the program's window, once it has drawn
     double FirstPicture = -1;
+    long long FirstPictureCpuTicks = -1;  // the program's CPU time by then
     int TargetWidth = 0, TargetHeight = 0;
     uint64_t LastHash = 0;
     std::vector<Picture> Pictures;  // each new picture of the target
@@ -321,6 +324,7 @@ private:
                 TargetWidth = it->second.Width;
                 TargetHeight = it->second.Height;
                 FirstPicture = time;
+                FirstPictureCpuTicks = CpuTicks(Child);
                 // Keys go to the program's window, and we see them as it does.
                 XSelectInput(Dpy, Target, KeyPressMask | StructureNotifyMask);
                 XSetInputFocus(Dpy, Target, RevertToPointerRoot, CurrentTime);
@@ -491,6 +495,7 @@ int main(int argc, char** argv) {
     }
 
     std::vector<double> held, single;
+    double singleCpuMs = -1;
     long heldPictures = 0, heldUnknown = 0, heldMissed = 0;
     double heldSpanMs = 0;
     if (!options.Hold.empty()) {
@@ -529,12 +534,16 @@ int main(int argc, char** argv) {
         w.Settle();
         w.Pictures.clear();
         w.Presses.clear();
+        const long long ticksBefore = CpuTicks(w.Child);
         for (size_t k = 1; k <= heldPresses.size(); ++k) {
             const double ms = w.TapForPicture(hold);
             if (ms < 0) return stop("a tapped key showed nothing");
             single.push_back(ms);
             count.emplace(w.LastHash, k);
         }
+        const long long ticksAfter = CpuTicks(w.Child);
+        if (ticksBefore >= 0 && ticksAfter >= 0 && !heldPresses.empty())
+            singleCpuMs = TicksToMs(ticksAfter - ticksBefore) / static_cast<double>(heldPresses.size());
         // Each held press is shown by the first picture of its count or a later one.
         std::vector<long> shows;
         for (const Picture& p : heldRun) {
@@ -567,8 +576,7 @@ int main(int argc, char** argv) {
         const double span = NowMs() - from;
         idleReports = w.Reports - before;
         if (ticks >= 0 && ticksAfter >= 0)
-            idleCpu = 100.0 * static_cast<double>(ticksAfter - ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) /
-                      (span / 1e3);
+            idleCpu = 100.0 * TicksToMs(ticksAfter - ticks) / span;
     }
 
     // Ends the program as a user would; it has ten seconds.
@@ -590,7 +598,8 @@ int main(int argc, char** argv) {
     std::printf(" \"held_ms\": %s,\n \"held_pictures\": %ld, \"held_unknown\": %ld, \"held_missed\": %ld, "
                 "\"held_span_ms\": %.1f,\n",
                 JsonList(held).c_str(), heldPictures, heldUnknown, heldMissed, heldSpanMs);
-    std::printf(" \"single_ms\": %s,\n", JsonList(single).c_str());
+    std::printf(" \"single_ms\": %s, \"single_cpu_ms\": %.3f, \"start_cpu_ms\": %.3f,\n", JsonList(single).c_str(),
+                singleCpuMs, w.FirstPictureCpuTicks >= 0 ? TicksToMs(w.FirstPictureCpuTicks) : -1.0);
     std::printf(" \"idle_cpu_percent\": %.3f, \"idle_seconds\": %.1f, \"idle_reports\": %ld,\n", idleCpu,
                 options.IdleSeconds, idleReports);
     std::printf(" \"band_read_ms\": %.3f, \"overhead_report_ms\": %.3f, \"overhead_round_trip_ms\": %.3f, "
