@@ -10,12 +10,12 @@
 // extension, and at each report we read a band of the window's top rows
 // (the viewer's status line) and keep its hash. A new hash is a new picture;
 // the first band that is not all black is the first picture. Keys are sent
-// through XTEST and their KeyPress events are watched on the window as well,
-// so each key is timed from when the server delivered it.
+// through XTEST and timed from their sending; their KeyPress events are
+// watched on the window too, to be sure the program got them.
 //
 // Steps, in order: start (process start to the first picture); the setup
-// keys, one at a time; a held key (pressed once through XTEST and repeated by
-// the server at its own rate until N presses, then released); the reset key
+// keys, one at a time; a held key (N presses at the server's repeat rate,
+// then a release); the reset key
 // and the same key tapped N times one at a time, which tells which picture
 // shows which count of presses (the held run may show several presses in one
 // picture); the idle CPU of the process; the quit key. One JSON object on
@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -202,7 +203,7 @@ public:
             if (left <= 0) return false;
             if (XPending(Dpy) == 0) {
                 pollfd p{ConnectionNumber(Dpy), POLLIN, 0};
-                poll(&p, 1, static_cast<int>(std::min(left, 50.0)) + 1);
+                poll(&p, 1, static_cast<int>(std::ceil(std::min(left, 50.0))));
             }
             // Everything read in one go was there by now.
             const double batch = NowMs();
@@ -213,6 +214,11 @@ public:
             }
         }
         return true;
+    }
+
+    // Handles events until the time given.
+    void WaitUntil(double when) {
+        WaitFor([&] { return NowMs() >= when; }, when - NowMs());
     }
 
     // Waits until no new picture has come for QuietMs.
@@ -251,17 +257,18 @@ public:
         XFlush(Dpy);
     }
 
-    // Taps a key and waits for the picture it brings; the time from the
-    // delivered press to that picture, or -1.
+    // Taps a key and waits for the picture it brings; the time from sending
+    // the press to that picture, or -1.
     double TapForPicture(KeyCode code) {
         const size_t pictures = Pictures.size();
         const size_t presses = Presses.size();
         WatchedKey = code;
+        const double sent = NowMs();
         Press(code, true);
         Press(code, false);
         if (!WaitFor([&] { return Pictures.size() > pictures && Presses.size() > presses; }, StepTimeoutMs))
             return -1;
-        return Pictures[pictures].Time - Presses[presses];
+        return Pictures[pictures].Time - sent;
     }
 
     Display* Dpy;
@@ -503,21 +510,37 @@ int main(int argc, char** argv) {
         const KeyCode reset = w.Code(options.Reset);
         if (hold == 0 || reset == 0) return stop("unknown key");
         const uint64_t home = w.LastHash;
-        // The held run.
+        // The held run: the presses of a held key at the server's repeat
+        // rate, sent by us so that each is timed from its sending. A repeat
+        // is sent as X's own repeat reaches a client that does not ask for
+        // detectable repeats, a release and a press at the same moment,
+        // which SDL takes for a repeat (XTEST drops a press of a key that is
+        // down). The server's own repeats would come on top: they are put
+        // off for a minute meanwhile.
+        const double delay = w.RepeatDelayMs > 0 ? w.RepeatDelayMs : 660;
+        const double interval = w.RepeatIntervalMs > 0 ? w.RepeatIntervalMs : 40;
+        XkbSetAutoRepeatRate(display, XkbUseCoreKbd, 60000, static_cast<unsigned>(interval));
+        XSync(display, False);
         w.Pictures.clear();
         w.Presses.clear();
         w.WatchedKey = hold;
+        std::vector<double> heldPresses;
         const double pressed = NowMs();
-        w.Press(hold, true);
+        for (int k = 0; k < options.HoldKeys; ++k) {
+            w.WaitUntil(k == 0 ? pressed : pressed + delay + interval * (k - 1));
+            heldPresses.push_back(NowMs());
+            if (k > 0) XTestFakeKeyEvent(display, hold, False, CurrentTime);
+            w.Press(hold, true);
+        }
         const bool allPresses =
             w.WaitFor([&] { return static_cast<int>(w.Presses.size()) >= options.HoldKeys; }, StepTimeoutMs);
         w.Press(hold, false);
+        XkbSetAutoRepeatRate(display, XkbUseCoreKbd, static_cast<unsigned>(delay), static_cast<unsigned>(interval));
         XSync(display, False);
         heldSpanMs = NowMs() - pressed;
-        if (!allPresses) return stop("the held key did not repeat");
+        if (!allPresses) return stop("the held key's presses did not all arrive");
         w.Settle();
         const std::vector<Picture> heldRun = w.Pictures;
-        const std::vector<double> heldPresses = w.Presses;
         if (options.Timeline) {
             for (double t : heldPresses) std::fprintf(stderr, "press %.3f ms\n", t - pressed);
             for (const Picture& p : heldRun)
