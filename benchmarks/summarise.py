@@ -333,12 +333,12 @@ def viewer_goals(goal, v, repaint):
     ex, big, fl = v.get("example", {}), v.get("1M", {}), v.get("floor", {})
 
     def have(f, key):
-        return not f.get("error") and f.get(key) is not None
+        return not f.get("error") and f.get(key) is not None and f[key] > 0
 
     def cpu(f, key):
         return " (CPU %s)" % fmt_ms(f[key]) if f.get(key) is not None else ""
 
-    ok = have(big, "held") and have(big, "single") and repaint is not None
+    ok = have(big, "held") and have(big, "single") and repaint
     goal("key to present, 1M board, within 1.5x repaint",
          "%.2fx" % (big["held"] / repaint) if ok else "-", "<= 1.5x",
          big["held"] <= 1.5 * repaint if ok else None,
@@ -359,11 +359,11 @@ def viewer_goals(goal, v, repaint):
          "needs <= %s; example %s%s, 1M %s%s, SDL program %s%s" % (
              fmt_ms(2 * fl["start"]), fmt_ms(ex["start"]), cpu(ex, "start_cpu"), fmt_ms(big["start"]),
              cpu(big, "start_cpu"), fmt_ms(fl["start"]), cpu(fl, "start_cpu")) if ok else "")
-    ok = have(ex, "idle")
+    ok = not ex.get("error") and ex.get("idle") is not None
     goal("idle CPU of the viewer under 0.5% of a core",
          "%.2f%%" % ex["idle"] if ok else "-", "< 0.5%", ex["idle"] < 0.5 if ok else None,
          "example board, from /proc/PID/stat; SDL program %s" % (
-             "%.2f%%" % fl["idle"] if have(fl, "idle") else "-") if ok else "")
+             "%.2f%%" % fl["idle"] if not fl.get("error") and fl.get("idle") is not None else "-") if ok else "")
 
 
 def main():
