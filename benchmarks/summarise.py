@@ -308,13 +308,13 @@ def viewer_rows(row, lines, viewer, v, rule):
         each(lambda r, f: fmt_ms(f["held"]) if f["held"] is not None else "-"))
     row("key to present, one key at a time (median)",
         each(lambda r, f: fmt_ms(f["single"]) if f["single"] is not None else "-"))
-    row("  the program's CPU time per key, one at a time",
+    row("  its CPU time per key, one at a time",
         each(lambda r, f: fmt_ms(r["single_cpu_ms"]) if r.get("single_cpu_ms", -1) >= 0 else "-"))
     row("key held: presses / pictures shown",
         each(lambda r, f: "%d / %d" % (len(r["held_ms"]) + r["held_missed"], r["held_pictures"])))
     row("start to first present (median of %d)" % len(some["starts_ms"]) if some else "start to first present",
         each(lambda r, f: fmt_ms(f["start"])))
-    row("  the program's CPU time until then (first start)",
+    row("  its CPU time until then (first start)",
         each(lambda r, f: fmt_ms(r["start_cpu_ms"]) if r.get("start_cpu_ms", -1) >= 0 else "-"))
     row("idle CPU, no input for %g s (%% of a core)" % (viewer["floor"].get("idle_seconds", 0) if some else 0),
         each(lambda r, f: "%.2f%%" % f["idle"] if f["idle"] is not None else "-"))
