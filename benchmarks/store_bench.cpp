@@ -13,7 +13,7 @@
 #include <string>
 
 #include "benchmarks.h"
-#include "platform/registry/registry_test_hooks.h"
+#include "platform/test_hooks.h"
 #include "render/preview_state.h"
 #include "settings/registry_settings.h"
 

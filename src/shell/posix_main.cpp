@@ -4,12 +4,13 @@
 
 #include "platform/pelmorath_platform.h"
 #include "shell/command_tail.h"
+#include "shell/identity.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
     std::string tail = JoinCommandTail(argc, argv);
     // Refused before the display is touched: nothing is shown or saved.
-    if (tail.size() > static_cast<size_t>(MaxScriptPathLength)) {
+    if (!ScriptPathFits(tail.size())) {
         ReportScriptPathTooLong(tail.size());
         return ExitScriptPathTooLong;
     }

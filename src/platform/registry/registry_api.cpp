@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "platform/registry/registry_store.h"
-#include "platform/registry/registry_test_hooks.h"
+#include "platform/test_hooks.h"
 #include "platform/registry/registry_text.h"
 #include "platform/win32.h"
 

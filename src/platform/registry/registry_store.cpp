@@ -19,7 +19,7 @@
 #include <set>
 #include <string_view>
 
-#include "platform/registry/registry_test_hooks.h"
+#include "platform/test_hooks.h"
 
 namespace pelmorath::registry {
 namespace {

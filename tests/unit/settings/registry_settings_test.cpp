@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/registry/registry_store.h"
-#include "platform/registry/registry_test_hooks.h"
+#include "platform/test_hooks.h"
 #include "render/preview_state.h"
 #include "settings/registry_settings.h"
 #include "unit/platform/registry/temp_store.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/registry/registry_store.h"
-#include "platform/registry/registry_test_hooks.h"
+#include "platform/test_hooks.h"
 #include "platform/registry/registry_text.h"
 #include "platform/win32.h"
 #include "unit/platform/registry/temp_store.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry/registry_test_hooks.h"
+#include "platform/test_hooks.h"
 #include "platform/registry/registry_text.h"
 #include "platform/win32.h"
 #include "unit/platform/registry/temp_store.h"
