@@ -40,10 +40,11 @@ void TakePen(int x, int y) {
 }
 
 // A move as MirrorMove and PlotMove make it: a line from the pen to the pen
-// moved by (dx, dy).
+// moved by (dx, dy). A move of no length draws nothing at any Scale.
 void TakeMove(int dx, int dy) {
     BoundsReadingState& s = BoundsReading;
     if (s.Mirrored) dx = WrapSub(0, dx);
+    if (dx == 0 && dy == 0) return;
     TakePen(s.PenX, s.PenY);
     s.PenX = WrapAdd(s.PenX, dx);
     s.PenY = WrapAdd(s.PenY, dy);

@@ -14,7 +14,10 @@ constexpr int FitTextRowsBottom = 90;
 // The pen positions of one repaint's plot, in plot thou exactly as the job
 // plotter forms them (mirrored as the view is, the drill offset applied).
 struct JobBounds {
-    bool AnyMove = false;  // every end of every line drawn for the path and between holes
+    // Both ends of every line of some length drawn for the path and between
+    // the holes. (A line leaves out its last pixel, so where no other line
+    // starts there the fit keeps a pixel more room than the picture needs.)
+    bool AnyMove = false;
     int MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
     bool AnyHole = false;  // the centres of the holes
     int HoleMinX = 0, HoleMaxX = 0, HoleMinY = 0, HoleMaxY = 0;
