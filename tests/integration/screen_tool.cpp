@@ -8,6 +8,9 @@
 //   screen-tool hash IMAGE [REGION]          print a hash of the pixels
 //   screen-tool count IMAGE RRGGBB [REGION]  print how many pixels have the colour
 //   screen-tool pixel IMAGE X Y              print the pixel as RRGGBB
+//   screen-tool lit-outside IMAGE BOX [SKIP...]
+//                                            print how many pixels that are not
+//                                            black lie outside BOX and every SKIP
 //
 // REGION is X,Y,W,H in pixels (cut to the image). Exit code 2 on bad use or
 // an unreadable file.
@@ -206,7 +209,7 @@ int Compare(const Image& a, const Image& b, const char* regionText) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) Fail("usage: screen-tool png|size|compare|hash|count|pixel IMAGE ...");
+    if (argc < 3) Fail("usage: screen-tool png|size|compare|hash|count|pixel|lit-outside IMAGE ...");
     const std::string command = argv[1];
     const Image image = Read(argv[2]);
     if (command == "png" && argc == 4) {
@@ -243,6 +246,24 @@ int main(int argc, char** argv) {
         for (int y = r.Y; y < r.Y + r.H; ++y)
             for (int x = r.X; x < r.X + r.W; ++x)
                 if (image.At(x, y) == colour) ++n;
+        std::printf("%ld\n", n);
+        return 0;
+    }
+    if (command == "lit-outside" && argc >= 4) {
+        const Region box = ParseRegion(argv[3], image);
+        std::vector<Region> skips;
+        for (int i = 4; i < argc; ++i) skips.push_back(ParseRegion(argv[i], image));
+        const auto inside = [](const Region& r, int x, int y) {
+            return x >= r.X && x < r.X + r.W && y >= r.Y && y < r.Y + r.H;
+        };
+        long n = 0;
+        for (int y = 0; y < image.Height; ++y)
+            for (int x = 0; x < image.Width; ++x) {
+                if (image.At(x, y) == 0 || inside(box, x, y)) continue;
+                bool skipped = false;
+                for (const Region& skip : skips) skipped = skipped || inside(skip, x, y);
+                if (!skipped) ++n;
+            }
         std::printf("%ld\n", n);
         return 0;
     }
