@@ -73,20 +73,19 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The status and help lines are drawn in a Tahoma-metric face (fonts-wine),
 # found through fontconfig, whose package keeps the font cache.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wine, fontconfig")
+# CPack puts the summary first and indents the lines; an empty line is a
+# paragraph break.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- A fast, exact desktop previewer for the work of a circuit-board milling and
- drilling machine. Pointed at a board script (the isolation-milling path, in
- millimetres) it shows, before the job runs, the milling path, the drill holes
- slid against the board until they fit, the total and milled length, and
- on-screen distances in thou.
- .
- The package also holds pelmorath-render, which paints the same frame to a
- PNG file without a display.")
-set(CPACK_PACKAGE_FILE_NAME "")
+"A fast, exact desktop previewer for the work of a circuit-board milling and
+drilling machine. Pointed at a board script (the isolation-milling path, in
+millimetres) it shows, before the job runs, the milling path, the drill holes
+slid against the board until they fit, the total and milled length, and
+on-screen distances in thou.
+
+The package also holds pelmorath-render, which paints the same frame to a
+PNG file without a display.")
 include(CPack)
