@@ -50,6 +50,7 @@ fail() {
 
 # --- The install -------------------------------------------------------------
 start=$SECONDS
+before_failures=$failures
 dest=$work/destdir
 DESTDIR=$dest cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 ||
     { cat "$work/install.log" >&2; echo "Package check FAILED: cmake --install" >&2; exit 1; }
@@ -106,7 +107,8 @@ done
 help=$(env -u DISPLAY -u WAYLAND_DISPLAY "$dest/usr/bin/pelmorath-preview" --help 2>&1) ||
     fail "pelmorath-preview --help exited non-zero"
 grep -q "^Usage: pelmorath-preview BOARD.scr" <<<"$help" || fail "pelmorath-preview --help: $help"
-echo "Package checks: install layout, desktop entry, metainfo, manual pages and --version ($version) in $((SECONDS - start)) s"
+[ $failures -eq $before_failures ] &&
+    echo "Package checks: install layout, desktop entry, metainfo, manual pages and --version ($version) pass, in $((SECONDS - start)) s"
 
 # --- The Debian package ------------------------------------------------------
 if [ $deb -eq 1 ]; then
