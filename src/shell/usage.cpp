@@ -25,7 +25,8 @@ const char UsageText[] =
     "  + -                  zoom in, out   M      mirror on or off\n"
     "  P                    draw the path move by move\n"
     "  Q                    quit\n"
-    "  left click           where distances are measured from\n";
+    "  left click           where distances are measured from\n"
+    "  mouse move           the distance from there\n";
 
 void Show(const char* text) {
 #ifdef _WIN32
