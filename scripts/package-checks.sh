@@ -154,6 +154,8 @@ if [ $deb -eq 1 ]; then
             tail -30 "$work/apt.log" >&2
             fail "apt-get install ./$(basename "$package") in the fresh root"
         else
+            # Only what this run used is kept, so the cache does not grow.
+            rm -f "$cache"/apt/*.deb
             cp "$chroot_dir"/var/cache/apt/archives/*.deb "$cache/apt/" 2>/dev/null || true
             for program in pelmorath-preview pelmorath-render; do
                 missing=$(in_root ldd "/usr/bin/$program" | grep 'not found' || true)
