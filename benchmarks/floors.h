@@ -16,7 +16,7 @@ long LimitLineFeeds(const char* path);
 
 // The extent pass as one would first write it: fgets into a 65,536-byte
 // buffer, strncmp for the keywords, sscanf("(%lf %lf)") and strchr for each
-// pair. Lowers *minX and *minY like TrackExtent; returns the points seen.
+// pair. Lowers *minX and *minY like ReadBoardExtent; returns the points seen.
 long PeerExtent(const char* path, double* minX, double* minY);
 
 struct NumberPass {

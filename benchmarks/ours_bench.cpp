@@ -12,6 +12,7 @@
 #include "input/drill_file.h"
 #include "platform/pelmorath_platform.h"
 #include "render/frame_painter.h"
+#include "render/job_plotter.h"
 #include "render/preview_state.h"
 
 namespace {
@@ -106,7 +107,7 @@ void Keep(T value) {
 void ExtentPass(const char* path) {
     PreviewState.MinX = 30000.0;
     PreviewState.MinY = 30000.0;
-    ReadBoardScript(path, nullptr, TrackExtent, nullptr);
+    ReadBoardExtent(path, &PreviewState.MinX, &PreviewState.MinY);
 }
 
 void SetScriptCounters(benchmark::State& state, const BenchInput& input) {
@@ -154,7 +155,7 @@ void Draw(benchmark::State& state, const BenchInput& input) {
         PreviewState.LastX = PreviewState.LastY = 0;
         PreviewState.TotalDisplacement = 0;
         PreviewState.MilledLength = 0;
-        ReadBoardScript(path, BeginWire, PlotScriptPoint, EndWire);
+        PlotWires(path);
         Keep(PreviewState.TotalDisplacement);
     }
     state.counters["total_thou"] = PreviewState.TotalDisplacement;
@@ -188,7 +189,7 @@ void Drill(benchmark::State& state, const BenchInput& input) {
         PreviewState.ToolIndex = 0;
         PreviewState.MarkDrillStart = 1;
         PreviewState.TotalDisplacement = 0;
-        ReadDrillFile(input.ScriptPath.c_str());
+        PlotDrillFile(input.ScriptPath.c_str());
         Keep(PreviewState.TotalDisplacement);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input.DrillBytes));

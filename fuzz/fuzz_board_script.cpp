@@ -6,20 +6,8 @@
 #include "fuzz_support.h"
 #include "input/board_script.h"
 #include "render/frame_painter.h"
+#include "render/job_plotter.h"
 #include "render/preview_state.h"
-
-namespace {
-
-// The extent pass takes a road of its own for TrackExtent; any other point
-// handler gets every point converted in full. Both must find the same corner.
-double ReferenceMinX = 0.0;
-double ReferenceMinY = 0.0;
-void ReferenceExtent(double x, double y) {
-    if (x < ReferenceMinX) ReferenceMinX = x;
-    if (y < ReferenceMinY) ReferenceMinY = y;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInit();
@@ -35,8 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char status[256];
     FormatStatusLine(status, sizeof status);
 
-    ReferenceMinX = ReferenceMinY = 30000.0;
-    ReadBoardScript(path.c_str(), nullptr, ReferenceExtent, nullptr);
-    if (!(ReferenceMinX == PreviewState.MinX) || !(ReferenceMinY == PreviewState.MinY)) __builtin_trap();
+    // The extent pass converts only what can lower the corner; its exact
+    // twin converts every number. Both must find the same corner.
+    double exactX = 30000.0, exactY = 30000.0;
+    ReadBoardExtentExact(path.c_str(), &exactX, &exactY);
+    if (!(exactX == PreviewState.MinX) || !(exactY == PreviewState.MinY)) __builtin_trap();
     return 0;
 }

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "input/drill_file.h"
 #include "render/frame_painter.h"
+#include "render/job_plotter.h"
 #include "render/preview_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string script = FuzzDir() + "/board.scr";
     FuzzResetPlot(data, size);
     ApplyDrillOffset();
-    ReadDrillFile(script.c_str());
+    PlotDrillFile(script.c_str());
     if (PreviewState.ToolIndex < 0 || PreviewState.ToolIndex > 3) __builtin_trap();
     // Holes are not cutting moves.
     if (PreviewState.MilledLength != 0 || PreviewState.TotalDisplacement < 0) __builtin_trap();

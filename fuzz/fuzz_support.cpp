@@ -9,6 +9,7 @@
 
 #include "platform/pelmorath_platform.h"
 #include "render/preview_state.h"
+#include "render/screen_mapping.h"
 
 namespace {
 constexpr int SurfaceWidth = 96;

@@ -2,7 +2,7 @@
 //
 //   pelmorath-render SCRIPT [--png FILE] [--size WxH] [--scale N] [--pan X,Y]
 //                    [--drill-offset X,Y] [--mirrored 0|1] [--anchor X,Y]
-//                    [--mouse X,Y] [--trace FILE]
+//                    [--mouse X,Y] [--trace FILE] [--align]
 //   pelmorath-render --help | --version
 //
 // It paints exactly one frame on an offscreen window through the viewer's own
@@ -18,15 +18,17 @@
 #include "platform/pelmorath_platform.h"
 #include "pelmorath_version.h"
 #include "png_writer.h"
+#include "render/drill_alignment.h"
 #include "render/frame_painter.h"
 #include "render/preview_state.h"
+#include "shell/identity.h"
 #include "shell/shell.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: pelmorath-render SCRIPT [--png FILE] [--size WxH] [--scale N] [--pan X,Y] "
-    "[--drill-offset X,Y] [--mirrored 0|1] [--anchor X,Y] [--mouse X,Y] [--trace FILE]";
+    "[--drill-offset X,Y] [--mirrored 0|1] [--anchor X,Y] [--mouse X,Y] [--trace FILE] [--align]";
 
 struct Options {
     const char* script = nullptr;
@@ -40,6 +42,7 @@ struct Options {
     int mirrored = 1;
     int anchorX = 0, anchorY = 0;
     int mouseX = 0, mouseY = 0;
+    bool align = false;
 };
 
 [[noreturn]] void UsageError(const std::string& what) {
@@ -87,10 +90,14 @@ Options ParseOptions(int argc, char** argv) {
         } else if (name == "--version") {
             std::printf("pelmorath-render %s\n", PELMORATH_VERSION);
             std::exit(0);
+        } else if (name == "--align") {
+            o.align = true;
+            continue;
         } else {
             if (i + 1 >= argc) UsageError(name + " needs a value");
             value = argv[++i];
         }
+        if (name == "--align") UsageError("--align takes no value");
         const std::string bad = "bad value for " + name + ": '" + value + "'";
         if (name == "--png") {
             o.png = value;
@@ -115,8 +122,8 @@ Options ParseOptions(int argc, char** argv) {
         }
     }
     if (o.script == nullptr) UsageError("no board script given");
-    if (std::strlen(o.script) >= sizeof PreviewState.ScriptPath)
-        UsageError("the board script path is longer than 259 characters");
+    if (!ScriptPathFits(std::strlen(o.script)))
+        UsageError("the board script path is longer than " + std::to_string(MaxScriptPathLength) + " characters");
     return o;
 }
 
@@ -139,10 +146,12 @@ int main(int argc, char** argv) {
     s.MouseX = o.mouseX;
     s.MouseY = o.mouseY;
     CreatePalette();
+    // As the key does, from the view the other options set.
+    if (o.align && !AlignDrillOffset()) std::fprintf(stderr, "%s\n", AlignmentNote());
 
     // The viewer's own window class: its background, its own context, its procedure.
     RegisterWindowClass();
-    s.WindowHandle = CreateWindowExA(0, "Pelmorath", "Pelmorath Preview", 0, 0, 0, o.width, o.height,
+    s.WindowHandle = CreateWindowExA(0, WindowClassName, "Pelmorath Preview", 0, 0, 0, o.width, o.height,
                                      nullptr, nullptr, nullptr, nullptr);
     if (s.WindowHandle == nullptr) {
         std::fprintf(stderr, "pelmorath-render: cannot create a %dx%d offscreen window\n", o.width,

@@ -7,13 +7,8 @@
 #include <cstring>
 
 #include "input/number_scan.h"
+#include "input/plain_pair.h"
 #include "input/text_file.h"
-#include "render/move_plotter.h"
-#include "render/preview_state.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -23,10 +18,19 @@ constexpr std::size_t ScriptPieceLength = 65535;
 
 static_assert(TextFile::Padding >= ScanPadding, "the scans read past the text");
 static_assert(TextFile::Padding >= 64, "the extent pass reads blocks of 64 past the text");
+static_assert(ScriptPieceLength <= MaxPlainListLength, "a whole line is checked at once");
 
-// The points of a wire line from the cursor on. The list ends at the end
-// of the text or at the first text that is not a pair.
-void ReadPoints(const char* cursor, PointHandler point) {
+// The smallest X and Y found so far.
+struct Extent {
+    double MinX;
+    double MinY;
+};
+
+// The points of a wire line from the cursor on, each handed to point(x, y).
+// The list ends at the end of the text or at the first text that is not a
+// pair.
+template <class PointSink>
+void ReadPoints(const char* cursor, PointSink&& point) {
     double x = 0.0;
     double y = 0.0;
     const char* next = nullptr;
@@ -37,71 +41,30 @@ void ReadPoints(const char* cursor, PointHandler point) {
         y /= CoordinateDivisor;
         // A pair without its ")" (a last line without a line feed loses it)
         // still counts, and the list ends with it.
-        if (point != nullptr) point(x, y);
+        point(x, y);
         if (scan == PointScan::PointAtEnd) return;
         cursor = next;
     }
 }
 
-#if defined(__SSE2__)
-// The 16 comparison results of v, one bit each.
-inline uint64_t Mask16(__m128i v) { return static_cast<uint16_t>(_mm_movemask_epi8(v)); }
-#endif
-
-// The "(" of a point list in order, found ahead of the reading.
-class OpenParentheses {
-public:
-    OpenParentheses(const char* begin, const char* end) : base_(begin), end_(end) { bits_ = Block(base_); }
-    // The first "(" after the last one handed out (the first of all at the
-    // start), or end when there is none.
-    const char* Next() {
-        while (bits_ == 0) {
-            base_ += 64;
-            if (base_ >= end_) return end_;
-            bits_ = Block(base_);
-        }
-        const char* const open = base_ + std::countr_zero(bits_);
-        bits_ &= bits_ - 1;
-        return open;
-    }
-
-private:
-    // The "(" among the 64 characters at p that lie before end.
-    uint64_t Block(const char* p) const {
-        uint64_t bits = 0;
-#if defined(__SSE2__)
-        for (unsigned part = 0; part < 4; ++part) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-            bits |= Mask16(_mm_cmpeq_epi8(v, _mm_set1_epi8('('))) << (16 * part);
-        }
-#else
-        for (unsigned i = 0; i < 64; ++i) bits |= static_cast<uint64_t>(p[i] == '(') << i;
-#endif
-        const std::size_t left = static_cast<std::size_t>(end_ - p);
-        return left >= 64 ? bits : bits & ((uint64_t{1} << left) - 1);
-    }
-
-    const char* base_;
-    const char* end_;
-    uint64_t bits_ = 0;
-};
-
-// The point list of length characters at cursor, handed to point exactly as
-// ReadPoints hands it. Each pair is read from the next "(" found ahead, not
+// The point list of length characters at cursor, handed to points exactly
+// as ReadPoints hands it. Each pair is read from the next "(" found ahead, not
 // from where the pair before it ended, so that reading one pair need not
 // wait for the one before; the two agree whenever the pair before ended at
 // that "(" (nothing but a plain pair and blanks lies between), which is
 // checked. Where they do not, or a pair is not plain, ReadPoints goes on.
 // The points are handed on a batch at a time.
-void ReadPointsAhead(const char* cursor, std::size_t length, PointHandler point) {
-    constexpr std::size_t Batch = 32;
+void ReadPointsAhead(const char* cursor, std::size_t length,
+                     void (*points)(const double* xs, const double* ys, std::size_t count)) {
+    constexpr std::size_t Batch = PointBatch;
     double xs[Batch];
     double ys[Batch];
+    const auto one = [points](double x, double y) { points(&x, &y, 1); };
     const char* const end = cursor + length;
     OpenParentheses opens(cursor, end);
     const char* at = opens.Next();
     if (at != cursor) {  // the list does not begin with a pair
-        ReadPoints(cursor, point);
+        ReadPoints(cursor, one);
         return;
     }
     for (;;) {
@@ -116,7 +79,7 @@ void ReadPointsAhead(const char* cursor, std::size_t length, PointHandler point)
             ++n;
             // Usually one blank lies between the pairs.
             const char* const open = opens.Next();
-            if (open != after + 1 || *after != ' ') {
+            if (open != after + 1 || *after != PlainShape::Separator) {
                 const char* const next = SkipBlanks(after);
                 if (next != open) {
                     rest = next;
@@ -125,9 +88,9 @@ void ReadPointsAhead(const char* cursor, std::size_t length, PointHandler point)
             }
             at = open;
         }
-        for (std::size_t i = 0; i < n; ++i) point(xs[i], ys[i]);
+        if (n > 0) points(xs, ys, n);
         if (rest != nullptr) {
-            if (rest != end) ReadPoints(rest, point);
+            if (rest != end) ReadPoints(rest, one);
             return;
         }
     }
@@ -146,11 +109,16 @@ int64_t ExtentFloor(double min) {
     return k;
 }
 
-// The point list of the extent pass: TrackExtent on every pair, exactly, but
+// Lowers the extent to a point, as the exact pass does.
+void LowerExtent(Extent& s, double x, double y) {
+    if (x < s.MinX) s.MinX = x;
+    if (y < s.MinY) s.MinY = y;
+}
+
+// The point list of the extent pass: LowerExtent on every pair, exactly, but
 // a number whose integer part shows it cannot be a new smallest value is
 // only scanned, not converted.
-void ReadExtentPoints(const char* cursor) {
-    PreviewStateRecord& s = PreviewState;
+void ReadExtentPoints(const char* cursor, Extent& s) {
     int64_t floorX = ExtentFloor(s.MinX);
     int64_t floorY = ExtentFloor(s.MinY);
     double x = 0.0;
@@ -175,144 +143,15 @@ void ReadExtentPoints(const char* cursor) {
 }
 
 #if defined(__SSE2__)
-// The extent pass over a whole point list of the plain form that boards are
-// written in, 64 characters at a time: pairs "(" N " " N ")" one blank
-// apart, blanks after the last, each N an optional "-", digits, "." and
-// digits. In that form every pair is a point and the list ends with the
-// text, so only the numbers that can be a new smallest value need reading:
-// those with a "-", and while the floor is f (1 to 9), those beginning with
-// a digit below f (a number beginning with the digit d is at least d). Any
-// other text is left to the pair by pair reading.
-
-struct BlockClasses {
-    uint64_t Digit = 0, Minus = 0, Point = 0, Space = 0, Open = 0, Close = 0;
-    uint64_t SmallX = 0, SmallY = 0;  // digits below the floors
-};
-
-// Digits whose value is below limit (0 to 9).
-inline uint64_t DigitsBelow(__m128i digit, unsigned limit) {
-    if (limit == 0) return 0;
-    const __m128i top = _mm_set1_epi8(static_cast<char>(limit - 1));
-    return Mask16(_mm_cmpeq_epi8(_mm_min_epu8(digit, top), digit));
-}
-
-inline BlockClasses ClassifyBlock(const char* p, unsigned smallX, unsigned smallY) {
-    BlockClasses k;
-    for (unsigned part = 0; part < 4; ++part) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-        const __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-        const unsigned shift = 16 * part;
-        k.Digit |= Mask16(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit)) << shift;
-        k.Minus |= Mask16(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))) << shift;
-        k.Point |= Mask16(_mm_cmpeq_epi8(v, _mm_set1_epi8('.'))) << shift;
-        k.Space |= Mask16(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))) << shift;
-        k.Open |= Mask16(_mm_cmpeq_epi8(v, _mm_set1_epi8('('))) << shift;
-        k.Close |= Mask16(_mm_cmpeq_epi8(v, _mm_set1_epi8(')'))) << shift;
-        k.SmallX |= DigitsBelow(digit, smallX) << shift;
-        k.SmallY |= DigitsBelow(digit, smallY) << shift;
-    }
-    return k;
-}
-
-inline uint64_t PrefixXor(uint64_t x) {
-    x ^= x << 1;
-    x ^= x << 2;
-    x ^= x << 4;
-    x ^= x << 8;
-    x ^= x << 16;
-    x ^= x << 32;
-    return x;
-}
-
-// Characters that must take turns: the parity of how many came before each
-// position, carried from block to block.
-struct Turns {
-    uint64_t Carry = 0;  // all ones after an odd count
-    uint64_t Before(uint64_t bits) {
-        const uint64_t through = PrefixXor(bits) ^ Carry;
-        Carry = 0 - (through >> 63);
-        return through ^ bits;
-    }
-};
-
-constexpr std::size_t MaxBlocks = (ScriptPieceLength + 63) / 64;
-
-// What the check of a plain list notes, block by block of 64 characters:
-// the first characters of the numbers to read.
-struct PlainList {
-    std::size_t Blocks = 0;
-    uint64_t ReadX[MaxBlocks];
-    uint64_t ReadY[MaxBlocks];
-};
-
-// True when [cursor, cursor + length) is a point list of the plain form.
-// smallX and smallY (0 to 9): also note the numbers that begin with a digit
-// below them.
-bool CheckPlainList(const char* cursor, std::size_t length, unsigned smallX, unsigned smallY, PlainList* list) {
-    if (length == 0 || cursor[0] != '(' || length > MaxBlocks * 64) return false;
-    const std::size_t blocks = (length + 63) / 64;
-    uint64_t prevDigit = 0, prevMinus = 0, prevPoint = 0, prevOpen = 0, prevClose = 0, prevInner = 0;
-    uint64_t prevOuter = 1;  // the list begins as if after a blank between pairs
-    Turns parentheses, separators, points;
-    for (std::size_t b = 0; b < blocks; ++b) {
-        const BlockClasses k = ClassifyBlock(cursor + 64 * b, smallX, smallY);
-        const std::size_t left = length - 64 * b;
-        const uint64_t valid = left >= 64 ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
-        const uint64_t d = k.Digit & valid, m = k.Minus & valid, pt = k.Point & valid, sp = k.Space & valid,
-                       o = k.Open & valid, c = k.Close & valid;
-        if ((d | m | pt | sp | o | c) != valid) return false;
-        // The class of the character before each position.
-        const uint64_t pd = (d << 1) | prevDigit, pm = (m << 1) | prevMinus, ppt = (pt << 1) | prevPoint,
-                       po = (o << 1) | prevOpen, pc = (c << 1) | prevClose;
-        const uint64_t inner = sp & pd;  // the blank between X and Y
-        const uint64_t outer = sp & ~inner;
-        const uint64_t pInner = (inner << 1) | prevInner, pOuter = (outer << 1) | prevOuter;
-        uint64_t bad = 0;
-        bad |= po & ~(m | d);          // "(" then a number
-        bad |= pm & ~d;                // "-" then a digit
-        bad |= ppt & ~d;               // "." then a digit
-        bad |= pt & ~pd;               // and a digit before it
-        bad |= m & ~(po | pInner);     // a sign begins X or Y only
-        bad |= pd & ~(d | pt | sp | c);
-        bad |= c & ~pd;                // Y then ")"
-        bad |= pc & ~sp;               // ")" then a blank
-        bad |= pInner & ~(m | d);      // exactly one blank between X and Y
-        bad |= outer & ~(pc | pOuter);  // blanks between pairs follow ")"
-        bad |= pOuter & ~(o | sp);     // and are followed by "(" or blanks
-        bad |= o & ~pOuter;
-        // Positions past the end are judged below, by the last character.
-        if ((bad & valid) != 0) return false;
-        // "(" and ")" take turns, as do the blank between X and Y and ")",
-        // and "." with those two: so each pair has its two numbers, each
-        // with its one point.
-        const uint64_t open = parentheses.Before(o | c);
-        if ((o & open) != 0 || (c & ~open) != 0) return false;
-        const uint64_t inY = separators.Before(inner | c);
-        if ((inner & inY) != 0 || (c & ~inY) != 0) return false;
-        const uint64_t pointSeen = points.Before(pt | inner | c);
-        if ((pt & pointSeen) != 0 || ((inner | c) & ~pointSeen) != 0) return false;
-
-        list->ReadX[b] = po & (m | (k.SmallX & valid));
-        list->ReadY[b] = pInner & (m | (k.SmallY & valid));
-
-        prevDigit = d >> 63;
-        prevMinus = m >> 63;
-        prevPoint = pt >> 63;
-        prevOpen = o >> 63;
-        prevClose = c >> 63;
-        prevInner = inner >> 63;
-        prevOuter = outer >> 63;
-    }
-    const char last = cursor[length - 1];
-    if ((last != ')' && last != ' ') || parentheses.Carry != 0) return false;
-    list->Blocks = blocks;
-    return true;
-}
-
+// The extent pass over a whole point list of the plain shape (see
+// CheckPlainList). In that shape every pair is a point and the list ends
+// with the text, so only the numbers that can be a new smallest value need
+// reading: those with a "-", and while the floor is f (1 to 9), those
+// beginning with a digit below f (a number beginning with the digit d is at
+// least d). Any other text is left to the pair by pair reading.
 // True when the list was of the plain form and has been read; false (with
 // MinX and MinY untouched) otherwise.
-bool ReadPlainExtentPoints(const char* cursor, std::size_t length) {
-    PreviewStateRecord& s = PreviewState;
+bool ReadPlainExtentPoints(const char* cursor, std::size_t length, Extent& s) {
     int64_t floorX = ExtentFloor(s.MinX);
     int64_t floorY = ExtentFloor(s.MinY);
     if (floorX > 9 || floorY > 9) return false;
@@ -354,31 +193,33 @@ bool ReadPlainExtentPoints(const char* cursor, std::size_t length) {
 // Once neither smallest value is above zero, no number without a "-" can
 // lower one (its value is +0 or more, never a NaN), so a list without a
 // "-" cannot change the extent, whatever else is in it.
-bool NothingToLower(const char* cursor, std::size_t length) {
-    const PreviewStateRecord& s = PreviewState;
+bool NothingToLower(const char* cursor, std::size_t length, const Extent& s) {
     return s.MinX <= 0.0 && s.MinY <= 0.0 && std::memchr(cursor, '-', length) == nullptr;
 }
 
 // The extent pass over one point list of length characters at cursor.
-void ReadLineExtent(const char* cursor, std::size_t length) {
-    if (NothingToLower(cursor, length)) return;
+void ReadLineExtent(const char* cursor, std::size_t length, Extent& s) {
+    if (NothingToLower(cursor, length, s)) return;
 #if defined(__SSE2__)
-    if (ReadPlainExtentPoints(cursor, length)) return;
+    if (ReadPlainExtentPoints(cursor, length, s)) return;
 #endif
-    ReadExtentPoints(cursor);
+    ReadExtentPoints(cursor, s);
 }
 
-}  // namespace
-
-void ReadBoardScript(const char* path, WireStartHandler wireStart, PointHandler point,
-                     WireEndHandler wireEnd) {
+// The reading of a script: the point list of every wire line, as length
+// characters at cursor, goes to wireLine(cursor, length).
+template <class WireLine>
+ReadOutcome ReadWireLines(const char* path, WireLine&& wireLine) {
     TextFile file(ScriptPieceLength);
     if (!file.Open(path)) {
         std::fprintf(stderr, "cannot open '%s'\n", path);
-        return;
+        return {ReadEnd::CannotOpen, 0};
     }
+    long lineNumber = 1;  // the line the next piece belongs to
     TextLine line;
     while (file.Next(&line)) {
+        const long pieceLine = lineNumber;
+        if (line.Length > 0 && line.Data[line.Length - 1] == '\n') ++lineNumber;
         // The last character of the text goes, whatever it is; a NUL in its
         // place ends the text for everything below.
         char* const text = line.Data;
@@ -387,40 +228,41 @@ void ReadBoardScript(const char* path, WireStartHandler wireStart, PointHandler 
         if (std::strncmp(text, "layer", 5) == 0 || std::strncmp(text, "set", 3) == 0) continue;
         if (std::strncmp(text, "wire", 4) != 0) {
             std::fprintf(stderr, "unknown command in script\n");
-            return;
+            return {ReadEnd::BadLine, pieceLine};
         }
         const char* cursor = SkipBlanks(text + 4);
-        const std::size_t length = static_cast<std::size_t>(text + line.TextLength - 1 - cursor);
-        if (wireStart != nullptr) wireStart();
+        wireLine(cursor, static_cast<std::size_t>(text + line.TextLength - 1 - cursor));
+    }
+    return {};
+}
+
+}  // namespace
+
+ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handlers) {
+    return ReadWireLines(path, [&handlers](const char* cursor, std::size_t length) {
+        if (handlers.WireStart != nullptr) handlers.WireStart();
         // Without a point handler nothing depends on the points.
-        if (point == TrackExtent) {
-            ReadLineExtent(cursor, length);
-        } else if (point != nullptr) {
-            ReadPointsAhead(cursor, length, point);
-        }
-        if (wireEnd != nullptr) wireEnd();
-    }
+        if (handlers.Points != nullptr) ReadPointsAhead(cursor, length, handlers.Points);
+        if (handlers.WireEnd != nullptr) handlers.WireEnd();
+    });
 }
 
-void TrackExtent(double x, double y) {
-    PreviewStateRecord& s = PreviewState;
-    if (x < s.MinX) s.MinX = x;
-    if (y < s.MinY) s.MinY = y;
+ReadOutcome ReadBoardExtent(const char* path, double* minX, double* minY) {
+    Extent extent{*minX, *minY};
+    const ReadOutcome outcome = ReadWireLines(
+        path, [&extent](const char* cursor, std::size_t length) { ReadLineExtent(cursor, length, extent); });
+    *minX = extent.MinX;
+    *minY = extent.MinY;
+    return outcome;
 }
 
-void BeginWire() { PreviewState.WireStart = 1; }
-
-[[gnu::flatten]] void PlotScriptPoint(double x, double y) {
-    PreviewStateRecord& s = PreviewState;
-    const int thouX = SaturateToInt((x - s.MinX) * ThouPerMillimetre);
-    const int thouY = SaturateToInt((y - s.MinY) * ThouPerMillimetre);
-    MirrorMove(WrapSub(thouX, s.LastX), WrapSub(thouY, s.LastY));
-    s.LastX = thouX;
-    s.LastY = thouY;
-    if (s.WireStart) {
-        StartMilling();
-        s.WireStart = 0;
-    }
+ReadOutcome ReadBoardExtentExact(const char* path, double* minX, double* minY) {
+    Extent extent{*minX, *minY};
+    const ReadOutcome outcome = ReadWireLines(path, [&extent](const char* cursor, std::size_t) {
+        ReadPoints(cursor, [&extent](double x, double y) { LowerExtent(extent, x, y); });
+    });
+    *minX = extent.MinX;
+    *minY = extent.MinY;
+    return outcome;
 }
 
-void EndWire() { StopMilling(); }

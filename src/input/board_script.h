@@ -1,17 +1,41 @@
-// The board script reader and the four handlers of the repaint's two passes.
+// The board script reader: it hands the wires and their points to handlers,
+// and reads the script's smallest X and Y in a pass of its own.
 #pragma once
 
-typedef void (*WireStartHandler)();
-typedef void (*PointHandler)(double x, double y);
-typedef void (*WireEndHandler)();
+#include <cstddef>
 
+// Every coordinate of both files is divided by this.
 constexpr double CoordinateDivisor = 1.04;
-constexpr double ThouPerMillimetre = 39.37007874015748;
 
-void ReadBoardScript(const char* path, WireStartHandler wireStart, PointHandler point,
-                     WireEndHandler wireEnd);
+// How a reading ended. The reader prints its message itself; Line (counted
+// from 1) is the line that stopped it, 0 when nothing did.
+enum class ReadEnd {
+    Finished,    // read to the end of the file
+    CannotOpen,  // the file did not open
+    BadLine,     // a line the format does not allow stopped the reading
+};
+struct ReadOutcome {
+    ReadEnd End = ReadEnd::Finished;
+    long Line = 0;
+};
 
-void TrackExtent(double x, double y);
-void BeginWire();
-void PlotScriptPoint(double x, double y);
-void EndWire();
+// Points arrive at most this many at a time.
+constexpr std::size_t PointBatch = 32;
+
+// What the board script reader hands on, in the order of the text; any of
+// them may be null. The points of a wire are in millimetres divided by
+// CoordinateDivisor, one to PointBatch at a time.
+struct BoardScriptHandlers {
+    void (*WireStart)() = nullptr;
+    void (*Points)(const double* xs, const double* ys, std::size_t count) = nullptr;
+    void (*WireEnd)() = nullptr;
+};
+
+ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handlers);
+
+// The extent pass: lowers *minX and *minY to the smallest X and Y of the
+// points (as handed above), converting only the numbers that can lower them.
+// Prints the same messages as ReadBoardScript.
+ReadOutcome ReadBoardExtent(const char* path, double* minX, double* minY);
+// Its exact twin: every point converted and compared.
+ReadOutcome ReadBoardExtentExact(const char* path, double* minX, double* minY);

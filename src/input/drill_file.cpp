@@ -5,11 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "input/board_script.h"
 #include "input/number_scan.h"
 #include "input/text_file.h"
-#include "render/move_plotter.h"
-#include "render/preview_state.h"
 
 namespace {
 
@@ -22,25 +19,26 @@ constexpr std::size_t DrillPieceLength = 1023;
 bool ConvertCoordinateLine(const char* text, std::size_t length, int32_t* x, int32_t* y) {
     const char* const end = text + length;
     if (length == 0 || text[0] != 'X') return false;
-    const char* p = ScanDrillIntegerPadded(text + 1, end, x);
+    const char* p = ScanDrillInteger(text + 1, end, x);
     if (p == nullptr || p == end || *p != 'Y') return false;
-    return ScanDrillIntegerPadded(p + 1, end, y) != nullptr;
+    return ScanDrillInteger(p + 1, end, y) != nullptr;
 }
 
-void ReadDrillLines(const char* drillPath) {
+ReadOutcome ReadDrillLines(const char* drillPath, const DrillFileHandlers& handlers) {
     TextFile file(DrillPieceLength);
     if (!file.Open(drillPath)) {
         std::fprintf(stderr, "couldn't get excellon file '%s'\n", drillPath);
-        return;
+        return {ReadEnd::CannotOpen, 0};
     }
-    PreviewStateRecord& s = PreviewState;
-    bool firstHole = true;
+    long lineNumber = 1;  // the line the next piece belongs to
     TextLine line;
     while (file.Next(&line)) {
+        const long pieceLine = lineNumber;
+        if (line.Length > 0 && line.Data[line.Length - 1] == '\n') ++lineNumber;
         const char first = line.TextLength > 0 ? line.Data[0] : '\0';
         if (first == '%') continue;
         if (first == 'T') {
-            NextToolColour();
+            if (handlers.Tool != nullptr) handlers.Tool();
             continue;
         }
         int32_t rawX = 0;
@@ -48,20 +46,11 @@ void ReadDrillLines(const char* drillPath) {
         if (!ConvertCoordinateLine(line.Data, line.TextLength, &rawX, &rawY)) {
             // The line as read, its line feed kept.
             std::fprintf(stderr, "bad format: '%.*s'\n", static_cast<int>(line.TextLength), line.Data);
-            return;
+            return {ReadEnd::BadLine, pieceLine};
         }
-        const int x = SaturateToInt(rawX / CoordinateDivisor);
-        const int y = SaturateToInt(rawY / CoordinateDivisor);
-        if (firstHole) {
-            s.LastX = x;
-            s.LastY = y;
-            firstHole = false;
-        }
-        MirrorMove(WrapSub(x, s.LastX), WrapSub(y, s.LastY));
-        PlotHole();
-        s.LastX = x;
-        s.LastY = y;
+        if (handlers.Hole != nullptr) handlers.Hole(rawX / CoordinateDivisor, rawY / CoordinateDivisor);
     }
+    return {};
 }
 
 }  // namespace
@@ -80,14 +69,11 @@ bool DrillPath(const char* scriptPath, char* out, std::size_t size) {
     return true;
 }
 
-void ReadDrillFile(const char* scriptPath) {
+ReadOutcome ReadDrillFile(const char* scriptPath, const DrillFileHandlers& handlers) {
     char drillPath[DrillPathSize];
-    if (DrillPath(scriptPath, drillPath, sizeof drillPath)) {
-        ReadDrillLines(drillPath);
-        return;
-    }
+    if (DrillPath(scriptPath, drillPath, sizeof drillPath)) return ReadDrillLines(drillPath, handlers);
     // Longer than the viewer's own paths can be: built without the limit.
     std::string longPath(scriptPath);
     longPath.replace(longPath.size() - 3, 3, "drd");
-    ReadDrillLines(longPath.c_str());
+    return ReadDrillLines(longPath.c_str(), handlers);
 }

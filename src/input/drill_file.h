@@ -1,7 +1,9 @@
-// The drill file reader.
+// The drill file reader: it hands the tool changes and the holes to handlers.
 #pragma once
 
 #include <cstddef>
+
+#include "input/board_script.h"
 
 constexpr std::size_t DrillPathSize = 1024;
 
@@ -10,4 +12,12 @@ constexpr std::size_t DrillPathSize = 1024;
 // Returns false if it does not fit in size bytes.
 bool DrillPath(const char* scriptPath, char* out, std::size_t size);
 
-void ReadDrillFile(const char* scriptPath);
+// What the drill file reader hands on, in the order of the file; either may
+// be null. A hole is in thou (the file's units divided by CoordinateDivisor).
+struct DrillFileHandlers {
+    void (*Tool)() = nullptr;
+    void (*Hole)(double x, double y) = nullptr;
+};
+
+// Reads the drill file that lies beside the board script at scriptPath.
+ReadOutcome ReadDrillFile(const char* scriptPath, const DrillFileHandlers& handlers);

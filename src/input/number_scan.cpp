@@ -4,7 +4,7 @@
 #include <cmath>
 #include <system_error>
 
-using namespace number_scan_detail;
+#include "input/plain_pair.h"
 
 namespace {
 
@@ -16,6 +16,61 @@ double LibraryConvert(const char* begin, const char* end, int64_t magnitude) {
     const std::from_chars_result r = std::from_chars(begin, end, value);
     if (r.ec == std::errc::result_out_of_range) value = magnitude > 0 ? HUGE_VAL : 0.0;
     return value;
+}
+
+// The first 19 significant digits of a number, which fit in 64 bits, and
+// how many significant digits it has in all.
+struct Significand {
+    uint64_t Mantissa = 0;
+    int64_t Significant = 0;
+};
+
+// The digits from p on, taken into digits: the character after them.
+const char* TakeDigits(const char* p, Significand* digits) {
+    while (IsDigitChar(*p)) {
+        if (digits->Significant < 19) {
+            digits->Mantissa = digits->Mantissa * 10 + static_cast<unsigned>(*p - '0');
+            digits->Significant += digits->Mantissa != 0;
+        } else {
+            ++digits->Significant;
+        }
+        ++p;
+    }
+    return p;
+}
+
+// The exponent after its "e" at p: an optional sign and digits. Without
+// digits the "e" and its sign still belong to the number but add nothing,
+// and the library is not shown them (*libraryEnd is left alone). Returns
+// the character after the exponent.
+const char* TakeExponent(const char* p, int64_t* exponent, const char** libraryEnd) {
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    if (!IsDigitChar(*p)) return p;
+    int64_t value = 0;
+    while (IsDigitChar(*p)) {
+        // Far beyond any double's range; the clamp only keeps it defined.
+        if (value < 1000000000) value = value * 10 + (*p - '0');
+        ++p;
+    }
+    *exponent = negative ? -value : value;
+    *libraryEnd = p;
+    return p;
+}
+
+// The magnitude of digits times ten to the scale: one correctly rounded
+// operation on exact doubles where that suffices, else the library's
+// conversion of the text [begin, end).
+double SignificandValue(const Significand& digits, int64_t scale, const char* begin, const char* end) {
+    if (ShortPathExact && digits.Significant <= 19 && digits.Mantissa <= LargestExactInteger && scale >= -22 &&
+        scale <= 22) {
+        const double mantissa = static_cast<double>(digits.Mantissa);
+        return scale < 0 ? mantissa / ExactPowersOfTen[-scale] : mantissa * ExactPowersOfTen[scale];
+    }
+    return LibraryConvert(begin, end, digits.Significant + scale);
 }
 
 // A number proven to be floor or more is left unconverted.
@@ -46,7 +101,7 @@ PointScan ScanPoint(const char* p, int64_t floorX, int64_t floorY, double* x, bo
 
 }  // namespace
 
-const char* ScanScriptNumber(const char* p, double* value) {
+const char* ScanScriptNumberExact(const char* p, double* value) {
     p = SkipBlanks(p);
     bool negative = false;
     if (*p == '+' || *p == '-') {
@@ -54,85 +109,35 @@ const char* ScanScriptNumber(const char* p, double* value) {
         ++p;
     }
     const char* const begin = p;
-
-    // The first 19 significant digits fit in 64 bits; more only count.
-    uint64_t mantissa = 0;
-    int64_t significant = 0;
-    int64_t fractionDigits = 0;
-    while (IsDigitChar(*p)) {
-        if (significant < 19) {
-            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-            significant += mantissa != 0;
-        } else {
-            ++significant;
-        }
-        ++p;
-    }
+    Significand digits;
+    p = TakeDigits(p, &digits);
     const bool integerDigits = p != begin;
-    bool anyFraction = false;
+    int64_t fractionDigits = 0;
     if (*p == '.') {
-        ++p;
-        while (IsDigitChar(*p)) {
-            if (significant < 19) {
-                mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-                significant += mantissa != 0;
-            } else {
-                ++significant;
-            }
-            ++fractionDigits;
-            anyFraction = true;
-            ++p;
-        }
+        const char* const fraction = p + 1;
+        p = TakeDigits(fraction, &digits);
+        fractionDigits = p - fraction;
     }
-    if (!integerDigits && !anyFraction) return nullptr;
+    if (!integerDigits && fractionDigits == 0) return nullptr;
 
     const char* libraryEnd = p;
     int64_t exponent = 0;
-    if (*p == 'e' || *p == 'E') {
-        const char* q = p + 1;
-        bool exponentNegative = false;
-        if (*q == '+' || *q == '-') {
-            exponentNegative = *q == '-';
-            ++q;
-        }
-        if (IsDigitChar(*q)) {
-            while (IsDigitChar(*q)) {
-                // Far beyond any double's range; the clamp only keeps it defined.
-                if (exponent < 1000000000) exponent = exponent * 10 + (*q - '0');
-                ++q;
-            }
-            if (exponentNegative) exponent = -exponent;
-            libraryEnd = q;
-        }
-        // Without digits the "e" and its sign still belong to the number.
-        p = q;
-    }
+    if (*p == 'e' || *p == 'E') p = TakeExponent(p + 1, &exponent, &libraryEnd);
 
-    double result;
-    if (significant == 0) {
-        result = 0.0;
-    } else {
-        const int64_t scale = exponent - fractionDigits;
-        if (ShortPathExact && significant <= 19 && mantissa <= LargestExactInteger && scale >= -22 &&
-            scale <= 22) {
-            result = static_cast<double>(mantissa);
-            result = scale < 0 ? result / ExactPowersOfTen[-scale] : result * ExactPowersOfTen[scale];
-        } else {
-            result = LibraryConvert(begin, libraryEnd, significant + scale);
-        }
-    }
+    const double result =
+        digits.Significant == 0 ? 0.0 : SignificandValue(digits, exponent - fractionDigits, begin, libraryEnd);
     *value = negative ? -result : result;
     return p;
 }
 
-const char* ScanScriptPair(const char* p, double* x, double* y) {
+const char* ScanScriptPairExact(const char* p, double* x, double* y) {
     if (*p != '(') return nullptr;
-    p = ScanScriptNumber(p + 1, x);
+    p = ScanScriptNumberExact(p + 1, x);
     if (p == nullptr) return nullptr;
-    return ScanScriptNumber(p, y);
+    return ScanScriptNumberExact(p, y);
 }
 
-const char* ScanDrillInteger(const char* p, const char* end, int32_t* value) {
+const char* ScanDrillIntegerExact(const char* p, const char* end, int32_t* value) {
     while (p < end && IsBlank(*p)) ++p;
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) {
@@ -152,30 +157,49 @@ const char* ScanDrillInteger(const char* p, const char* end, int32_t* value) {
     return p;
 }
 
-const char* ScanScriptNumberPadded(const char* p, double* value) {
-    if (!WideScan) return ScanScriptNumber(p, value);
+const char* ScanDrillInteger(const char* p, const char* end, int32_t* value) {
+    if constexpr (!WideScan) return ScanDrillIntegerExact(p, end, value);
+    // The usual integer: no blanks, an optional sign, one to seven digits.
+    const char* q = p;
+    bool negative = false;
+    if (q < end && (*q == '-' || *q == '+')) {
+        negative = *q == '-';
+        ++q;
+    }
+    const uint64_t chars = LoadEight(q);
+    const std::size_t left = static_cast<std::size_t>(end - q);
+    const unsigned digits = LeadingDigits(chars);
+    const unsigned counted = digits < left ? digits : static_cast<unsigned>(left);
+    if (counted == 0 || counted == 8) return ScanDrillIntegerExact(p, end, value);
+    const int32_t magnitude = static_cast<int32_t>(DigitsValue(chars, counted));
+    *value = negative ? -magnitude : magnitude;
+    return q + counted;
+}
+
+const char* ScanScriptNumber(const char* p, double* value) {
+    if (!WideScan) return ScanScriptNumberExact(p, value);
     const char* const start = p;
     p = SkipBlanks(p);
     const ShortNumber n = ScanShortNumber(p);
-    if (n.End == nullptr) return ScanScriptNumber(start, value);
+    if (n.End == nullptr) return ScanScriptNumberExact(start, value);
     *value = ShortNumberValue(n);
     return n.End;
 }
 
-const char* ScanScriptPairPadded(const char* p, double* x, double* y) {
+const char* ScanScriptPair(const char* p, double* x, double* y) {
     if (*p != '(') return nullptr;
-    p = ScanScriptNumberPadded(p + 1, x);
+    p = ScanScriptNumber(p + 1, x);
     if (p == nullptr) return nullptr;
-    return ScanScriptNumberPadded(p, y);
+    return ScanScriptNumber(p, y);
 }
 
 const char* ScanScriptNumberBelow(const char* p, int64_t floor, double* value, bool* converted) {
     *converted = true;
-    if (!WideScan) return ScanScriptNumber(p, value);
+    if (!WideScan) return ScanScriptNumberExact(p, value);
     const char* const start = p;
     p = SkipBlanks(p);
     const ShortNumber n = ScanShortNumber(p);
-    if (n.End == nullptr) return ScanScriptNumber(start, value);
+    if (n.End == nullptr) return ScanScriptNumberExact(start, value);
     ConvertShort<true>(n, floor, value, converted);
     return n.End;
 }
@@ -211,7 +235,7 @@ PointScan ScanPoint(const char* p, int64_t floorX, int64_t floorY, double* x, bo
         after = ScanScriptNumberBelow(p + 1, floorX, x, convertedX);
         if (after != nullptr) after = ScanScriptNumberBelow(after, floorY, y, convertedY);
     } else {
-        after = ScanScriptPairPadded(p, x, y);
+        after = ScanScriptPair(p, x, y);
     }
     if (after == nullptr) return PointScan::NoPair;
     // No number holds a ")", so the first one after the parenthesis lies

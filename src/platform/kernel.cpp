@@ -10,14 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/pelmorath_platform.h"
+#include "platform/test_hooks.h"
 #include "platform/win32.h"
 
 namespace {
-void (*DebugSink)(const char*) = nullptr;
+void (*DebugOutputSink)(const char*) = nullptr;
 }
 
-void SetDebugOutputSink(void (*sink)(const char* text)) { DebugSink = sink; }
+void SetDebugOutputSinkForTest(void (*sink)(const char* text)) { DebugOutputSink = sink; }
 
 void WINAPI Sleep(DWORD milliseconds) {
     timespec request{static_cast<time_t>(milliseconds / 1000),
@@ -28,8 +28,8 @@ void WINAPI Sleep(DWORD milliseconds) {
 
 void WINAPI OutputDebugStringA(LPCSTR text) {
     if (text == nullptr) return;
-    if (DebugSink != nullptr) {
-        DebugSink(text);
+    if (DebugOutputSink != nullptr) {
+        DebugOutputSink(text);
         return;
     }
     const char* file = std::getenv("PELMORATH_DEBUG_OUTPUT");

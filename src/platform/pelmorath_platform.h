@@ -1,6 +1,6 @@
 // What this platform layer offers beyond the Windows operations of win32.h:
-// choosing a window backend, reaching a framebuffer, tracing drawing
-// operations and redirecting the debugger output. Only tools, tests and
+// choosing a window backend, reaching a framebuffer and tracing drawing
+// operations. Only tools, tests and
 // posix_main.cpp include this header; the core never does.
 #pragma once
 
@@ -50,18 +50,5 @@ enum class WindowBackend {
 // when the backend cannot start, e.g. no display for Sdl.
 bool SelectWindowBackend(WindowBackend backend);
 
-// Offscreen only: sets what GetAsyncKeyState answers for a key.
-void SetOffscreenKeyState(int virtualKey, bool down);
-
-// Offscreen only: sets what IsZoomed answers (and ShowWindow(SW_SHOWMAXIMIZED) sets).
-// Present so that window placement can be tested without a display.
-void SetOffscreenZoomed(HWND window, bool zoomed);
-
-// Forgets every window, queued message and window class (tests start clean).
-void ResetWindowsForTest();
-
-// --- Debugger output ----------------------------------------------------------
-
-// Replaces where OutputDebugStringA goes (normally the system log, or the file
-// named by PELMORATH_DEBUG_OUTPUT). nullptr restores the normal destination.
-void SetDebugOutputSink(void (*sink)(const char* text));
+// Test-only hooks (the offscreen key state, a clean window layer, SDL
+// events, the debugger output) are in platform/test_hooks.h.

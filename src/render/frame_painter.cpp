@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "input/board_script.h"
-#include "input/drill_file.h"
+#include "render/job_plotter.h"
 #include "render/move_plotter.h"
 #include "render/preview_state.h"
+#include "render/screen_mapping.h"
 
 namespace {
 
-const char kPaintingLabel[] = "[painting]";
-const char kHelpLine1[] = "ASDW moves drill; +- zooms; <Up><Down><Left><Right> pans";
-const char kHelpLine2[] = "<Shift>+... moves faster, Z homes drill, <Home> homes pan";
+const char PaintingLabel[] = "[painting]";
+const char HelpLine1[] = "ASDW moves drill; +- zooms; <Up><Down><Left><Right> pans";
+const char HelpLine2[] = "<Shift>+... moves faster, Z homes drill, <Home> homes pan";
 
 void SelectTextColours(HDC dc) {
     SetBkColor(dc, RGB(0, 0, 0));
@@ -52,18 +52,11 @@ LRESULT PaintFrame(HWND window) {
     s.PenX = 0;
     s.PenY = 0;
 
-    SelectObject(s.DrawTarget, s.Palette.BlackBrush);
-    SelectObject(s.DrawTarget, s.Palette.MarkerPen);
-    const int ox = ScreenX(0);
-    const int oy = ScreenY(0);
-    MoveToEx(s.DrawTarget, WrapSub(ox, 5), oy, nullptr);
-    LineTo(s.DrawTarget, WrapAdd(ox, 6), oy);
-    MoveToEx(s.DrawTarget, ox, WrapSub(oy, 5), nullptr);
-    LineTo(s.DrawTarget, ox, WrapAdd(oy, 6));
+    DrawMarkerCross(ScreenX(0), ScreenY(0), 5);  // the plot origin
 
     s.ToolIndex = 0;
     SelectTextColours(s.DrawTarget);
-    if (s.Painting) TextOutA(s.DrawTarget, 10, 10, kPaintingLabel, 10);
+    if (s.Painting) TextOutA(s.DrawTarget, 10, 10, PaintingLabel, 10);
 
     s.TotalDisplacement = 0;
     s.MilledLength = 0;
@@ -72,8 +65,8 @@ LRESULT PaintFrame(HWND window) {
     char status[256];
     const int statusLength = FormatStatusLine(status, sizeof status);
     TextOutA(s.DrawTarget, 10, 10, status, statusLength);
-    TextOutA(s.DrawTarget, 10, 30, kHelpLine1, static_cast<int>(sizeof kHelpLine1 - 1));
-    TextOutA(s.DrawTarget, 10, 50, kHelpLine2, static_cast<int>(sizeof kHelpLine2 - 1));
+    TextOutA(s.DrawTarget, 10, 30, HelpLine1, static_cast<int>(sizeof HelpLine1 - 1));
+    TextOutA(s.DrawTarget, 10, 50, HelpLine2, static_cast<int>(sizeof HelpLine2 - 1));
 
     s.Painting = 0;
     ShowMeasurement(s.MouseX, s.MouseY);
@@ -82,25 +75,6 @@ LRESULT PaintFrame(HWND window) {
     int exitCode = 0;
     if (TakeAnimationQuit(&exitCode)) PostQuitMessage(exitCode);
     return 1;
-}
-
-void PlotJob(const char* path) {
-    PreviewStateRecord& s = PreviewState;
-    s.MinX = 30000.0;
-    s.MinY = 30000.0;
-    s.LastX = 0;
-    s.LastY = 0;
-    ReadBoardScript(path, nullptr, TrackExtent, nullptr);
-    ReadBoardScript(path, BeginWire, PlotScriptPoint, EndWire);
-    ApplyDrillOffset();
-    ReadDrillFile(path);
-}
-
-void ApplyDrillOffset() {
-    PreviewStateRecord& s = PreviewState;
-    s.MarkDrillStart = 1;
-    s.PenX = WrapAdd(s.PenX, s.XDrillOffset);
-    s.PenY = WrapAdd(s.PenY, s.YDrillOffset);
 }
 
 void ShowMeasurement(int x, int y) {

@@ -4,8 +4,6 @@
 #include "platform/win32.h"
 
 LRESULT PaintFrame(HWND window);
-void PlotJob(const char* path);
-void ApplyDrillOffset();
 void ShowMeasurement(int x, int y);
 
 // The texts of the frame, composed exactly as drawn; exposed for the headless

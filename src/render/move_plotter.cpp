@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "render/preview_state.h"
+#include "render/screen_mapping.h"
 
 namespace {
 
@@ -104,17 +105,19 @@ void PlotHole() {
     Ellipse(s.DrawTarget, ScreenX(WrapSub(s.PenX, r)), ScreenY(WrapSub(s.PenY, r)),
             ScreenX(WrapAdd(s.PenX, r)), ScreenY(WrapAdd(s.PenY, r)));
     if (s.MarkDrillStart) {
-        const int h = TruncDiv(30, s.Scale);
-        SelectObject(s.DrawTarget, s.Palette.BlackBrush);
-        SelectObject(s.DrawTarget, s.Palette.MarkerPen);
-        const int cx = ScreenX(s.PenX);
-        const int cy = ScreenY(s.PenY);
-        MoveToEx(s.DrawTarget, WrapSub(cx, h), cy, nullptr);
-        LineTo(s.DrawTarget, WrapAdd(WrapAdd(cx, h), 1), cy);
-        MoveToEx(s.DrawTarget, cx, WrapSub(cy, h), nullptr);
-        LineTo(s.DrawTarget, cx, WrapAdd(WrapAdd(cy, h), 1));
+        DrawMarkerCross(ScreenX(s.PenX), ScreenY(s.PenY), TruncDiv(30, s.Scale));
         s.MarkDrillStart = 0;
     }
+}
+
+void DrawMarkerCross(int x, int y, int arm) {
+    const PreviewStateRecord& s = PreviewState;
+    SelectObject(s.DrawTarget, s.Palette.BlackBrush);
+    SelectObject(s.DrawTarget, s.Palette.MarkerPen);
+    MoveToEx(s.DrawTarget, WrapSub(x, arm), y, nullptr);
+    LineTo(s.DrawTarget, WrapAdd(WrapAdd(x, arm), 1), y);
+    MoveToEx(s.DrawTarget, x, WrapSub(y, arm), nullptr);
+    LineTo(s.DrawTarget, x, WrapAdd(WrapAdd(y, arm), 1));
 }
 
 void NextToolColour() {

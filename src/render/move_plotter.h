@@ -8,6 +8,9 @@ void MirrorMove(int dx, int dy);
 void PlotMove(int dx, int dy);
 void PlotHole();
 void NextToolColour();
+// The orange cross at client pixel (x, y), arm pixels to each side (the
+// line ends one pixel further, as a line leaves out its end point).
+void DrawMarkerCross(int x, int y, int arm);
 
 // The length of a move in whole thou: the integer square root of dx² + dy²,
 // formed without overflow.

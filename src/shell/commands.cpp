@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "render/drill_alignment.h"
 #include "render/frame_painter.h"
 #include "render/preview_state.h"
 
@@ -56,6 +57,10 @@ LRESULT KeyCommand(HWND window, WPARAM virtualKey) {
             break;
         case 'D':
             s.XDrillOffset = SaturatingAdd(s.XDrillOffset, step);
+            break;
+        case 'G':
+            // Declining changes nothing; the repaint follows either way.
+            AlignDrillOffset();
             break;
         case 'M':
             s.Mirrored = s.Mirrored ? 0 : 1;

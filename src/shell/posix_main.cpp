@@ -4,6 +4,7 @@
 
 #include "platform/pelmorath_platform.h"
 #include "shell/command_tail.h"
+#include "shell/identity.h"
 #include "shell/shell.h"
 #include "shell/usage.h"
 
@@ -12,7 +13,7 @@ int main(int argc, char** argv) {
     // Answered before the display is touched, so it works without one.
     if (AnswerInfoRequest(tail.c_str())) return 0;
     // Refused before the display is touched: nothing is shown or saved.
-    if (tail.size() > static_cast<size_t>(MaxScriptPathLength)) {
+    if (!ScriptPathFits(tail.size())) {
         ReportScriptPathTooLong(tail.size());
         return ExitScriptPathTooLong;
     }

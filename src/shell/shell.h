@@ -2,8 +2,9 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "shell/identity.h"
 
-// Registers the window class "Pelmorath" and returns its atom.
+// Registers the window class WindowClassName and returns its atom.
 ATOM RegisterWindowClass();
 
 // The window procedure of the one window.
@@ -15,10 +16,6 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 __attribute__((format(printf, 1, 2)))
 #endif
 void DebugLog(const char* format, ...);
-
-// The most characters a board script path may have: ScriptPath holds it and
-// its terminating NUL.
-constexpr int MaxScriptPathLength = 259;
 
 // Writes the one line that refuses a command-line tail of the given length.
 void ReportScriptPathTooLong(unsigned long long length);

@@ -22,6 +22,7 @@ const char UsageText[] =
     "  Left Right Up Down   pan            Home   pan back to the start\n"
     "  A D W S              slide the drill pattern\n"
     "  Z                    drill pattern back to no offset\n"
+    "  G                    drill pattern to where its holes sit in their pads\n"
     "  + -                  zoom in, out   M      mirror on or off\n"
     "  P                    draw the path move by move\n"
     "  Q                    quit\n"

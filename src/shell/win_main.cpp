@@ -6,16 +6,11 @@
 #include "settings/registry_settings.h"
 #include "settings/window_placement.h"
 #include "shell/command_tail.h"
+#include "shell/identity.h"
 #include "shell/shell.h"
 #include "shell/usage.h"
 
-namespace {
-
-const char kKeyName[] = "Pelmorath Preview";
-const char kClassName[] = "Pelmorath";
-const char kWindowName[] = "MainWindow";
-
-}  // namespace
+static_assert(sizeof PreviewState.ScriptPath == MaxScriptPathLength + 1, "ScriptPath holds the longest path and its NUL");
 
 void ReportScriptPathTooLong(unsigned long long length) {
     std::fprintf(stderr,
@@ -47,7 +42,7 @@ ATOM RegisterWindowClass() {
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszMenuName = nullptr;
-    windowClass.lpszClassName = kClassName;
+    windowClass.lpszClassName = WindowClassName;
     windowClass.hIconSm = nullptr;
     return RegisterClassExA(&windowClass);
 }
@@ -67,20 +62,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     const char* tail = commandLine != nullptr ? commandLine : "";
 #endif
     const size_t length = std::strlen(tail);
-    if (length > static_cast<size_t>(MaxScriptPathLength)) {
+    if (!ScriptPathFits(length)) {
         ReportScriptPathTooLong(length);
         return ExitScriptPathTooLong;
     }
     std::memcpy(s.ScriptPath, tail, length + 1);
 
     char title[360];
-    std::snprintf(title, sizeof title, "Pelmorath Preview [%.259s]", s.ScriptPath);
+    std::snprintf(title, sizeof title, "Pelmorath Preview [%.*s]", MaxScriptPathLength, s.ScriptPath);
 
     RegisterWindowClass();
     CreatePalette();
     LoadViewSettings();
 
-    s.WindowHandle = CreateWindowExA(0, kClassName, title,
+    s.WindowHandle = CreateWindowExA(0, WindowClassName, title,
                                      WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
                                      10, 10, 400, 400, nullptr, nullptr, s.InstanceHandle, nullptr);
     if (s.WindowHandle == nullptr) {
@@ -88,7 +83,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
         std::fprintf(stderr, "pelmorath-preview: cannot create the window\n");
         return ExitNoWindow;
     }
-    RestoreWindowPlacement(s.WindowHandle, kKeyName, kWindowName);
+    RestoreWindowPlacement(s.WindowHandle, RegistryKeyName, WindowName);
     ShowWindow(s.WindowHandle, SW_SHOW);
 
     // GetMessageA answers -1 on failure; looping on it would spin for ever.
@@ -99,7 +94,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     }
 
     DebugLog("freezing");
-    SaveWindowPlacement(s.WindowHandle, kKeyName, kWindowName);
+    SaveWindowPlacement(s.WindowHandle, RegistryKeyName, WindowName);
     SaveViewSettings();
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/pelmorath_platform.h"
+#include "platform/test_hooks.h"
 #include "render/preview_state.h"
 #include "settings/registry_settings.h"
 #include "settings/window_placement.h"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# One window test of the viewer: viewer_test.sh CASE (the cases are the
+# One window test of the viewer: viewer_test.sh CASE [ARG] (the cases are the
 # case_* functions below). Each case starts its own display, and a window
 # manager where a frame or maximising matters.
 set -euo pipefail
@@ -167,10 +167,12 @@ case_mouse_readout() {
     step 0 minus --pan 400,-450 --scale 2 --anchor 100,120 --mouse 150,90
 }
 
-# The long path: 400 cutting moves along client row 400 of an 800 by 600 window.
+# start_on_animation BOARD: a path of cutting moves along client row 400 of
+# an 800 by 600 window, 378 pixels long: viewer-animation-short, 80 moves
+# (4 seconds of animation), or viewer-animation, 400 moves (20 seconds).
 start_on_animation() {
     start_display
-    cp "$FIXTURES/viewer-animation.scr" "$WORK/path.scr"
+    cp "$FIXTURES/$1.scr" "$WORK/path.scr"
     cp "$FIXTURES/viewer-animation.drd" "$WORK/path.drd"
     SCRIPT=$WORK/path.scr
     seed_store XOffset=600 YOffset=-400 \
@@ -194,7 +196,7 @@ partly_drawn() {
 }
 
 case_animation() {
-    start_on_animation
+    start_on_animation viewer-animation-short
     press p
     wait_until 20 partly_drawn 0 || fail "P did not start an animated repaint"
     local first=$PARTIAL
@@ -215,7 +217,7 @@ case_animation() {
 }
 
 case_quit_during_animation() {
-    start_on_animation
+    start_on_animation viewer-animation
     press p
     wait_until 20 partly_drawn 0 || fail "P did not start an animated repaint"
     local pressed
@@ -423,17 +425,18 @@ case_tail_too_long() {
     [ ! -e "$PELMORATH_DEBUG_OUTPUT" ] || fail "the debugger output was written"
 }
 
-# The SDL backend's geometry tests need a real X display, which the unit
-# tests do not have: here they get one, first bare, then under a window
-# manager, and none of them may skip.
-case_sdl_backend_geometry() {
+# sdl_geometry NAME: the SDL backend's geometry test SdlGeometryTest.NAME of
+# unit_user needs a real X display, which the unit tests do not have: here it
+# gets one, first bare, then under a window manager, and it may not skip.
+case_sdl_geometry() {
+    local name=${1:?usage: viewer_test.sh sdl_geometry TEST-NAME}
     : "${UNIT_USER:?UNIT_USER must name the unit_user test program}"
     start_display
     run_geometry() {
-        "$UNIT_USER" --gtest_filter='SdlGeometryTest.*' >"$WORK/gtest.txt" 2>&1 ||
-            fail "the geometry tests failed $1: $(tail -n 30 "$WORK/gtest.txt")"
-        grep -q '^\[  PASSED  \] 4 tests' "$WORK/gtest.txt" || fail "not all 4 geometry tests passed $1: $(tail -n 12 "$WORK/gtest.txt")"
-        ! grep -q 'SKIPPED' "$WORK/gtest.txt" || fail "a geometry test skipped $1: $(grep SKIPPED "$WORK/gtest.txt")"
+        "$UNIT_USER" --gtest_filter="SdlGeometryTest.$name" >"$WORK/gtest.txt" 2>&1 ||
+            fail "SdlGeometryTest.$name failed $1: $(tail -n 30 "$WORK/gtest.txt")"
+        ! grep -q 'SKIPPED' "$WORK/gtest.txt" || fail "SdlGeometryTest.$name skipped $1: $(grep SKIPPED "$WORK/gtest.txt")"
+        grep -q '^\[  PASSED  \] 1 test\.$' "$WORK/gtest.txt" || fail "SdlGeometryTest.$name did not run $1: $(tail -n 12 "$WORK/gtest.txt")"
     }
     run_geometry "without a window manager"
     start_window_manager
@@ -442,5 +445,5 @@ case_sdl_backend_geometry() {
 
 case=${1:?usage: viewer_test.sh CASE}
 declare -F "case_$case" >/dev/null || { echo "no case '$case'" >&2; exit 2; }
-"case_$case"
-echo "PASS: $case"
+"case_$case" "${@:2}"
+echo "PASS: $case${2:+ $2}"

@@ -11,6 +11,7 @@
 
 #include "platform/pelmorath_platform.h"
 #include "render/preview_state.h"
+#include "render/screen_mapping.h"
 #include "support/trace_capture.h"
 
 struct TracedMove {

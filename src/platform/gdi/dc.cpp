@@ -25,11 +25,11 @@ namespace {
 
 // Sides and pixel count a memory context may have: beyond them the
 // framebuffer would not be a sensible allocation.
-constexpr int kMaxMemorySide = 1 << 20;
-constexpr int64_t kMaxMemoryPixels = int64_t(1) << 28;
+constexpr int MaxMemorySide = 1 << 20;
+constexpr int64_t MaxMemoryPixels = int64_t(1) << 28;
 
 // A memory context owns its framebuffer, by slot.
-Framebuffer* ownedFramebuffer[ContextPool::kSlots];
+Framebuffer* OwnedFramebuffers[ContextPool::Slots];
 
 ClipRect FromRect(const RECT& rect) {
     ClipRect clip;
@@ -64,10 +64,10 @@ void Framebuffer::Resize(int width, int height, uint32_t fill) {
     Height = height;
 }
 
-ContextPool contextPool;
+ContextPool Contexts;
 
 DeviceContext* NewDeviceContext(Framebuffer* target) {
-    DeviceContext* dc = contextPool.Make();
+    DeviceContext* dc = Contexts.Make();
     if (dc == nullptr) return nullptr;  // the pool is full
     dc->Target = target;
     dc->Clip = WholeFramebuffer(target);
@@ -75,24 +75,23 @@ DeviceContext* NewDeviceContext(Framebuffer* target) {
     dc->Pen = LiveObject(GetStockObject(BLACK_PEN));
     dc->Brush = LiveObject(GetStockObject(WHITE_BRUSH));
     dc->Font = SystemFont();
-    ownedFramebuffer[contextPool.IndexOf(dc)] = nullptr;
+    OwnedFramebuffers[Contexts.IndexOf(dc)] = nullptr;
     return dc;
 }
 
 void FreeDeviceContext(DeviceContext* dc) {
-    const size_t index = contextPool.IndexOf(dc);
-    if (index == ContextPool::kSlots) return;
-    delete ownedFramebuffer[index];
-    ownedFramebuffer[index] = nullptr;
-    contextPool.Destroy(index);
+    const size_t index = Contexts.IndexOf(dc);
+    if (index == ContextPool::Slots) return;
+    delete OwnedFramebuffers[index];
+    OwnedFramebuffers[index] = nullptr;
+    Contexts.Destroy(index);
 }
 
-DeviceContext* FromHandle(HDC handle) { return LiveContext(handle); }
 
 bool SelectedAnywhere(const GdiObject* object) {
-    for (size_t i = 0; i < contextPool.Fresh; ++i) {
-        if (!contextPool.Live[i]) continue;
-        const DeviceContext* dc = contextPool.At(i);
+    for (size_t i = 0; i < Contexts.Fresh; ++i) {
+        if (!Contexts.Live[i]) continue;
+        const DeviceContext* dc = Contexts.At(i);
         if (dc->Pen == object || dc->Brush == object || dc->Font == object) return true;
     }
     return false;
@@ -139,8 +138,8 @@ BOOL WINAPI MoveToEx(HDC dc, int x, int y, LPPOINT previous) {
 }
 
 HDC CreateMemoryDC(int width, int height) {
-    if (width < 0 || height < 0 || width > kMaxMemorySide || height > kMaxMemorySide ||
-        int64_t(width) * height > kMaxMemoryPixels) {
+    if (width < 0 || height < 0 || width > MaxMemorySide || height > MaxMemorySide ||
+        int64_t(width) * height > MaxMemoryPixels) {
         return nullptr;
     }
     try {
@@ -148,7 +147,7 @@ HDC CreateMemoryDC(int width, int height) {
         fb->Resize(width, height, 0);
         DeviceContext* dc = NewDeviceContext(fb.get());
         if (dc == nullptr) return nullptr;
-        ownedFramebuffer[contextPool.IndexOf(dc)] = fb.release();
+        OwnedFramebuffers[Contexts.IndexOf(dc)] = fb.release();
         return ToHandle(dc);
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -156,10 +155,10 @@ HDC CreateMemoryDC(int width, int height) {
 }
 
 void DeleteMemoryDC(HDC handle) {
-    const size_t index = contextPool.IndexOf(handle);
+    const size_t index = Contexts.IndexOf(handle);
     // A window's context is the window's to free.
-    if (index == ContextPool::kSlots || ownedFramebuffer[index] == nullptr) return;
-    FreeDeviceContext(contextPool.At(index));
+    if (index == ContextPool::Slots || OwnedFramebuffers[index] == nullptr) return;
+    FreeDeviceContext(Contexts.At(index));
 }
 
 bool GetDCPixels(HDC handle, PlatformPixels* out) {

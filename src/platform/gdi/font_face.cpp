@@ -36,10 +36,10 @@ namespace pelmorath::gdi {
 
 namespace {
 
-constexpr int kDefaultHeight = 16;
-constexpr const char* kDefaultFace = "Tahoma";
+constexpr int DefaultHeight = 16;
+constexpr const char* DefaultFace = "Tahoma";
 // Far beyond any text the viewer draws; keeps one glyph's bitmap small.
-constexpr int kMaxHeight = 1024;
+constexpr int MaxHeight = 1024;
 
 // Everything found or made so far; dropped as a whole by the test hook.
 struct FontRegistry {
@@ -152,7 +152,7 @@ FontFile Search(const std::string& face) {
         return file;
     }
     // Any face we do not have is drawn in the viewer's own face's stead.
-    if (strcasecmp(face.c_str(), kDefaultFace) != 0) return FindFontFile(kDefaultFace);
+    if (strcasecmp(face.c_str(), DefaultFace) != 0) return FindFontFile(DefaultFace);
 
     file = FontFile{};
     file.Path = search.TahomaMetricFile;
@@ -176,13 +176,13 @@ int64_t RoundedRatio(int64_t value, int64_t numerator, int64_t denominator) {
 }  // namespace
 
 uint32_t UnicodeOfCp1252(unsigned char byte) {
-    static constexpr uint16_t kHigh[32] = {
+    static constexpr uint16_t High[32] = {
         0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
         0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
     };
-    if (byte >= 0x80 && byte < 0xA0) return kHigh[byte - 0x80];
+    if (byte >= 0x80 && byte < 0xA0) return High[byte - 0x80];
     return byte;
 }
 
@@ -198,7 +198,7 @@ const FontFile& FindFontFile(const std::string& face) {
 TextFont::TextFont(const std::string& face, int height) : face_(face), requestedHeight_(height) {
     file_ = FindFontFile(face);
     const int magnitude = std::clamp(height < 0 ? -int64_t(height) : int64_t(height), int64_t(1),
-                                     int64_t(kMaxHeight));
+                                     int64_t(MaxHeight));
     ftFace_ = OpenScalable(file_.Path, file_.Index);
 
     int64_t unitsPerEm = 0, winAscent = 0, winDescent = 0, aveWidth = 0;
@@ -283,7 +283,7 @@ void TextFont::Render(unsigned char byte) {
 
     const FT_Bitmap& bitmap = slot->bitmap;
     if (bitmap.width == 0 || bitmap.rows == 0 || !bitmap.buffer) return;
-    if (bitmap.width > 4u * kMaxHeight || bitmap.rows > 4u * kMaxHeight) return;
+    if (bitmap.width > 4u * MaxHeight || bitmap.rows > 4u * MaxHeight) return;
     glyph.Width = int(bitmap.width);
     glyph.Rows = int(bitmap.rows);
     glyph.Left = slot->bitmap_left;
@@ -308,8 +308,8 @@ void TextFont::Render(unsigned char byte) {
 }
 
 TextFont& FontFor(const GdiObject* font) {
-    std::string_view face = kDefaultFace;
-    int height = kDefaultHeight;
+    std::string_view face = DefaultFace;
+    int height = DefaultHeight;
     if (font && font->Kind == ObjectKind::Font) {
         if (!font->Face.empty()) face = font->Face;
         if (font->Height != 0) height = font->Height;

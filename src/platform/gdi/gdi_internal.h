@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/handle_pool.h"
 #include "platform/win32.h"
 
 namespace pelmorath::gdi {
@@ -50,9 +51,6 @@ struct GdiObject {
 // memory); DeleteObject ends it. CreatePen, CreateSolidBrush and CreateFontA
 // all make their objects here.
 HGDIOBJ NewObject(const GdiObject& object);
-// The live object behind a handle (stock or made by NewObject), or nullptr for
-// a handle that is not one. Never reads through a handle it does not know.
-GdiObject* ObjectFromHandle(HGDIOBJ handle);
 inline HGDIOBJ ToHandle(GdiObject* object) { return static_cast<HGDIOBJ>(object); }
 // The stock font a fresh context selects: kind Font, empty face, height 0
 // (text.cpp draws it in the default face and size).
@@ -68,7 +66,7 @@ struct ClipRect {
 };
 
 struct DeviceContext {
-    uint32_t Magic = kMagic;
+    uint32_t Magic = ContextMagic;
     Framebuffer* Target = nullptr;  // not owned
     ClipRect Clip;                  // always within the framebuffer
     // Clip cut to the framebuffer, as it was at generation ClipGeneration
@@ -84,7 +82,7 @@ struct DeviceContext {
     COLORREF BkColour = RGB(255, 255, 255);
     HWND Window = nullptr;  // the window whose own context this is, if any
 
-    static constexpr uint32_t kMagic = 0x50444300u;  // "PDC"
+    static constexpr uint32_t ContextMagic = 0x50444300u;  // "PDC"
 };
 
 // A device context over the given framebuffer, with the default selections.
@@ -92,8 +90,6 @@ struct DeviceContext {
 DeviceContext* NewDeviceContext(Framebuffer* target);
 void FreeDeviceContext(DeviceContext* dc);
 
-// The context behind a handle, or nullptr for a handle that is not one.
-DeviceContext* FromHandle(HDC dc);
 inline HDC ToHandle(DeviceContext* dc) { return reinterpret_cast<HDC>(dc); }
 
 // Sets the clip to the framebuffer intersected with the given rectangle.
@@ -104,8 +100,6 @@ void ResetClip(DeviceContext* dc);
 // Fills a rectangle (clipped) with a colour.
 void FillRect(DeviceContext* dc, const RECT& rect, uint32_t pixel);
 
-// The drawing trace: true while a trace file is set.
-bool TraceOn();
 // Writes one formatted line (a line feed is added) to the trace file.
 void Trace(const char* format, ...)
 #if defined(__GNUC__)
@@ -117,5 +111,23 @@ void Trace(const char* format, ...)
 // Implemented in text.cpp.
 int TextWidth(const GdiObject* font, const char* text, int count);
 void DrawText(DeviceContext* dc, int x, int y, const char* text, int count);
+
+// --- Handles and the trace: the checks every drawing call makes -------------
+
+// About the handle quota of a process on the real system, with room to spare.
+using ObjectPool = HandlePool<GdiObject, size_t(1) << 16>;
+using ContextPool = HandlePool<DeviceContext, size_t(1) << 14>;
+extern ObjectPool Objects;    // objects.cpp; the stock objects come first
+extern ContextPool Contexts;  // dc.cpp
+
+// The context behind a handle, or nullptr for a handle that is not one.
+inline DeviceContext* LiveContext(HDC handle) { return Contexts.FindRemembered(handle); }
+// The live object behind a handle (stock or made by NewObject), or nullptr for
+// a handle that is not one. Never reads through a handle it does not know.
+inline GdiObject* LiveObject(HGDIOBJ handle) { return Objects.Find(handle); }
+
+// The trace file (trace.cpp): the drawing trace is on while it is set.
+extern std::FILE* TraceFile;
+inline bool Tracing() { return TraceFile != nullptr; }
 
 }  // namespace pelmorath::gdi

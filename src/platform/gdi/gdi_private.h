@@ -1,6 +1,6 @@
 // What the files of the drawing layer share among themselves and with its
-// tests: the rasterizer entry points, the pools behind the handles of
-// objects and contexts, and the quick checks the drawing calls make.
+// tests: the rasterizer entry points and the clip arithmetic the drawing
+// calls use (the handle pools are in handle_pool.h).
 // Leaves out everything the window layer needs (that is gdi_internal.h).
 // Not for the window layer or the core.
 #pragma once
@@ -15,113 +15,6 @@
 #include "platform/gdi/gdi_internal.h"
 
 namespace pelmorath::gdi {
-
-// A fixed pool of entries whose handles are their addresses: checking a
-// handle is a range and alignment test and a live flag, and a handle from
-// anywhere is never read unless it names a live entry. The storage is raw,
-// so slots never used cost no memory; a static pool is zero at start and is
-// never destroyed (contexts may use their objects until the process ends).
-// Slots are handed out fresh until the pool is full and only then reused,
-// so a stale handle stays harmless for as long as possible.
-template <typename T, size_t N>
-struct HandlePool {
-    static constexpr size_t kSlots = N;
-    // A power of two, so that finding the slot of an address is a mask and
-    // a shift.
-    static constexpr size_t kSlotSize = std::bit_ceil(sizeof(T));
-
-    alignas(kSlotSize) unsigned char Storage[N * kSlotSize];
-    bool Live[N];
-    size_t Fresh;      // slots below it have been used
-    uint32_t Freed[N];  // slots given back, reused last in first out
-    size_t FreedCount;
-
-    T* At(size_t index) {
-        return std::launder(reinterpret_cast<T*>(Storage + index * kSlotSize));
-    }
-
-    static constexpr int kSlotShift = std::countr_zero(kSlotSize);
-
-    // The slot an address would be the start of, or a number of N or more.
-    // Compared as integers, so any address may be asked about; rotated, so
-    // that an address between two slots comes out far beyond N.
-    static size_t SlotOf(const void* address, const unsigned char* storage) {
-        const uintptr_t offset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(storage);
-        return static_cast<size_t>(std::rotr(offset, kSlotShift));
-    }
-
-    // The slot of the live entry at an address, or N.
-    size_t IndexOf(const void* address) const {
-        const size_t index = SlotOf(address, Storage);
-        return index < N && Live[index] ? index : N;
-    }
-
-    // The live entry at an address, or nullptr: every drawing call asks.
-    T* Find(const void* address) {
-        const size_t index = SlotOf(address, Storage);
-        return index < N && Live[index] ? At(index) : nullptr;
-    }
-
-    // Find, remembering the last entry found: the drawing calls of a repaint
-    // all ask for the same context. Destroy forgets it. Nothing remembered
-    // is a null address with a null entry, which is what Find gives for it.
-    T* FindRemembered(const void* address) {
-        if (address == Remembered) return RememberedEntry;
-        T* const found = Find(address);
-        if (found != nullptr) {
-            Remembered = address;
-            RememberedEntry = found;
-        }
-        return found;
-    }
-    const void* Remembered;
-    T* RememberedEntry;
-
-    // Makes a live entry; nullptr when the pool is full. T's copy may throw,
-    // and the slot is then given back.
-    template <typename... Args>
-    T* Make(Args&&... args) {
-        size_t index = N;
-        if (Fresh < N) {
-            index = Fresh++;
-        } else if (FreedCount > 0) {
-            index = Freed[--FreedCount];
-        } else {
-            return nullptr;
-        }
-        try {
-            new (Storage + index * kSlotSize) T(static_cast<Args&&>(args)...);
-        } catch (...) {
-            Freed[FreedCount++] = uint32_t(index);
-            throw;
-        }
-        Live[index] = true;
-        return At(index);
-    }
-
-    void Destroy(size_t index) {
-        if (RememberedEntry == At(index)) {
-            Remembered = nullptr;
-            RememberedEntry = nullptr;
-        }
-        Live[index] = false;
-        At(index)->~T();
-        Freed[FreedCount++] = uint32_t(index);
-    }
-};
-
-// About the handle quota of a process on the real system, with room to spare.
-using ObjectPool = HandlePool<GdiObject, size_t(1) << 16>;
-using ContextPool = HandlePool<DeviceContext, size_t(1) << 14>;
-extern ObjectPool objectPool;    // objects.cpp; the stock objects come first
-extern ContextPool contextPool;  // dc.cpp
-
-inline DeviceContext* LiveContext(HDC handle) { return contextPool.FindRemembered(handle); }
-inline GdiObject* LiveObject(HGDIOBJ handle) { return objectPool.Find(handle); }
-
-// The trace file (trace.cpp); TraceOn for the other layers.
-extern std::FILE* traceFile;
-inline bool Tracing() { return traceFile != nullptr; }
 
 // The whole of a framebuffer as a clip; nothing for one whose pixels do not
 // match its size (never made by Resize).

@@ -21,10 +21,10 @@
 namespace pelmorath::gdi {
 namespace {
 
-constexpr COLORREF kColourMask = 0x00FFFFFFu;
+constexpr COLORREF ColourMask = 0x00FFFFFFu;
 
-constexpr int kStockCount = 9;  // WHITE_BRUSH (0) .. NULL_PEN (8)
-constexpr size_t kSystemFontSlot = kStockCount;
+constexpr int StockCount = 9;  // WHITE_BRUSH (0) .. NULL_PEN (8)
+constexpr size_t SystemFontSlot = StockCount;
 
 GdiObject MakeStock(ObjectKind kind, COLORREF colour, bool hollow) {
     GdiObject object;
@@ -39,7 +39,7 @@ GdiObject MakeStock(ObjectKind kind, COLORREF colour, bool hollow) {
 
 // The stock objects and the system font take the first slots, once.
 bool MakeStockObjects() {
-    const GdiObject stock[kStockCount] = {
+    const GdiObject stock[StockCount] = {
         MakeStock(ObjectKind::Brush, RGB(255, 255, 255), false),  // WHITE_BRUSH
         MakeStock(ObjectKind::Brush, RGB(192, 192, 192), false),  // LTGRAY_BRUSH
         MakeStock(ObjectKind::Brush, RGB(128, 128, 128), false),  // GRAY_BRUSH
@@ -50,12 +50,12 @@ bool MakeStockObjects() {
         MakeStock(ObjectKind::Pen, RGB(0, 0, 0), false),          // BLACK_PEN
         MakeStock(ObjectKind::Pen, RGB(0, 0, 0), true),           // NULL_PEN
     };
-    for (const GdiObject& object : stock) objectPool.Make(object);
+    for (const GdiObject& object : stock) Objects.Make(object);
     GdiObject font;
     font.Kind = ObjectKind::Font;
     font.Stock = true;
     font.Weight = FW_NORMAL;
-    objectPool.Make(font);
+    Objects.Make(font);
     return true;
 }
 
@@ -89,17 +89,17 @@ void TraceSelect(const GdiObject* object, bool known) {
 
 }  // namespace
 
-ObjectPool objectPool;
+ObjectPool Objects;
 
 GdiObject* SystemFont() {
     EnsureStockObjects();
-    return objectPool.At(kSystemFontSlot);
+    return Objects.At(SystemFontSlot);
 }
 
 HGDIOBJ NewObject(const GdiObject& object) {
     EnsureStockObjects();
     try {
-        GdiObject* made = objectPool.Make(object);
+        GdiObject* made = Objects.Make(object);
         if (made == nullptr) return nullptr;  // the pool is full
         made->Stock = false;
         return ToHandle(made);
@@ -108,7 +108,6 @@ HGDIOBJ NewObject(const GdiObject& object) {
     }
 }
 
-GdiObject* ObjectFromHandle(HGDIOBJ handle) { return LiveObject(handle); }
 
 }  // namespace pelmorath::gdi
 
@@ -120,7 +119,7 @@ HPEN WINAPI CreatePen(int style, int width, COLORREF colour) {
     if (style < PS_SOLID || style > 6) return nullptr;
     GdiObject pen;
     pen.Kind = ObjectKind::Pen;
-    pen.Colour = colour & kColourMask;
+    pen.Colour = colour & ColourMask;
     pen.Pixel = PixelOf(pen.Colour);
     pen.PenStyle = style;
     pen.Hollow = style == PS_NULL;
@@ -130,13 +129,13 @@ HPEN WINAPI CreatePen(int style, int width, COLORREF colour) {
 HBRUSH WINAPI CreateSolidBrush(COLORREF colour) {
     GdiObject brush;
     brush.Kind = ObjectKind::Brush;
-    brush.Colour = colour & kColourMask;
+    brush.Colour = colour & ColourMask;
     brush.Pixel = PixelOf(brush.Colour);
     return static_cast<HBRUSH>(NewObject(brush));
 }
 
 HGDIOBJ WINAPI GetStockObject(int index) {
-    if (index < 0 || index >= kStockCount) return nullptr;
+    if (index < 0 || index >= StockCount) return nullptr;
     // The objects are made by the first call of all, so this one finds
     // them in their slots (a plain check: every move asks for a stock pen).
     static bool made = false;
@@ -144,7 +143,7 @@ HGDIOBJ WINAPI GetStockObject(int index) {
         EnsureStockObjects();
         made = true;
     }
-    return ToHandle(objectPool.At(size_t(index)));
+    return ToHandle(Objects.At(size_t(index)));
 }
 
 HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
@@ -153,23 +152,23 @@ HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
     DeviceContext* context = LiveContext(dc);
     if (context == nullptr || selected == nullptr) return nullptr;
     // The context's selection of the object's kind, in ObjectKind order.
-    static constexpr GdiObject* DeviceContext::*kSlots[] = {&DeviceContext::Pen, &DeviceContext::Brush,
+    static constexpr GdiObject* DeviceContext::*Slots[] = {&DeviceContext::Pen, &DeviceContext::Brush,
                                                              &DeviceContext::Font};
     static_assert(int(ObjectKind::Pen) == 0 && int(ObjectKind::Brush) == 1 && int(ObjectKind::Font) == 2);
-    GdiObject*& slot = context->*kSlots[static_cast<int>(selected->Kind)];
+    GdiObject*& slot = context->*Slots[static_cast<int>(selected->Kind)];
     GdiObject* const previous = slot;
     slot = selected;
     return previous ? ToHandle(previous) : nullptr;
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ object) {
-    const size_t index = objectPool.IndexOf(object);
-    if (index == ObjectPool::kSlots) return FALSE;
-    const GdiObject* found = objectPool.At(index);
+    const size_t index = Objects.IndexOf(object);
+    if (index == ObjectPool::Slots) return FALSE;
+    const GdiObject* found = Objects.At(index);
     if (found->Stock) return TRUE;  // stock objects live for ever
     // An object still selected somewhere stays, so no context is left
     // pointing at freed memory.
     if (SelectedAnywhere(found)) return FALSE;
-    objectPool.Destroy(index);
+    Objects.Destroy(index);
     return TRUE;
 }

@@ -122,9 +122,9 @@ void Walk(Framebuffer& target, const ClipRect& clip, bool xMajor, int64_t a0, in
 // Coordinates (and clip edges) within this bound keep every product of Walk
 // inside 64 bits: n and each difference are at most 2^30, so 2n times one
 // stays below 2^62.
-constexpr int64_t kNarrowBound = int64_t(1) << 29;
+constexpr int64_t NarrowBound = int64_t(1) << 29;
 
-bool Narrow(int64_t v) { return v >= -kNarrowBound && v <= kNarrowBound; }
+bool Narrow(int64_t v) { return v >= -NarrowBound && v <= NarrowBound; }
 
 // --- Ellipses ----------------------------------------------------------------
 //
@@ -136,11 +136,11 @@ bool Narrow(int64_t v) { return v >= -kNarrowBound && v <= kNarrowBound; }
 // box up to 17 x 17. Those leave the tips of ellipses 3 or 4 pixels wide open
 // (the walk stops when it reaches the middle column); beyond those sizes, and
 // for boxes 1 or 2 pixels wide, the tips are closed so that the outline
-// touches all four sides. Boxes longer than kWalkLimit on a side take their
+// touches all four sides. Boxes longer than WalkLimit on a side take their
 // spans from the ideal ellipse, row by row, so that only visible rows cost.
 
-constexpr int64_t kRecordedSide = 17;
-constexpr int64_t kWalkLimit = int64_t(1) << 16;
+constexpr int64_t RecordedSide = 17;
+constexpr int64_t WalkLimit = int64_t(1) << 16;
 
 struct Span {
     int64_t Lo = 1;
@@ -304,13 +304,13 @@ struct EllipsePainter {
     }
 };
 
-// Hands every non-empty row of a box of up to kWalkLimit a side to
+// Hands every non-empty row of a box of up to WalkLimit a side to
 // row(y, span, above, below), from the middle outwards; rows at or past
 // visibleBottom whose mirror lies above visibleTop (relative) end the walk.
 template <typename RowSink>
 void WalkRows(int64_t width, int64_t height, int64_t visibleTop, int64_t visibleBottom,
               RowSink&& row) {
-    const bool closeTips = width <= 2 || width > kRecordedSide || height > kRecordedSide;
+    const bool closeTips = width <= 2 || width > RecordedSide || height > RecordedSide;
     EllipseWalk walk(width, height, closeTips);
     // Rows come in pairs mirrored about the middle: row y of the lower half
     // and row height-1-y of the upper half; for an odd height the middle row
@@ -333,8 +333,8 @@ void WalkRows(int64_t width, int64_t height, int64_t visibleTop, int64_t visible
 }
 
 // Holes come by the thousand in a few small sizes: the rows of each box up
-// to kShapeSide a side are worked out once, by the same walk, and kept.
-constexpr int64_t kShapeSide = 32;
+// to ShapeSide a side are worked out once, by the same walk, and kept.
+constexpr int64_t ShapeSide = 32;
 
 // The pixels lo to hi (none when lo > hi) of a row of a kept shape.
 inline void FillSpan(uint32_t* row, int64_t lo, int64_t hi, uint32_t pixel) {
@@ -346,9 +346,9 @@ struct ShapeRow {
 };
 struct Shape {
     bool Made = false;
-    ShapeRow Rows[kShapeSide];
+    ShapeRow Rows[ShapeSide];
 };
-Shape shapes[kShapeSide][kShapeSide];  // by width - 1 and height - 1
+Shape shapes[ShapeSide][ShapeSide];  // by width - 1 and height - 1
 
 const Shape& ShapeOf(int64_t width, int64_t height) {
     Shape& shape = shapes[width - 1][height - 1];
@@ -443,7 +443,7 @@ struct TinyLines {
         }
     }
 };
-constexpr TinyLines kTinyLines;
+constexpr TinyLines TinyLineTable;
 
 // The table's steps as offsets in a framebuffer of one width, worked out
 // again when the width changes.
@@ -452,15 +452,15 @@ struct TinyOffsets {
     int32_t Lit[TinyRow * TinyRow];  // all ones for a line that lights pixels
     int32_t Step[TinyRow * TinyRow][TinySide - 1];
 };
-TinyOffsets tinyOffsets;
+TinyOffsets TinyLineOffsets;
 
 [[gnu::noinline]] void MakeTinyOffsets(int64_t width) {
     for (int i = 0; i < TinyRow * TinyRow; ++i) {
-        const TinyLine& t = kTinyLines.Of[i];
-        tinyOffsets.Lit[i] = t.Pixels > 0 ? -1 : 0;
-        for (int k = 0; k < TinySide - 1; ++k) tinyOffsets.Step[i][k] = static_cast<int32_t>(t.Y[k] * width + t.X[k]);
+        const TinyLine& t = TinyLineTable.Of[i];
+        TinyLineOffsets.Lit[i] = t.Pixels > 0 ? -1 : 0;
+        for (int k = 0; k < TinySide - 1; ++k) TinyLineOffsets.Step[i][k] = static_cast<int32_t>(t.Y[k] * width + t.X[k]);
     }
-    tinyOffsets.Width = width;
+    TinyLineOffsets.Width = width;
 }
 
 // A line of at most TinySide pixels each way with both ends inside the clip,
@@ -471,13 +471,13 @@ TinyOffsets tinyOffsets;
 // have no length.
 [[gnu::always_inline]] inline void DrawTinyLine(uint32_t* pixels, int64_t width, int64_t x0, int64_t y0,
                                                 int64_t dx, int64_t dy, uint32_t pixel) {
-    if (tinyOffsets.Width != width) MakeTinyOffsets(width);
+    if (TinyLineOffsets.Width != width) MakeTinyOffsets(width);
     const int64_t entry = (dx + TinySide) * TinyRow + dy + TinySide;
     uint32_t* const start = pixels + y0 * width + x0;
-    const uint32_t lit = static_cast<uint32_t>(tinyOffsets.Lit[entry]);
+    const uint32_t lit = static_cast<uint32_t>(TinyLineOffsets.Lit[entry]);
     const uint32_t value = (pixel & lit) | (*start & ~lit);
     *start = value;
-    for (int i = 0; i < TinySide - 1; ++i) start[tinyOffsets.Step[entry][i]] = value;
+    for (int i = 0; i < TinySide - 1; ++i) start[TinyLineOffsets.Step[entry][i]] = value;
 }
 
 // RasterLine, built into LineTo: most lines of a board lie wholly inside the
@@ -561,7 +561,7 @@ void DrawEllipse(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t 
     }
     const EllipsePainter paint{target, clip, left, top, outline, fill};
 
-    if (width > kWalkLimit || height > kWalkLimit) {
+    if (width > WalkLimit || height > WalkLimit) {
         const int64_t from = std::max<int64_t>(0, int64_t(clip.Top) - top);
         const int64_t to = std::min<int64_t>(height, int64_t(clip.Bottom) - top);
         for (int64_t y = from; y < to; ++y) {
@@ -573,7 +573,7 @@ void DrawEllipse(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t 
 
     const int64_t visibleTop = int64_t(clip.Top) - top;  // relative
     const int64_t visibleBottom = int64_t(clip.Bottom) - top;  // relative, exclusive
-    if (width <= kShapeSide && height <= kShapeSide && !exact) {
+    if (width <= ShapeSide && height <= ShapeSide && !exact) {
         const Shape& shape = ShapeOf(width, height);
         if (left >= clip.Left && top >= clip.Top && left + width <= clip.Right && top + height <= clip.Bottom) {
             // Wholly inside the clip, as most holes are: every row as kept.

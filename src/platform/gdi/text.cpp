@@ -96,7 +96,7 @@ using namespace pelmorath;
 namespace {
 
 // Face names are at most 31 characters, as in a Windows LOGFONT.
-constexpr size_t kFaceLimit = 31;
+constexpr size_t FaceLimit = 31;
 
 void TraceTextOut(int x, int y, const char* text, int count) {
     // Kept between calls so that tracing does not allocate once warm.
@@ -117,12 +117,12 @@ void TraceTextOut(int x, int y, const char* text, int count) {
 }
 
 COLORREF SetColour(HDC handle, COLORREF colour, bool background) {
-    gdi::DeviceContext* dc = gdi::FromHandle(handle);
+    gdi::DeviceContext* dc = gdi::LiveContext(handle);
     if (!dc || colour == CLR_INVALID) return CLR_INVALID;
     COLORREF& slot = background ? dc->BkColour : dc->TextColour;
     const COLORREF previous = slot;
     slot = colour;
-    if (gdi::TraceOn()) {
+    if (gdi::Tracing()) {
         gdi::Trace("%s %u %u %u", background ? "SetBkColor" : "SetTextColor",
                    unsigned(GetRValue(colour)), unsigned(GetGValue(colour)),
                    unsigned(GetBValue(colour)));
@@ -143,7 +143,7 @@ HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation,
     font.Kind = gdi::ObjectKind::Font;
     font.Height = height;
     font.Weight = weight;
-    if (face) font.Face.assign(face, strnlen(face, kFaceLimit));
+    if (face) font.Face.assign(face, strnlen(face, FaceLimit));
     return static_cast<HFONT>(gdi::NewObject(font));
 }
 
@@ -152,9 +152,9 @@ COLORREF WINAPI SetBkColor(HDC dc, COLORREF colour) { return SetColour(dc, colou
 COLORREF WINAPI SetTextColor(HDC dc, COLORREF colour) { return SetColour(dc, colour, false); }
 
 BOOL WINAPI TextOutA(HDC handle, int x, int y, LPCSTR text, int count) {
-    gdi::DeviceContext* dc = gdi::FromHandle(handle);
+    gdi::DeviceContext* dc = gdi::LiveContext(handle);
     if (!dc || count < 0 || (count > 0 && !text)) return FALSE;
-    if (gdi::TraceOn()) TraceTextOut(x, y, text ? text : "", count);
+    if (gdi::Tracing()) TraceTextOut(x, y, text ? text : "", count);
     gdi::DrawText(dc, x, y, text, count);
     return TRUE;
 }

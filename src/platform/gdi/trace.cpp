@@ -10,24 +10,21 @@
 #include <cstdio>
 
 #include "platform/gdi/gdi_internal.h"
-#include "platform/gdi/gdi_private.h"
 #include "platform/pelmorath_platform.h"
 
 namespace pelmorath::gdi {
 
-std::FILE* traceFile = nullptr;
-
-bool TraceOn() { return Tracing(); }
+std::FILE* TraceFile = nullptr;
 
 void Trace(const char* format, ...) {
-    if (traceFile == nullptr) return;
+    if (TraceFile == nullptr) return;
     va_list arguments;
     va_start(arguments, format);
-    std::vfprintf(traceFile, format, arguments);
+    std::vfprintf(TraceFile, format, arguments);
     va_end(arguments);
-    std::fputc('\n', traceFile);
+    std::fputc('\n', TraceFile);
 }
 
 }  // namespace pelmorath::gdi
 
-void SetDrawTrace(FILE* file) { pelmorath::gdi::traceFile = file; }
+void SetDrawTrace(FILE* file) { pelmorath::gdi::TraceFile = file; }

@@ -5,21 +5,24 @@
 // then input (keys, mouse, close), then the quit request, then a paint
 // message for a visible window with an invalid area. Taking a paint message
 // does not validate anything; BeginPaint does. Consecutive mouse moves are
-// merged as Windows merges them. TranslateMessage makes characters for the
+// merged as Windows merges them. Messages of a window that has gone away are
+// dropped as they come up, as Windows drops them, so destroying a window
+// need not reach into the queue. TranslateMessage makes characters for the
 // US keyboard layout only. Left out: sent messages from other threads,
 // timers, hooks, the filter for a window's children.
 #include <chrono>
 #include <cstdio>
 #include <deque>
 
+#include "platform/test_hooks.h"
 #include "platform/user/window_manager.h"
 
 namespace pelmorath::user {
 namespace {
 
 // Windows refuses to post more than this many messages to one queue.
-constexpr size_t kMaxPosted = 10000;
-constexpr size_t kMaxInput = 10000;
+constexpr size_t MaxPosted = 10000;
+constexpr size_t MaxInput = 10000;
 
 struct MessageQueue {
     std::deque<MSG> Posted;
@@ -43,11 +46,11 @@ bool InRange(UINT message, UINT first, UINT last) {
     return message >= first && message <= last;
 }
 
-const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
+const HWND ThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
 
 bool WindowMatches(HWND messageWindow, HWND filter) {
     if (filter == nullptr) return true;
-    if (filter == kThreadMessagesOnly) return messageWindow == nullptr;
+    if (filter == ThreadMessagesOnly) return messageWindow == nullptr;
     return messageWindow == filter;
 }
 
@@ -75,16 +78,41 @@ Backend* BackendThatCanWait() {
     return nullptr;
 }
 
+// A message for a window that no longer exists (thread messages have none).
+bool ForGoneWindow(const MSG& msg) { return msg.hwnd != nullptr && FindWindowRecord(msg.hwnd) == nullptr; }
+
+// Drops the messages of gone windows, for a queue at its limit: they must
+// not take the room of live ones.
+void DropGoneMessages() {
+    MessageQueue& q = Queue();
+    std::erase_if(q.Posted, [](const MSG& m) { return ForGoneWindow(m); });
+    std::erase_if(q.Input, [](const InputMessage& m) { return ForGoneWindow(m.Msg); });
+}
+
 bool TakeMessage(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     MessageQueue& q = Queue();
-    for (auto it = q.Posted.begin(); it != q.Posted.end(); ++it) {
-        if (!Matches(*it, filter, first, last)) continue;
+    for (auto it = q.Posted.begin(); it != q.Posted.end();) {
+        if (ForGoneWindow(*it)) {
+            it = q.Posted.erase(it);
+            continue;
+        }
+        if (!Matches(*it, filter, first, last)) {
+            ++it;
+            continue;
+        }
         *out = *it;
         if (remove) q.Posted.erase(it);
         return true;
     }
-    for (auto it = q.Input.begin(); it != q.Input.end(); ++it) {
-        if (!Matches(it->Msg, filter, first, last)) continue;
+    for (auto it = q.Input.begin(); it != q.Input.end();) {
+        if (ForGoneWindow(it->Msg)) {
+            it = q.Input.erase(it);
+            continue;
+        }
+        if (!Matches(it->Msg, filter, first, last)) {
+            ++it;
+            continue;
+        }
         *out = it->Msg;
         if (remove) {
             if (it->HasModifiers) {
@@ -117,7 +145,7 @@ bool TakeMessage(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
 }
 
 bool ValidFilter(HWND filter) {
-    return filter == nullptr || filter == kThreadMessagesOnly || FindWindowRecord(filter) != nullptr;
+    return filter == nullptr || filter == ThreadMessagesOnly || FindWindowRecord(filter) != nullptr;
 }
 
 // The character a key gives on the US layout, or 0 for none.
@@ -128,8 +156,8 @@ int CharacterOf(WPARAM key, bool shift, bool control) {
     }
     if (control) return 0;
     if (key >= '0' && key <= '9') {
-        static const char kShiftedDigits[] = ")!@#$%^&*(";
-        return shift ? kShiftedDigits[key - '0'] : static_cast<int>(key);
+        static const char ShiftedDigits[] = ")!@#$%^&*(";
+        return shift ? ShiftedDigits[key - '0'] : static_cast<int>(key);
     }
     if (key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 9) return static_cast<int>('0' + (key - VK_NUMPAD0));
     struct Pair {
@@ -137,7 +165,7 @@ int CharacterOf(WPARAM key, bool shift, bool control) {
         char Plain;
         char Shifted;
     };
-    static const Pair kKeys[] = {
+    static const Pair Keys[] = {
         {VK_SPACE, ' ', ' '},       {VK_RETURN, '\r', '\r'},     {VK_ESCAPE, 0x1B, 0x1B},
         {VK_BACK, 0x08, 0x08},      {VK_TAB, '\t', '\t'},        {VK_ADD, '+', '+'},
         {VK_SUBTRACT, '-', '-'},    {VK_MULTIPLY, '*', '*'},     {VK_DIVIDE, '/', '/'},
@@ -146,7 +174,7 @@ int CharacterOf(WPARAM key, bool shift, bool control) {
         {VK_OEM_1, ';', ':'},       {0xDE, '\'', '"'},           {0xDB, '[', '{'},
         {0xDD, ']', '}'},           {0xDC, '\\', '|'},           {0xC0, '`', '~'},
     };
-    for (const Pair& p : kKeys) {
+    for (const Pair& p : Keys) {
         if (p.Key == key) return shift ? p.Shifted : p.Plain;
     }
     return 0;
@@ -176,15 +204,11 @@ void QueueInput(const InputMessage& input) {
         q.Input.back() = message;
         return;
     }
-    if (q.Input.size() >= kMaxInput) return;
+    if (q.Input.size() >= MaxInput) DropGoneMessages();
+    if (q.Input.size() >= MaxInput) return;
     q.Input.push_back(message);
 }
 
-void QueueInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    InputMessage input;
-    input.Msg = MSG{window, message, wParam, lParam, MessageTime(), Queue().Cursor};
-    QueueInput(input);
-}
 
 bool LastInputModifiers(bool* shift, bool* control, bool* alt) {
     const MessageQueue& q = Queue();
@@ -196,12 +220,6 @@ bool LastInputModifiers(bool* shift, bool* control, bool* alt) {
 }
 
 void ResetQueue() { Queue() = MessageQueue{}; }
-
-void DropMessagesOf(HWND window) {
-    MessageQueue& q = Queue();
-    std::erase_if(q.Posted, [window](const MSG& m) { return m.hwnd == window; });
-    std::erase_if(q.Input, [window](const InputMessage& m) { return m.Msg.hwnd == window; });
-}
 
 }  // namespace pelmorath::user
 
@@ -236,7 +254,8 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) 
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (window != nullptr && user::FindWindowRecord(window) == nullptr) return FALSE;
     user::MessageQueue& q = user::Queue();
-    if (q.Posted.size() >= user::kMaxPosted) return FALSE;
+    if (q.Posted.size() >= user::MaxPosted) user::DropGoneMessages();
+    if (q.Posted.size() >= user::MaxPosted) return FALSE;
     q.Posted.push_back(MSG{window, message, wParam, lParam, user::MessageTime(), q.Cursor});
     return TRUE;
 }
@@ -287,4 +306,10 @@ SHORT WINAPI GetAsyncKeyState(int key) {
         }
     }
     return user::SelectedBackend().KeyState(key);
+}
+
+void QueueInputForTest(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    user::InputMessage input;
+    input.Msg = MSG{window, message, wParam, lParam, user::MessageTime(), user::Queue().Cursor};
+    user::QueueInput(input);
 }

@@ -21,7 +21,7 @@ namespace pelmorath::user {
 
 // The largest client width or height a window's framebuffer takes. Larger
 // sizes are kept in the window rectangle but the framebuffer stops there.
-constexpr int kMaxClientSide = 16384;
+constexpr int MaxClientSide = 16384;
 
 struct WindowClassRecord {
     std::string Name;
@@ -34,6 +34,22 @@ struct WindowClassRecord {
 };
 
 class Backend;
+
+// What a ShowWindow command does, the commands taken together by effect.
+enum class ShowAction {
+    Hide,      // SW_HIDE
+    Maximize,  // SW_SHOWMAXIMIZED
+    Minimize,  // SW_SHOWMINIMIZED, SW_MINIMIZE, SW_SHOWMINNOACTIVE, SW_FORCEMINIMIZE
+    Restore,   // SW_SHOWNORMAL, SW_RESTORE, SW_SHOWDEFAULT, SW_SHOWNOACTIVATE
+    Show,      // SW_SHOW, SW_SHOWNA: shown in its present state
+};
+
+// The state flags of a window that ShowWindow changes.
+struct ShowState {
+    bool Visible = false;
+    bool Zoomed = false;
+    bool Minimized = false;
+};
 
 struct WindowRecord {
     HWND Handle = nullptr;
@@ -78,9 +94,10 @@ public:
     // Sets the record's rectangle and calls ResizeClient for the client size.
     virtual bool Create(WindowRecord& window, int x, int y, int width, int height) = 0;
     virtual void Destroy(WindowRecord& window) = 0;
-    // Applies a ShowWindow command (already checked) to the backend's window
-    // and to Visible, Zoomed and Minimized.
-    virtual void Show(WindowRecord& window, int command) = 0;
+    // Mirrors a ShowWindow command on the backend's own window: what it does
+    // and the state it leads to. The record still holds the state before;
+    // the window layer sets the new one afterwards.
+    virtual void Show(WindowRecord& window, ShowAction action, const ShowState& next) = 0;
     virtual bool Move(WindowRecord& window, int x, int y, int width, int height) = 0;
     virtual RECT WindowRect(WindowRecord& window) = 0;
     virtual bool IsZoomed(WindowRecord& window) = 0;
@@ -131,8 +148,6 @@ struct InputMessage {
     bool Alt = false;
 };
 void QueueInput(const InputMessage& input);
-// For tests of the offscreen backend: queues an input message.
-void QueueInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The modifier state of the input message taken last, if it carried one.
 bool LastInputModifiers(bool* shift, bool* control, bool* alt);
@@ -143,7 +158,7 @@ DWORD MessageTime();
 // Clamps a requested client side to what a framebuffer takes.
 inline int ClampClientSide(long long side) {
     if (side < 0) return 0;
-    if (side > kMaxClientSide) return kMaxClientSide;
+    if (side > MaxClientSide) return MaxClientSide;
     return static_cast<int>(side);
 }
 // x + width as a LONG, saturating.
@@ -154,9 +169,9 @@ inline LONG SaturatedEdge(long long start, long long extent) {
     return static_cast<LONG>(edge);
 }
 
-// Resets the message queue (ResetWindowsForTest).
+// For ResetWindowsForTest (test_hooks.cpp), which resets both: forgets
+// every window, class and backend state, and empties the message queue.
+void ResetWindowTable();
 void ResetQueue();
-// Drops every queued message of a window that is going away.
-void DropMessagesOf(HWND window);
 
 }  // namespace pelmorath::user

@@ -2,7 +2,7 @@
 // RegisterClassExA, CreateWindowExA, ShowWindow, MoveWindow, GetWindowRect,
 // GetClientRect, IsZoomed, InvalidateRect, BeginPaint, EndPaint, GetDC,
 // ReleaseDC, DefWindowProcA, LoadCursorA, GetWindowPixels,
-// SelectWindowBackend, SetOffscreenZoomed and ResetWindowsForTest.
+// SelectWindowBackend and SetOffscreenZoomedForTest.
 //
 // Every window has its own device context (as with CS_OWNDC, whatever the
 // class style says): BeginPaint and GetDC hand out the same handle, and its
@@ -19,6 +19,7 @@
 #include <new>
 #include <strings.h>
 
+#include "platform/test_hooks.h"
 #include "platform/user/window_manager.h"
 
 namespace pelmorath::user {
@@ -30,7 +31,7 @@ struct WindowTable {
     // kept by the program never points at freed memory.
     std::vector<std::unique_ptr<WindowRecord>> Gone;
     std::vector<WindowClassRecord> Classes;
-    // Handles are never reused, not even across ResetWindowsForTest.
+    // Handles are never reused, not even across ResetWindowTable.
     uintptr_t NextHandle = 0x10010;
     Backend* Selected = nullptr;
 };
@@ -98,7 +99,7 @@ bool BrushPixel(HBRUSH brush, uint32_t* pixel) {
         *pixel = SystemColourPixel(value - 1);
         return true;
     }
-    const gdi::GdiObject* object = gdi::ObjectFromHandle(static_cast<HGDIOBJ>(brush));
+    const gdi::GdiObject* object = gdi::LiveObject(static_cast<HGDIOBJ>(brush));
     if (object == nullptr || object->Kind != gdi::ObjectKind::Brush || object->Hollow) return false;
     *pixel = gdi::PixelOf(object->Colour);
     return true;
@@ -106,10 +107,65 @@ bool BrushPixel(HBRUSH brush, uint32_t* pixel) {
 
 void MarkVisibleAgain(WindowRecord& w) { AddToUpdate(w, nullptr, true); }
 
-bool ValidShowCommand(int command) { return command >= SW_HIDE && command <= 11; }
+// Show commands that win32.h leaves out because the core never names them.
+constexpr int ShowNoActivate = 4;   // SW_SHOWNOACTIVATE
+constexpr int ShowMinNoActive = 7;  // SW_SHOWMINNOACTIVE
+constexpr int ForceMinimize = 11;   // SW_FORCEMINIMIZE, the last command
+
+bool ValidShowCommand(int command) { return command >= SW_HIDE && command <= ForceMinimize; }
+
+ShowAction ActionOf(int command) {
+    switch (command) {
+        case SW_HIDE:
+            return ShowAction::Hide;
+        case SW_SHOWMAXIMIZED:
+            return ShowAction::Maximize;
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+        case ShowMinNoActive:
+        case ForceMinimize:
+            return ShowAction::Minimize;
+        case SW_SHOWNORMAL:
+        case SW_RESTORE:
+        case SW_SHOWDEFAULT:
+        case ShowNoActivate:
+            return ShowAction::Restore;
+        default:  // SW_SHOW, SW_SHOWNA
+            return ShowAction::Show;
+    }
+}
+
+// The state an action leads to from the present one.
+ShowState StateAfter(ShowAction action, ShowState now) {
+    switch (action) {
+        case ShowAction::Hide:
+            now.Visible = false;
+            return now;
+        case ShowAction::Maximize:
+            now.Zoomed = true;
+            now.Minimized = false;
+            break;
+        case ShowAction::Minimize:
+            now.Minimized = true;  // keeps Zoomed: restoring brings it back
+            break;
+        case ShowAction::Restore:
+            // A minimised window comes back as it was; otherwise it leaves
+            // the maximised state.
+            if (now.Minimized) {
+                now.Minimized = false;
+            } else {
+                now.Zoomed = false;
+            }
+            break;
+        case ShowAction::Show:
+            break;
+    }
+    now.Visible = true;
+    return now;
+}
 
 void TraceCall(const char* name) {
-    if (gdi::TraceOn()) gdi::Trace("%s", name);
+    if (gdi::Tracing()) gdi::Trace("%s", name);
 }
 
 }  // namespace
@@ -184,7 +240,6 @@ void DestroyWindowRecord(WindowRecord& w) {
     const HWND handle = w.Handle;
     if (w.Class.Proc != nullptr) w.Class.Proc(handle, WM_DESTROY, 0, 0);
     if (w.Owner != nullptr) w.Owner->Destroy(w);
-    DropMessagesOf(handle);
     WindowTable& t = Table();
     auto it = t.Live.find(reinterpret_cast<uintptr_t>(handle));
     if (it != t.Live.end()) {
@@ -226,9 +281,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     const user::WindowClassRecord* windowClass = user::FindClass(className);
     if (windowClass == nullptr) return nullptr;
     // CW_USEDEFAULT: a place and a size of our choosing.
-    constexpr int kUseDefault = INT32_MIN;
-    if (x == kUseDefault) x = y = 0;
-    if (width == kUseDefault) {
+    constexpr int UseDefault = INT32_MIN;
+    if (x == UseDefault) x = y = 0;
+    if (width == UseDefault) {
         width = 640;
         height = 480;
     }
@@ -273,7 +328,12 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
     if (w == nullptr || !user::ValidShowCommand(command)) return FALSE;
     const bool wasVisible = w->Visible;
     const bool wasMinimized = w->Minimized;
-    w->Owner->Show(*w, command);
+    const user::ShowAction action = user::ActionOf(command);
+    const user::ShowState next = user::StateAfter(action, {w->Visible, w->Zoomed, w->Minimized});
+    w->Owner->Show(*w, action, next);
+    w->Visible = next.Visible;
+    w->Zoomed = next.Zoomed;
+    w->Minimized = next.Minimized;
     if (w->Visible && (!wasVisible || (wasMinimized && !w->Minimized))) user::MarkVisibleAgain(*w);
     return wasVisible ? TRUE : FALSE;
 }
@@ -395,7 +455,7 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
     switch (message) {
         case WM_ERASEBKGND: {
             uint32_t pixel = 0;
-            gdi::DeviceContext* dc = gdi::FromHandle(reinterpret_cast<HDC>(wParam));
+            gdi::DeviceContext* dc = gdi::LiveContext(reinterpret_cast<HDC>(wParam));
             if (dc == nullptr || dc->Target == nullptr || !user::BrushPixel(w->Class.Background, &pixel)) {
                 return 0;
             }
@@ -461,14 +521,14 @@ bool SelectWindowBackend(WindowBackend backend) {
     return false;
 }
 
-void SetOffscreenZoomed(HWND window, bool zoomed) {
+void SetOffscreenZoomedForTest(HWND window, bool zoomed) {
     WindowRecord* w = FindWindowRecord(window);
     if (w == nullptr || w->Owner->Kind() != WindowBackend::Offscreen) return;
     w->Zoomed = zoomed;
 }
 
-void ResetWindowsForTest() {
-    user::WindowTable& t = user::Table();
+void user::ResetWindowTable() {
+    WindowTable& t = Table();
     for (auto& entry : t.Live) {
         WindowRecord& w = *entry.second;
         w.Destroyed = true;
@@ -483,7 +543,6 @@ void ResetWindowsForTest() {
     t.Live.clear();
     t.Gone.clear();
     t.Classes.clear();
-    user::OffscreenBackend().Reset();
-    if (t.Selected != nullptr && t.Selected != &user::OffscreenBackend()) t.Selected->Reset();
-    user::ResetQueue();
+    OffscreenBackend().Reset();
+    if (t.Selected != nullptr && t.Selected != &OffscreenBackend()) t.Selected->Reset();
 }

@@ -1,5 +1,5 @@
-// The board script: its line and pair grammar, the two passes' handlers and
-// the moves they hand the plotter.
+// The board script reader: its line and pair grammar, what it hands its
+// handlers, and the extent pass against its exact twin.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -14,9 +14,6 @@
 
 #include "input/board_script.h"
 #include "input/number_scan.h"
-#include "support/plot_support.h"
-#include "render/move_plotter.h"
-#include "render/preview_state.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -31,6 +28,12 @@ std::string PointText(double x, double y) {
     return text;
 }
 void RecordPoint(double x, double y) { Events.push_back(PointText(x, y)); }
+void RecordPoints(const double* xs, const double* ys, std::size_t count) {
+    EXPECT_GE(count, 1u);
+    EXPECT_LE(count, PointBatch);
+    for (std::size_t i = 0; i < count; ++i) RecordPoint(xs[i], ys[i]);
+}
+using PointHandler = void (*)(double, double);
 
 // A point as the handler sees it: the script's numbers divided by 1.04.
 std::string P(double x, double y) { return PointText(x / CoordinateDivisor, y / CoordinateDivisor); }
@@ -40,10 +43,15 @@ struct Reading {
     std::string Errors;
 };
 
-Reading Read(const std::string& path, WireStartHandler start, PointHandler point, WireEndHandler end) {
+// point: RecordPoint (the points arrive in batches) or nullptr.
+Reading Read(const std::string& path, void (*start)(), PointHandler point, void (*end)()) {
     Events.clear();
+    BoardScriptHandlers handlers;
+    handlers.WireStart = start;
+    handlers.Points = point != nullptr ? RecordPoints : nullptr;
+    handlers.WireEnd = end;
     testing::internal::CaptureStderr();
-    ReadBoardScript(path.c_str(), start, point, end);
+    ReadBoardScript(path.c_str(), handlers);
     return {Events, testing::internal::GetCapturedStderr()};
 }
 
@@ -178,10 +186,6 @@ TEST(BoardScriptGrammar, MissingFile) {
               "cannot open '" + dir.Path() + "'\n");
 }
 
-// The same lowering as TrackExtent, through a handler the reader does not
-// know, so every number is converted and handed over.
-void PlainTrack(double x, double y) { TrackExtent(x, y); }
-
 // Mostly millimetres with four decimals like real boards; narrow ones keep
 // to a few millimetres about zero, so that new smallest values keep coming
 // with the integer part of the one before.
@@ -240,23 +244,19 @@ TEST(BoardScriptExtent, SameAsConvertingEveryNumber) {
         const std::string path = dir.Write("extent-" + std::to_string(file) + ".scr", content);
         for (double startX : starts) {
             const double startY = starts[random() % (sizeof starts / sizeof starts[0])];
-            PreviewState.MinX = startX;
-            PreviewState.MinY = startY;
-            ReadBoardScript(path.c_str(), nullptr, TrackExtent, nullptr);
-            const double fastX = PreviewState.MinX, fastY = PreviewState.MinY;
-            PreviewState.MinX = startX;
-            PreviewState.MinY = startY;
-            ReadBoardScript(path.c_str(), nullptr, PlainTrack, nullptr);
+            double fastX = startX, fastY = startY;
+            ReadBoardExtent(path.c_str(), &fastX, &fastY);
+            double exactX = startX, exactY = startY;
+            ReadBoardExtentExact(path.c_str(), &exactX, &exactY);
             uint64_t a, b;
             std::memcpy(&a, &fastX, 8);
-            std::memcpy(&b, &PreviewState.MinX, 8);
-            ASSERT_EQ(a, b) << "file " << file << " from " << startX << ": " << fastX << " vs " << PreviewState.MinX;
+            std::memcpy(&b, &exactX, 8);
+            ASSERT_EQ(a, b) << "file " << file << " from " << startX << ": " << fastX << " vs " << exactX;
             std::memcpy(&a, &fastY, 8);
-            std::memcpy(&b, &PreviewState.MinY, 8);
-            ASSERT_EQ(a, b) << "file " << file << " from " << startY << ": " << fastY << " vs " << PreviewState.MinY;
+            std::memcpy(&b, &exactY, 8);
+            ASSERT_EQ(a, b) << "file " << file << " from " << startY << ": " << fastY << " vs " << exactY;
         }
     }
-    PreviewState = PreviewStateRecord{};
 }
 
 // Once both smallest values are at or below zero, a list without a "-"
@@ -285,25 +285,20 @@ TEST(BoardScriptExtent, ListsWithoutAMinusSign) {
     TempDir dir;
     for (const Case& c : cases) {
         const std::string path = dir.Write("nominus.scr", c.Script);
-        PreviewState.MinX = c.StartX;
-        PreviewState.MinY = c.StartY;
-        ReadBoardScript(path.c_str(), nullptr, TrackExtent, nullptr);
-        const double fastX = PreviewState.MinX, fastY = PreviewState.MinY;
-        PreviewState.MinX = c.StartX;
-        PreviewState.MinY = c.StartY;
-        ReadBoardScript(path.c_str(), nullptr, PlainTrack, nullptr);
-        EXPECT_EQ(fastX, PreviewState.MinX) << c.Script;
-        EXPECT_EQ(fastY, PreviewState.MinY) << c.Script;
-        EXPECT_EQ(std::signbit(fastX), std::signbit(PreviewState.MinX)) << c.Script;
-        EXPECT_EQ(std::signbit(fastY), std::signbit(PreviewState.MinY)) << c.Script;
+        double fastX = c.StartX, fastY = c.StartY;
+        ReadBoardExtent(path.c_str(), &fastX, &fastY);
+        double exactX = c.StartX, exactY = c.StartY;
+        ReadBoardExtentExact(path.c_str(), &exactX, &exactY);
+        EXPECT_EQ(fastX, exactX) << c.Script;
+        EXPECT_EQ(fastY, exactY) << c.Script;
+        EXPECT_EQ(std::signbit(fastX), std::signbit(exactX)) << c.Script;
+        EXPECT_EQ(std::signbit(fastY), std::signbit(exactY)) << c.Script;
     }
     // The rows that must lower a value do.
     const std::string lowered = dir.Write("lowered.scr", cases[0].Script);
-    PreviewState.MinX = 0.5;
-    PreviewState.MinY = -1.0;
-    ReadBoardScript(lowered.c_str(), nullptr, TrackExtent, nullptr);
-    EXPECT_EQ(PreviewState.MinX, 0.1040 / 1.04);
-    PreviewState = PreviewStateRecord{};
+    double minX = 0.5, minY = -1.0;
+    ReadBoardExtent(lowered.c_str(), &minX, &minY);
+    EXPECT_EQ(minX, 0.09999999999999999);  // 0.1040 / 1.04, rounded
 }
 
 std::string PlainNumber(std::mt19937& random, bool negatives) {
@@ -353,24 +348,20 @@ TEST(BoardScriptExtent, PlainListsAndNearMisses) {
         dir.Write("plain.scr", "layer 1\nwire " + list + "\nwire (97.5 97.5)\n");
         const double startX = starts[random() % (sizeof starts / sizeof starts[0])];
         const double startY = starts[random() % (sizeof starts / sizeof starts[0])];
-        PreviewState.MinX = startX;
-        PreviewState.MinY = startY;
-        ReadBoardScript(path.c_str(), nullptr, TrackExtent, nullptr);
-        const double fastX = PreviewState.MinX, fastY = PreviewState.MinY;
-        PreviewState.MinX = startX;
-        PreviewState.MinY = startY;
-        ReadBoardScript(path.c_str(), nullptr, PlainTrack, nullptr);
+        double fastX = startX, fastY = startY;
+        ReadBoardExtent(path.c_str(), &fastX, &fastY);
+        double exactX = startX, exactY = startY;
+        ReadBoardExtentExact(path.c_str(), &exactX, &exactY);
         uint64_t a, b, c, d;
         std::memcpy(&a, &fastX, 8);
-        std::memcpy(&b, &PreviewState.MinX, 8);
+        std::memcpy(&b, &exactX, 8);
         std::memcpy(&c, &fastY, 8);
-        std::memcpy(&d, &PreviewState.MinY, 8);
-        ASSERT_EQ(a, b) << "from " << startX << ": " << fastX << " vs " << PreviewState.MinX << " in '"
+        std::memcpy(&d, &exactY, 8);
+        ASSERT_EQ(a, b) << "from " << startX << ": " << fastX << " vs " << exactX << " in '"
                         << list.substr(0, 200) << "'";
-        ASSERT_EQ(c, d) << "from " << startY << ": " << fastY << " vs " << PreviewState.MinY << " in '"
+        ASSERT_EQ(c, d) << "from " << startY << ": " << fastY << " vs " << exactY << " in '"
                         << list.substr(0, 200) << "'";
     }
-    PreviewState = PreviewStateRecord{};
 }
 
 // The reading done the plain way, as a first version would: the whole file
@@ -400,7 +391,7 @@ std::vector<std::string> ReferenceEvents(const std::string& content, std::string
         events.push_back("start");
         const char* cursor = SkipBlanks(piece.c_str() + 4);
         double x, y;
-        while (*cursor != '\0' && ScanScriptPair(cursor, &x, &y) != nullptr) {
+        while (*cursor != '\0' && ScanScriptPairExact(cursor, &x, &y) != nullptr) {
             events.push_back(PointText(x / CoordinateDivisor, y / CoordinateDivisor));
             const char* close = std::strchr(cursor, ')');
             if (close == nullptr) break;
@@ -454,115 +445,41 @@ TEST(BoardScriptGrammar, SameAsThePlainReading) {
     }
 }
 
-// The two passes of a repaint, as the plot runs them.
-class BoardScriptPasses : public PlotStateTest {
-protected:
-    TracedPlot RunPasses(const std::string& path) {
-        PreviewState.MinX = 30000.0;
-        PreviewState.MinY = 30000.0;
-        PreviewState.LastX = 0;
-        PreviewState.LastY = 0;
-        TraceCapture trace;
-        ReadBoardScript(path.c_str(), nullptr, TrackExtent, nullptr);
-        ReadBoardScript(path.c_str(), BeginWire, PlotScriptPoint, EndWire);
-        return ReadTrace(trace.Lines());
-    }
-};
-
-TEST_F(BoardScriptPasses, WorkedExample) {
-    const std::string path = std::string(PELMORATH_FIXTURES) + "/script-worked-example.scr";
-    const TracedPlot plot = RunPasses(path);
-    EXPECT_EQ(PreviewState.MinX, 0.0);
-    EXPECT_EQ(PreviewState.MinY, 0.0);
-    const std::vector<TracedMove> expected = {
-        {false, 0, 0}, {true, 393, 0}, {true, 0, 196}, {false, -315, -118}};
-    EXPECT_EQ(plot.Moves, expected);
-    EXPECT_EQ(PreviewState.LastX, 78);
-    EXPECT_EQ(PreviewState.LastY, 78);
-    EXPECT_EQ(PreviewState.Milling, 0);
-    EXPECT_EQ(PreviewState.TotalDisplacement, 393 + 196 + 336);
-    EXPECT_EQ(PreviewState.MilledLength, 393 + 196);
-
-    // The cuts are white, the travel grey, the end points of the last line left out.
-    constexpr uint32_t White = 0xFFFFFF, Grey = 0x505050, Black = 0;
-    EXPECT_EQ(Pixel(20, 800), White);
-    EXPECT_EQ(Pixel(412, 800), White);
-    EXPECT_EQ(Pixel(413, 800), White);  // the first pixel of the climb
-    EXPECT_EQ(Pixel(413, 605), White);
-    EXPECT_EQ(Pixel(413, 604), Grey);   // where the travel starts
-    EXPECT_EQ(Pixel(98, 722), Black);   // the second wire's point itself
-    EXPECT_EQ(Pixel(414, 700), Black);
-}
-
-TEST_F(BoardScriptPasses, CrLfScriptReadsLikeLineFeeds) {
+// Both passes name the line that stopped them, counted as lines, not as
+// the pieces an over-long line arrives in (each piece is read as a line).
+TEST(BoardScriptGrammar, TheLineThatStopsTheReading) {
     TempDir dir;
-    const std::string crlf = dir.Write("crlf.scr", "layer 1\r\nwire (0 0) (10.4 0) (10.4 5.2)\r\nwire (2.08 2.08)\r\n");
-    const TracedPlot plot = RunPasses(crlf);
-    const std::vector<TracedMove> expected = {
-        {false, 0, 0}, {true, 393, 0}, {true, 0, 196}, {false, -315, -118}};
-    EXPECT_EQ(plot.Moves, expected);
-}
-
-// The extent is the smallest X and Y of all points, strictly lowered, and
-// the draw pass measures from it.
-TEST_F(BoardScriptPasses, ExtentAndThou) {
+    // 100,000 characters, every piece of 65,535 beginning with "layer".
+    std::string longLayer;
+    for (int i = 0; i < 20000; ++i) longLayer += "layer";
+    longLayer += "\n";
     const struct {
         const char* Name;
         std::string Content;
-        double MinX, MinY;
-        std::vector<TracedMove> Moves;
+        ReadEnd End;
+        long Line;
     } cases[] = {
-        {"no points", "layer 1\nwire\n", 30000.0, 30000.0, {}},
-        {"negative corner", "wire (-10.4 5.2) (0 -5.2)\n", -10.4 / CoordinateDivisor, -5.2 / CoordinateDivisor, {{false, 0, 393}, {true, 393, -393}}},
-        {"all X above the reset value", "wire (41600 1.04) (41600 2.08)\n", 30000.0, 1.0,
-         {{false, 393700, 0}, {true, 0, 39}}},
-        {"25.4 mm and 26.416 mm", "wire (0 0)\nwire (25.4 26.416)\n", 0.0, 0.0,
-         {{false, 0, 0}, {false, 961, 1000}}},
-        {"one point a wire", "wire (1.04 1.04)\nwire (2.08 2.08)\n", 1.0, 1.0,
-         {{false, 0, 0}, {false, 39, 39}}},
-        {"a wire without points leaves the next wire's start a travel",
-         "wire (0 0) (1.04 0)\nwire\nwire (2.08 0) (3.12 0)\n", 0.0, 0.0,
-         {{false, 0, 0}, {true, 39, 0}, {false, 39, 0}, {true, 40, 0}}},
-    };
-    TempDir dir;
-    for (const auto& c : cases) {
-        PreviewState.PenX = PreviewState.PenY = 0;
-        PreviewState.WireStart = PreviewState.Milling = 0;
-        const TracedPlot plot = RunPasses(dir.Write("extent.scr", c.Content));
-        EXPECT_EQ(PreviewState.MinX, c.MinX) << c.Name;
-        EXPECT_EQ(PreviewState.MinY, c.MinY) << c.Name;
-        EXPECT_EQ(plot.Moves, c.Moves) << c.Name;
-        EXPECT_EQ(PreviewState.Milling, 0) << c.Name;
-    }
-}
-
-// Thou values beyond the 32-bit range, infinities and infinity less
-// infinity saturate instead of being undefined.
-TEST_F(BoardScriptPasses, ThouSaturate) {
-    PreviewState.MinX = 0.0;
-    PreviewState.MinY = 0.0;
-    PreviewState.WireStart = 1;
-    const double inf = std::numeric_limits<double>::infinity();
-    const struct {
-        double MinX, X;
-        int LastX;
-    } cases[] = {
-        {0.0, 1e300, INT_MAX}, {0.0, -1e300, INT_MIN}, {0.0, inf, INT_MAX},
-        {-inf, 5.0, INT_MAX},  {inf, inf, 0},           {0.0, 60000000.0, INT_MAX},
+        {"read to the end", "layer 1\nwire (1 2)\n", ReadEnd::Finished, 0},
+        {"third line", "layer 1\r\nwire (1 2)\r\noops\nwire (3 4)\n", ReadEnd::BadLine, 3},
+        {"after a long line", longLayer + "set x\n\n", ReadEnd::BadLine, 3},
+        {"last line without a line feed", "wire (1 2)\nx", ReadEnd::BadLine, 2},
     };
     for (const auto& c : cases) {
-        PreviewState.MinX = c.MinX;
-        PlotScriptPoint(c.X, 0.0);
-        EXPECT_EQ(PreviewState.LastX, c.LastX) << c.X << " from " << c.MinX;
+        const std::string path = dir.Write("stop.scr", c.Content);
+        testing::internal::CaptureStderr();
+        const ReadOutcome draw = ReadBoardScript(path.c_str(), BoardScriptHandlers{});
+        double minX = 0.0, minY = 0.0;
+        const ReadOutcome extent = ReadBoardExtent(path.c_str(), &minX, &minY);
+        const ReadOutcome exact = ReadBoardExtentExact(path.c_str(), &minX, &minY);
+        testing::internal::GetCapturedStderr();
+        for (const ReadOutcome& o : {draw, extent, exact}) {
+            EXPECT_EQ(o.End, c.End) << c.Name;
+            EXPECT_EQ(o.Line, c.Line) << c.Name;
+        }
     }
-    // A script with a number too large for a double: the pass runs to its end.
-    TempDir dir;
-    PreviewState.PenX = PreviewState.PenY = 0;
-    PreviewState.WireStart = PreviewState.Milling = 0;
-    const TracedPlot plot = RunPasses(dir.Write("huge.scr", "wire (1e400 0) (0 0)\nwire (-1e400 0)\n"));
-    EXPECT_EQ(PreviewState.MinX, -inf);
-    ASSERT_EQ(plot.Moves.size(), 3u);
-    EXPECT_EQ(plot.Moves[0], (TracedMove{false, INT_MAX, 0}));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadBoardScript((dir.Path() + "/gone.scr").c_str(), BoardScriptHandlers{}).End, ReadEnd::CannotOpen);
+    testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

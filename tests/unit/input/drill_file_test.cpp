@@ -1,14 +1,13 @@
-// The drill file: its path, its lines, and the holes it draws.
+// The drill file reader: its path, its lines and what it hands its handlers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <string>
 #include <vector>
 
 #include "input/drill_file.h"
-#include "support/plot_support.h"
-#include "render/preview_state.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -39,177 +38,42 @@ TEST(DrillPath, LastThreeCharactersBecomeDrd) {
     EXPECT_STREQ(small, "boarddrd");
 }
 
-const std::string Red = "255 0 0", Green = "40 255 40", Blue = "50 50 255", Yellow = "255 255 0",
-                  Travel = "80 80 80";
-
-class DrillFileTest : public PlotStateTest {
-protected:
-    struct Result {
-        TracedPlot Plot;
-        std::string Errors;
-    };
-    // The reading as the plot runs it: the marker armed, the pen where the
-    // board's path left it.
-    Result ReadDrill(const std::string& scriptPath) {
-        PreviewState.MarkDrillStart = 1;
-        TraceCapture trace;
-        testing::internal::CaptureStderr();
-        ReadDrillFile(scriptPath.c_str());
-        Result r;
-        r.Errors = testing::internal::GetCapturedStderr();
-        r.Plot = ReadTrace(trace.Lines());
-        return r;
-    }
-};
-
-TEST_F(DrillFileTest, WorkedExample) {
-    PreviewState.PenX = 100;
-    PreviewState.PenY = 100;
-    const Result r = ReadDrill(std::string(PELMORATH_FIXTURES) + "/drill-worked-example.scr");
-    const std::vector<TracedMove> moves = {{false, 0, 0}, {false, 1000, 0}, {false, -2000, -2000}};
-    const std::vector<TracedHole> holes = {{100, 100, Red}, {1100, 100, Red}, {-900, -1900, Green}};
-    EXPECT_EQ(r.Plot.Moves, moves);
-    EXPECT_EQ(r.Plot.Holes, holes);
-    EXPECT_EQ(r.Errors, "bad format: 'M30\n'\n");
-    EXPECT_EQ(PreviewState.LastX, 0);
-    EXPECT_EQ(PreviewState.LastY, 0);
-    EXPECT_EQ(PreviewState.MarkDrillStart, 0);
-    // The drill-start marker stands on the first hole, and only there.
-    constexpr uint32_t Orange = 0xFF640A;
-    EXPECT_EQ(Pixel(120 - 30, 700), Orange);
-    EXPECT_EQ(Pixel(120, 700 - 30), Orange);
-    EXPECT_EQ(Pixel(120, 700 + 30), Orange);
-    EXPECT_NE(Pixel(1120 + 30, 700), Orange);
+// What the reader hands on: a tool per "T" line and each hole in thou, up to
+// the line that stops it, whose number it gives.
+std::vector<std::string> DrillEvents;
+void RecordTool() { DrillEvents.push_back("tool"); }
+void RecordHole(double x, double y) {
+    char text[80];
+    std::snprintf(text, sizeof text, "(%.17g %.17g)", x, y);
+    DrillEvents.push_back(text);
 }
 
-TEST_F(DrillFileTest, MissingFile) {
+TEST(DrillFileReader, HandsToolsAndHolesAndNamesTheStoppingLine) {
     TempDir dir;
-    const Result r = ReadDrill(dir.Path() + "/gone.scr");
-    EXPECT_TRUE(r.Plot.Holes.empty());
-    EXPECT_EQ(r.Errors, "couldn't get excellon file '" + dir.Path() + "/gone.drd'\n");
-}
+    dir.Write("board.drd", "%\nT1\nX1040Y2080\r\nX-104Y0\nT2\nX0Y0\nbad\nX1Y1\n");
+    const std::string script = dir.Path() + "/board.scr";
+    DrillFileHandlers handlers;
+    handlers.Tool = RecordTool;
+    handlers.Hole = RecordHole;
+    testing::internal::CaptureStderr();
+    const ReadOutcome outcome = ReadDrillFile(script.c_str(), handlers);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "bad format: 'bad\n'\n");
+    const std::vector<std::string> expected = {"tool", "(1000 2000)", "(-100 0)", "tool", "(0 0)"};
+    EXPECT_EQ(DrillEvents, expected);
+    EXPECT_EQ(outcome.End, ReadEnd::BadLine);
+    EXPECT_EQ(outcome.Line, 7);
 
-struct LineCase {
-    const char* Name;
-    std::string Lines;              // between a first hole "X0Y0" and a last "X1040Y0"
-    std::vector<TracedHole> Holes;  // after the first, before the last
-    std::string Errors;
-    bool GoesOn;  // the last hole is drawn
-};
+    // Without handlers the same lines are read and the same message printed.
+    testing::internal::CaptureStderr();
+    const ReadOutcome bare = ReadDrillFile(script.c_str(), DrillFileHandlers{});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "bad format: 'bad\n'\n");
+    EXPECT_EQ(bare.Line, 7);
 
-// Each case stands between a first hole at the pen (0, 0) and a last one at
-// (1000, 0); whether that last hole comes shows where the reading ended.
-TEST_F(DrillFileTest, LinesAndWhereReadingEnds) {
-    const std::vector<TracedHole> none;
-    const std::string nul(1, '\0');
-    const LineCase cases[] = {
-        {"M48", "M48\n", none, "bad format: 'M48\n'\n", false},
-        {"comment", ";comment\n", none, "bad format: ';comment\n'\n", false},
-        {"empty line", "\n", none, "bad format: '\n'\n", false},
-        {"blank first", " X100Y200\n", none, "bad format: ' X100Y200\n'\n", false},
-        {"lower case", "x100y200\n", none, "bad format: 'x100y200\n'\n", false},
-        {"blank before Y", "X100 Y200\n", none, "bad format: 'X100 Y200\n'\n", false},
-        {"decimal point", "X1.5Y2\n", none, "bad format: 'X1.5Y2\n'\n", false},
-        {"only X", "X100\n", none, "bad format: 'X100\n'\n", false},
-        {"only Y", "Y100\n", none, "bad format: 'Y100\n'\n", false},
-        {"Y without digits", "X100Y\n", none, "bad format: 'X100Y\n'\n", false},
-        {"X beyond 32 bits", "X2147483648Y0\n", none, "bad format: 'X2147483648Y0\n'\n", false},
-        {"Y beyond 32 bits", "X0Y-99999999999\n", none, "bad format: 'X0Y-99999999999\n'\n", false},
-        {"blanks and signs", "X 100Y -200\n", {{96, -192, Travel}}, "", true},
-        {"plus and leading zeros", "X+0100Y0200\n", {{96, 192, Travel}}, "", true},
-        {"text after Y", "X100Y200Z9\n", {{96, 192, Travel}}, "", true},
-        {"negative truncation", "X-100Y-100\n", {{-96, -96, Travel}}, "", true},
-        {"small values", "X1Y104\n", {{0, 100, Travel}}, "", true},
-        {"32-bit extremes", "X-2147483648Y2147483647\n", {{-2064888123, 2064888122, Travel}}, "", true},
-        {"percent line", "%\n%anything\n", none, "", true},
-        {"tool with size", "T01C0.8\nX0Y1040\n", {{0, 1000, Red}}, "", true},
-        {"five tools", "T1\nT2\nT3\nT4\nT5\nX0Y1040\n", {{0, 1000, Red}}, "", true},
-        {"four tools", "T1\nT2\nT3\nT4\nX0Y1040\n", {{0, 1000, Yellow}}, "", true},
-        {"tools in turn", "T1\nX0Y1040\nT9\nX0Y0\nT\nX0Y1040\n",
-         {{0, 1000, Red}, {0, 0, Green}, {0, 1000, Blue}}, "", true},
-        {"CR LF lines", "X1040Y0\r\nM30\r\n", {{1000, 0, Travel}}, "bad format: 'M30\n'\n", false},
-        {"NUL ends the text", "M3" + nul + "0\n", none, "bad format: 'M3'\n", false},
-        {"Ctrl-Z ends the file", "X1040Y0\n\x1aM30\n", {{1000, 0, Travel}}, "", false},
-        {"1,023 characters a read", "X2080Y0" + std::string(1016, ' ') + "X3120Y0\n",
-         {{2000, 0, Travel}, {3000, 0, Travel}}, "", true},
-        {"the rest of a long line is a line of its own", "X2080Y0" + std::string(1017, ' ') + "X3120Y0\n",
-         {{2000, 0, Travel}}, "bad format: ' X3120Y0\n'\n", false},
-    };
-    TempDir dir;
-    for (const LineCase& c : cases) {
-        PreviewState.PenX = PreviewState.PenY = 0;
-        PreviewState.ToolIndex = 0;
-        PreviewState.HolePen = nullptr;
-        PreviewState.HoleBrush = nullptr;
-        dir.Write("case.drd", "X0Y0\n" + c.Lines + "X1040Y0\n");
-        const Result r = ReadDrill(dir.Path() + "/case.scr");
-        std::vector<TracedHole> expected = {{0, 0, Travel}};
-        expected.insert(expected.end(), c.Holes.begin(), c.Holes.end());
-        if (c.GoesOn) {
-            const std::string colour = expected.back().Colour;
-            expected.push_back({1000, 0, colour});
-        }
-        EXPECT_EQ(r.Plot.Holes, expected) << c.Name;
-        EXPECT_EQ(r.Errors, c.Errors) << c.Name;
-    }
-}
-
-TEST_F(DrillFileTest, WholeFiles) {
-    const struct {
-        const char* Name;
-        std::string Content;
-        std::vector<TracedHole> Holes;
-        std::string Errors;
-    } cases[] = {
-        {"empty", "", {}, ""},
-        {"only percent and tool lines", "%\nT1\n%\nT2\n", {}, ""},
-        {"one hole anywhere lies on the pen", "X5000Y-700\n", {{300, -50, Travel}}, ""},
-        {"one hole at zero lies on the pen", "X0Y0\n", {{300, -50, Travel}}, ""},
-        {"last line without line feed", "X0Y0\nM30", {{300, -50, Travel}}, "bad format: 'M30'\n"},
-        {"bad first line", "G90\nX0Y0\n", {}, "bad format: 'G90\n'\n"},
-    };
-    TempDir dir;
-    for (const auto& c : cases) {
-        PreviewState.PenX = 300;
-        PreviewState.PenY = -50;
-        PreviewState.ToolIndex = 0;
-        PreviewState.HolePen = nullptr;
-        PreviewState.HoleBrush = nullptr;
-        dir.Write("whole.drd", c.Content);
-        const Result r = ReadDrill(dir.Path() + "/whole.scr");
-        EXPECT_EQ(r.Plot.Holes, c.Holes) << c.Name;
-        EXPECT_EQ(r.Errors, c.Errors) << c.Name;
-    }
-}
-
-// The moves between holes are mirrored like the board's while the view is.
-TEST_F(DrillFileTest, MirroredMoves) {
-    PreviewState.Mirrored = 1;
-    TempDir dir;
-    dir.Write("m.drd", "X0Y0\nX1040Y2080\n");
-    const Result r = ReadDrill(dir.Path() + "/m.scr");
-    const std::vector<TracedMove> moves = {{false, 0, 0}, {false, -1000, 2000}};
-    EXPECT_EQ(r.Plot.Moves, moves);
-    EXPECT_EQ(PreviewState.LastX, 1000);
-    EXPECT_EQ(PreviewState.LastY, 2000);
-    EXPECT_EQ(PreviewState.PenX, -1000);
-}
-
-// A script path longer than the drill path buffer still finds its drill file.
-TEST_F(DrillFileTest, LongPath) {
-    TempDir dir;
-    std::string folder = dir.Path();
-    while (folder.size() < 1100) {
-        folder += "/" + std::string(200, 'd');
-        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    }
-    std::FILE* f = std::fopen((folder + "/b.drd").c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("X0Y0\nX1040Y0\n", f);
-    std::fclose(f);
-    const Result r = ReadDrill(folder + "/b.scr");
-    EXPECT_EQ(r.Errors, "");
-    EXPECT_EQ(r.Plot.Holes.size(), 2u);
+    dir.Write("whole.drd", "T1\nX1Y1");
+    EXPECT_EQ(ReadDrillFile((dir.Path() + "/whole.scr").c_str(), DrillFileHandlers{}).End, ReadEnd::Finished);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadDrillFile((dir.Path() + "/gone.scr").c_str(), DrillFileHandlers{}).End, ReadEnd::CannotOpen);
+    testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

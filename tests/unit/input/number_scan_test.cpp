@@ -12,6 +12,7 @@
 #include <string>
 
 #include "input/number_scan.h"
+#include "input/plain_pair.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST(ScriptNumber, Grammar) {
     };
     for (const NumberCase& c : cases) {
         double value = 12345.0;
-        const char* end = ScanScriptNumber(c.Text, &value);
+        const char* end = ScanScriptNumberExact(c.Text, &value);
         if (c.Used == NoNumber) {
             EXPECT_EQ(end, nullptr) << "'" << c.Text << "'";
             continue;
@@ -102,15 +103,15 @@ TEST(ScriptNumber, LongDigitStrings) {
     };
     for (const std::string& text : cases) {
         double value = 0;
-        const char* end = ScanScriptNumber(text.c_str(), &value);
+        const char* end = ScanScriptNumberExact(text.c_str(), &value);
         ASSERT_NE(end, nullptr);
         EXPECT_EQ(static_cast<std::size_t>(end - text.c_str()), text.size());
         EXPECT_EQ(Bits(value), Bits(std::strtod(text.c_str(), nullptr))) << text.substr(0, 40);
     }
     double value = 0;
-    ScanScriptNumber(manyZeros.c_str(), &value);
+    ScanScriptNumberExact(manyZeros.c_str(), &value);
     EXPECT_EQ(value, 1.0);
-    ScanScriptNumber(cases[3].c_str(), &value);
+    ScanScriptNumberExact(cases[3].c_str(), &value);
     EXPECT_EQ(value, Inf);
 }
 
@@ -121,7 +122,7 @@ TEST(ScriptNumber, ExactlyTheNearestDouble) {
     char text[96];
     auto check = [&](const char* t) {
         double ours = 0;
-        const char* end = ScanScriptNumber(t, &ours);
+        const char* end = ScanScriptNumberExact(t, &ours);
         ASSERT_NE(end, nullptr) << t;
         ASSERT_EQ(*end, '\0') << t;
         const double reference = std::strtod(t, nullptr);
@@ -185,7 +186,7 @@ TEST(ScriptPair, Grammar) {
     };
     for (const auto& c : cases) {
         double x = 0, y = 0;
-        const char* end = ScanScriptPair(c.Text, &x, &y);
+        const char* end = ScanScriptPairExact(c.Text, &x, &y);
         if (c.Used == NoNumber) {
             EXPECT_EQ(end, nullptr) << "'" << c.Text << "'";
             continue;
@@ -251,8 +252,8 @@ TEST(PaddedScans, SameAsThePlainScans) {
         const char* at = t + (text.empty() || text[0] != '(' ? 0 : 1);
 
         double plain = -1, fast = -2;
-        const char* plainEnd = ScanScriptNumber(at, &plain);
-        const char* fastEnd = ScanScriptNumberPadded(at, &fast);
+        const char* plainEnd = ScanScriptNumberExact(at, &plain);
+        const char* fastEnd = ScanScriptNumber(at, &fast);
         ASSERT_EQ(fastEnd, plainEnd) << "'" << text << "'";
         if (plainEnd != nullptr) {
             ASSERT_EQ(Bits(fast), Bits(plain)) << "'" << text << "'";
@@ -274,7 +275,7 @@ TEST(PaddedScans, SameAsThePlainScans) {
         double px = 0, py = 0, rx = 0, ry = 0;
         const char* next = nullptr;
         const PointScan scan = ScanScriptPoint(t, &px, &py, &next);
-        const char* pairEnd = ScanScriptPair(t, &rx, &ry);
+        const char* pairEnd = ScanScriptPairExact(t, &rx, &ry);
         // The plain pair, where it takes the text, is that pair ending at its ")".
         double qx = -7, qy = -7;
         if (const char* plainPairEnd = ScanPlainPair(t, &qx, &qy)) {
@@ -285,10 +286,17 @@ TEST(PaddedScans, SameAsThePlainScans) {
             ASSERT_EQ(plainPairEnd, pairEnd + 1) << "'" << text << "'";
             ASSERT_EQ(*pairEnd, ')') << "'" << text << "'";
             // The two values taken side by side are the ones taken one by one.
-            number_scan_detail::PlainDigits dx, dy;
-            ASSERT_EQ(number_scan_detail::LocatePlainPair(t, &dx, &dy), plainPairEnd) << "'" << text << "'";
-            ASSERT_EQ(Bits(number_scan_detail::PlainValue(dx)), Bits(rx)) << "'" << text << "'";
-            ASSERT_EQ(Bits(number_scan_detail::PlainValue(dy)), Bits(ry)) << "'" << text << "'";
+            PlainDigits dx, dy;
+            ASSERT_EQ(LocatePlainPair(t, &dx, &dy), plainPairEnd) << "'" << text << "'";
+            ASSERT_EQ(Bits(PlainValue(dx)), Bits(rx)) << "'" << text << "'";
+            ASSERT_EQ(Bits(PlainValue(dy)), Bits(ry)) << "'" << text << "'";
+            for (double divisor : {1.0, 1.04}) {
+                double sx = 0, sy = 0, ex = 1, ey = 1;
+                PlainValues(dx, dy, &sx, &sy, divisor);
+                PlainValuesExact(dx, dy, &ex, &ey, divisor);
+                ASSERT_EQ(Bits(sx), Bits(ex)) << "'" << text << "' / " << divisor;
+                ASSERT_EQ(Bits(sy), Bits(ey)) << "'" << text << "' / " << divisor;
+            }
         } else {
             ASSERT_EQ(qx, -7) << "'" << text << "'";
         }
@@ -360,7 +368,7 @@ TEST(DrillInteger, Grammar) {
     };
     for (const auto& c : cases) {
         int32_t value = 77;
-        const char* end = ScanDrillInteger(c.Text, c.Text + std::strlen(c.Text), &value);
+        const char* end = ScanDrillIntegerExact(c.Text, c.Text + std::strlen(c.Text), &value);
         if (c.Used == NoNumber) {
             EXPECT_EQ(end, nullptr) << "'" << c.Text << "'";
             continue;
@@ -376,11 +384,11 @@ TEST(DrillInteger, Grammar) {
 TEST(DrillInteger, StopsAtTheGivenEnd) {
     const char text[] = "12345";
     int32_t value = 0;
-    EXPECT_EQ(ScanDrillInteger(text, text + 3, &value), text + 3);
+    EXPECT_EQ(ScanDrillIntegerExact(text, text + 3, &value), text + 3);
     EXPECT_EQ(value, 123);
-    EXPECT_EQ(ScanDrillInteger(text, text, &value), nullptr);
+    EXPECT_EQ(ScanDrillIntegerExact(text, text, &value), nullptr);
     const char blanks[] = "   7";
-    EXPECT_EQ(ScanDrillInteger(blanks, blanks + 3, &value), nullptr);
+    EXPECT_EQ(ScanDrillIntegerExact(blanks, blanks + 3, &value), nullptr);
 }
 
 // Integers of drill lines in padded text, cut at any length, with digits
@@ -399,8 +407,8 @@ TEST(DrillInteger, PaddedSameAsPlain) {
         for (int k = 0; k < ScanPadding + 8; ++k) bytes += "0123456789"[random() % 10];
         const char* const t = bytes.c_str();
         int32_t plain = -1, padded = -2;
-        const char* plainEnd = ScanDrillInteger(t, t + cut, &plain);
-        const char* paddedEnd = ScanDrillIntegerPadded(t, t + cut, &padded);
+        const char* plainEnd = ScanDrillIntegerExact(t, t + cut, &plain);
+        const char* paddedEnd = ScanDrillInteger(t, t + cut, &padded);
         ASSERT_EQ(paddedEnd, plainEnd) << "'" << text << "' cut at " << cut;
         if (plainEnd != nullptr) {
             ++numbers;

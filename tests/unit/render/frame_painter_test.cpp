@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "platform/pelmorath_platform.h"
+#include "platform/test_hooks.h"
 #include "render/frame_painter.h"
+#include "render/job_plotter.h"
 #include "render/move_plotter.h"
 #include "render/preview_state.h"
 #include "support/plot_support.h"

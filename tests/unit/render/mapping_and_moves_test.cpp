@@ -8,6 +8,8 @@
 #include "platform/pelmorath_platform.h"
 #include "render/move_plotter.h"
 #include "render/preview_state.h"
+#include "render/screen_mapping.h"
+#include "support/integer_root.h"
 #include "support/plot_support.h"
 #include "support/trace_capture.h"
 
@@ -15,10 +17,10 @@ namespace {
 
 class PlotterTest : public PlotStateTest {
 protected:
-    static constexpr uint32_t kWhite = 0xFFFFFF;
-    static constexpr uint32_t kGrey = 0x505050;
-    static constexpr uint32_t kOrange = 0xFF640A;
-    static constexpr uint32_t kBlack = 0x000000;
+    static constexpr uint32_t White = 0xFFFFFF;
+    static constexpr uint32_t Grey = 0x505050;
+    static constexpr uint32_t Orange = 0xFF640A;
+    static constexpr uint32_t Black = 0x000000;
 };
 
 struct MappingCase {
@@ -54,8 +56,8 @@ TEST(ScreenMapping, ExtremeValuesWrapWithoutFault) {
     PreviewState = PreviewStateRecord{};
     PreviewState.XOffset = INT_MAX;
     PreviewState.YOffset = INT_MIN;
-    EXPECT_EQ(ScreenX(INT_MAX), static_cast<int>(static_cast<unsigned>(INT_MAX) * 2u + 20u));
-    EXPECT_EQ(ScreenY(INT_MAX), static_cast<int>(0x80000000u + 800u - 0x7FFFFFFFu));
+    EXPECT_EQ(ScreenX(INT_MAX), 18);
+    EXPECT_EQ(ScreenY(INT_MAX), 801);
 }
 
 TEST(SaturateToInt, ClampsAndTruncates) {
@@ -79,18 +81,6 @@ TEST(MoveLength, TruncatedIntegerSquareRoot) {
     for (const Case& c : cases) EXPECT_EQ(MoveLength(c.dx, c.dy), c.length) << c.dx << "," << c.dy;
 }
 
-// An independent integer square root: binary search on exact 128-bit squares.
-__extension__ typedef unsigned __int128 Wide;
-uint64_t ReferenceRoot(int dx, int dy) {
-    const Wide n = static_cast<Wide>(static_cast<int64_t>(dx) * dx) + static_cast<Wide>(static_cast<int64_t>(dy) * dy);
-    uint64_t lo = 0, hi = 1ull << 32;
-    while (lo < hi) {
-        const uint64_t mid = lo + (hi - lo + 1) / 2;
-        if (static_cast<Wide>(mid) * mid <= n) lo = mid; else hi = mid - 1;
-    }
-    return lo;
-}
-
 TEST(MoveLength, MatchesReferenceRootEverywhere) {
     uint64_t seed = 12345;
     auto next = [&seed] {
@@ -102,9 +92,7 @@ TEST(MoveLength, MatchesReferenceRootEverywhere) {
         const int shift = static_cast<int>(next() % 32);
         const int dx = static_cast<int>(next()) >> shift;
         const int dy = static_cast<int>(next()) >> (31 - shift);
-        const uint64_t expected = ReferenceRoot(dx, dy);
-        const int want = expected > INT_MAX ? INT_MAX : static_cast<int>(expected);
-        ASSERT_EQ(MoveLength(dx, dy), want) << dx << "," << dy;
+        ASSERT_EQ(MoveLength(dx, dy), ReferenceLength(dx, dy)) << dx << "," << dy;
     }
     // Just below a perfect square never rounds up.
     EXPECT_EQ(MoveLength(94906265, 0), 94906265);
@@ -152,17 +140,17 @@ TEST_F(PlotterTest, CuttingMoveIsWhiteAndTravelIsGrey) {
         "SelectObject brush 255 255 255", "MoveToEx 120 800", "LineTo 120 750",
     };
     EXPECT_EQ(trace.Lines(), expected);
-    EXPECT_EQ(Pixel(20, 800), kGrey);
-    EXPECT_EQ(Pixel(119, 800), kGrey);
-    EXPECT_EQ(Pixel(120, 800), kWhite);  // the cutting move starts here
-    EXPECT_EQ(Pixel(120, 751), kWhite);
-    EXPECT_EQ(Pixel(120, 750), kBlack);  // end point left out
+    EXPECT_EQ(Pixel(20, 800), Grey);
+    EXPECT_EQ(Pixel(119, 800), Grey);
+    EXPECT_EQ(Pixel(120, 800), White);  // the cutting move starts here
+    EXPECT_EQ(Pixel(120, 751), White);
+    EXPECT_EQ(Pixel(120, 750), Black);  // end point left out
 }
 
 TEST_F(PlotterTest, ZeroCuttingMoveLightsNothing) {
     StartMilling();
     PlotMove(0, 0);
-    EXPECT_EQ(CountPixels(kWhite), 0);
+    EXPECT_EQ(CountPixels(White), 0);
     EXPECT_EQ(PreviewState.TotalDisplacement, 0);
 }
 
@@ -201,12 +189,12 @@ TEST_F(PlotterTest, HoleBoxAndMarkerByScale) {
         const int cx = ScreenX(PreviewState.PenX);
         const int cy = ScreenY(PreviewState.PenY);
         int row = 0, column = 0;
-        for (int x = 0; x < Width; ++x) row += Pixel(x, cy) == kOrange;
-        for (int y = 0; y < Height; ++y) column += Pixel(cx, y) == kOrange;
+        for (int x = 0; x < Width; ++x) row += Pixel(x, cy) == Orange;
+        for (int y = 0; y < Height; ++y) column += Pixel(cx, y) == Orange;
         EXPECT_EQ(row, c.arm);
         EXPECT_EQ(column, c.arm);
-        EXPECT_EQ(Pixel(cx, cy), kOrange);
-        EXPECT_EQ(CountPixels(kOrange), 2 * c.arm - 1);
+        EXPECT_EQ(Pixel(cx, cy), Orange);
+        EXPECT_EQ(CountPixels(Orange), 2 * c.arm - 1);
     }
 }
 
@@ -225,8 +213,8 @@ TEST_F(PlotterTest, HoleBeforeAnyToolLineKeepsTheTravelColours) {
     PlotHole();
     const int cx = ScreenX(PreviewState.PenX);
     const int cy = ScreenY(PreviewState.PenY);
-    EXPECT_EQ(Pixel(cx, cy), kGrey);      // fill
-    EXPECT_EQ(Pixel(cx - 8, cy), kGrey);  // outline at the left edge of the box
+    EXPECT_EQ(Pixel(cx, cy), Grey);      // fill
+    EXPECT_EQ(Pixel(cx - 8, cy), Grey);  // outline at the left edge of the box
 }
 
 TEST_F(PlotterTest, ToolColoursCycleThroughFour) {

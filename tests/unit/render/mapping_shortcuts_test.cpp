@@ -10,25 +10,66 @@
 
 #include "render/move_plotter.h"
 #include "render/preview_state.h"
+#include "render/screen_mapping.h"
+#include "support/integer_root.h"
 
 namespace {
 
 TEST(ScreenMapping, EveryScaleMapsAsTheTruncatingDivision) {
     PreviewState = PreviewStateRecord{};
-    const int scales[] = {1, 3, 40, 3, 1, 7, INT_MAX, 2, 2, 40};
-    const int values[] = {0, 1, -1, 39, -40, 41, 1000003, -1000003, INT_MAX, INT_MIN};
-    for (int scale : scales) {
-        PreviewState.Scale = scale;
-        for (int v : values) {
-            ASSERT_EQ(ScreenX(v), WrapAdd(TruncDiv(v, scale), PlotOriginX)) << v << " at " << scale;
-            ASSERT_EQ(ScreenY(v), WrapSub(PlotOriginY, TruncDiv(v, scale))) << v << " at " << scale;
+    constexpr int Values[] = {0, 1, -1, 39, -40, 41, 1000003, -1000003, INT_MAX, INT_MIN};
+    struct Row {
+        int Scale;
+        int ScreenX[10];
+        int ScreenY[10];
+    };
+    const Row rows[] = {
+        {1,
+         {20, 21, 19, 59, -20, 61, 1000023, -999983, -2147483629, -2147483628},
+         {800, 799, 801, 761, 840, 759, -999203, 1000803, -2147482847, -2147482848}},
+        {2,
+         {20, 20, 20, 39, 0, 40, 500021, -499981, 1073741843, -1073741804},
+         {800, 800, 800, 781, 820, 780, -499201, 500801, -1073741023, 1073742624}},
+        {3,
+         {20, 20, 20, 33, 7, 33, 333354, -333314, 715827902, -715827862},
+         {800, 800, 800, 787, 813, 787, -332534, 334134, -715827082, 715828682}},
+        {7,
+         {20, 20, 20, 25, 15, 25, 142877, -142837, 306783398, -306783358},
+         {800, 800, 800, 795, 805, 795, -142057, 143657, -306782578, 306784178}},
+        {40,
+         {20, 20, 20, 20, 19, 21, 25020, -24980, 53687111, -53687071},
+         {800, 800, 800, 800, 801, 799, -24200, 25800, -53686291, 53687891}},
+        {INT_MAX,
+         {20, 20, 20, 20, 20, 20, 20, 20, 21, 19},
+         {800, 800, 800, 800, 800, 800, 800, 800, 799, 801}},
+    };
+    // Scale changes between calls (1, 3, 40, 3, 1, 7, INT_MAX, 2, 2, 40): the
+    // kept reciprocal must follow it.
+    for (int index : {0, 2, 4, 2, 0, 3, 5, 1, 1, 4}) {
+        const Row* const row = &rows[index];
+        PreviewState.Scale = row->Scale;
+        for (int i = 0; i < 10; ++i) {
+            ASSERT_EQ(ScreenX(Values[i]), row->ScreenX[i]) << Values[i] << " at " << row->Scale;
+            ASSERT_EQ(ScreenY(Values[i]), row->ScreenY[i]) << Values[i] << " at " << row->Scale;
         }
     }
     PreviewState = PreviewStateRecord{};
 }
 
+// The kept reciprocal is ceil(2^64 / Scale).
+TEST(ScreenMapping, ScaleMultipliers) {
+    const struct {
+        int Scale;
+        uint64_t Multiplier;
+    } cases[] = {
+        {2, 9223372036854775808u}, {3, 6148914691236517206u}, {40, 461168601842738791u},
+        {641, 28778071877862016u}, {INT_MAX, 8589934597u},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ScaleMultiplier(c.Scale), c.Multiplier) << c.Scale;
+}
+
 // Scale above 1 divides by multiplying with a kept reciprocal: the same
-// quotient as the division for the ends of the int range, for dividends a
+// quotient as its exact twin, the division, for the ends of the int range, for dividends a
 // multiple of Scale and one either side of it, and for random pairs; the
 // form in two halves (for compilers without 128-bit integers) agrees.
 TEST(ScreenMapping, ReciprocalDivisionIsExact) {
@@ -49,27 +90,14 @@ TEST(ScreenMapping, ReciprocalDivisionIsExact) {
             }
         }
         for (int i = 0; i < 300; ++i) values.push_back(static_cast<int>(static_cast<uint32_t>(random())));
-        const uint64_t multiplier = UINT64_MAX / static_cast<uint64_t>(scale) + 1;
+        const uint64_t multiplier = ScaleMultiplier(scale);
         for (int v : values) {
-            ASSERT_EQ(DivideByScale(v), TruncDiv(v, scale)) << v << " at " << scale;
+            ASSERT_EQ(DivideByScale(v), DivideByScaleExact(v)) << v << " at " << scale;
             const uint32_t n = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
             ASSERT_EQ(DivideByReciprocalInHalves(n, multiplier), DivideByReciprocal(n, multiplier)) << n;
         }
     }
     PreviewState = PreviewStateRecord{};
-}
-
-// The integer root by bisection on exact 128-bit squares.
-__extension__ typedef unsigned __int128 Wide;
-int ReferenceLength(int dx, int dy) {
-    const Wide n = static_cast<Wide>(static_cast<int64_t>(dx) * dx) +
-                   static_cast<Wide>(static_cast<int64_t>(dy) * dy);
-    uint64_t lo = 0, hi = 1ull << 32;
-    while (lo < hi) {
-        const uint64_t mid = lo + (hi - lo + 1) / 2;
-        if (static_cast<Wide>(mid) * mid <= n) lo = mid; else hi = mid - 1;
-    }
-    return lo > INT_MAX ? INT_MAX : static_cast<int>(lo);
 }
 
 TEST(MoveLength, ExactOnBothSidesOfTwoToThe52) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/pelmorath_platform.h"
+#include "platform/test_hooks.h"
 #include "platform/registry/registry_store.h"
 #include "platform/registry/registry_text.h"
 #include "render/preview_state.h"
@@ -140,7 +141,7 @@ TEST_F(WindowPlacement, ANegativeRectangleSurvivesASaveAndARestore) {
 TEST_F(WindowPlacement, SavedWhileMaximisedRestoresMaximisedAtTheStoredRectangle) {
     HWND before = NewWindow();
     ASSERT_TRUE(MoveWindow(before, -8, -8, 1936, 1056, TRUE));
-    SetOffscreenZoomed(before, true);
+    SetOffscreenZoomedForTest(before, true);
     SaveWindowPlacement(before, Key, "MainWindow");
     EXPECT_EQ(store_.ReadStore(), Header + Section + Placement(-8, 1928, -8, 1048, 1) + "\r\n");
 

@@ -106,7 +106,7 @@ TEST_F(KeyCommandTest, EveryKeyOfTheTableWithAndWithoutShift) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetView(kStart);
-        SetOffscreenKeyState(VK_SHIFT, c.shift);
+        SetOffscreenKeyStateForTest(VK_SHIFT, c.shift);
         EXPECT_EQ(Press(c.key), 1);
         EXPECT_EQ(Current(), c.expected);
         const std::vector<UINT> waiting = Waiting();
@@ -120,7 +120,7 @@ TEST_F(KeyCommandTest, EveryKeyOfTheTableWithAndWithoutShift) {
 
 TEST_F(KeyCommandTest, ShiftAloneNeverRepaints) {
     SetView(kStart);
-    SetOffscreenKeyState(VK_SHIFT, true);
+    SetOffscreenKeyStateForTest(VK_SHIFT, true);
     // Held down, Shift auto-repeats: every one of these must be ignored.
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Press(VK_SHIFT), 1);
     EXPECT_EQ(Current(), kStart);

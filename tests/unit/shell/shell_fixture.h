@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/pelmorath_platform.h"
+#include "platform/test_hooks.h"
 #include "render/preview_state.h"
 #include "shell/shell.h"
 
@@ -15,7 +16,7 @@ protected:
     void SetUp() override {
         ResetWindowsForTest();
         ASSERT_TRUE(SelectWindowBackend(WindowBackend::Offscreen));
-        SetOffscreenKeyState(VK_SHIFT, false);
+        SetOffscreenKeyStateForTest(VK_SHIFT, false);
         PreviewState = PreviewStateRecord{};
         CreatePalette();
         RegisterWindowClass();
@@ -28,7 +29,7 @@ protected:
         Validate();
     }
     void TearDown() override {
-        SetOffscreenKeyState(VK_SHIFT, false);
+        SetOffscreenKeyStateForTest(VK_SHIFT, false);
         PreviewState = PreviewStateRecord{};
         ResetWindowsForTest();
     }

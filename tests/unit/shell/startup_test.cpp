@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/pelmorath_platform.h"
+#include "platform/test_hooks.h"
 #include "render/preview_state.h"
 #include "settings/registry_settings.h"
 #include "shell/command_tail.h"
@@ -48,10 +49,10 @@ protected:
         PreviewState = PreviewStateRecord{};
         DebugOutput.clear();
         StoredAtDebugLine.clear();
-        SetDebugOutputSink(CaptureDebugOutput);
+        SetDebugOutputSinkForTest(CaptureDebugOutput);
     }
     void TearDown() override {
-        SetDebugOutputSink(nullptr);
+        SetDebugOutputSinkForTest(nullptr);
         PreviewState = PreviewStateRecord{};
         ResetWindowsForTest();
         if (hadConfigHome_)
@@ -157,7 +158,7 @@ TEST_F(StartupTest, StoredScaleBelowOneIsRaisedToOne) {
 }
 
 TEST_F(StartupTest, DebuggerLineComesBeforeAnythingIsSaved) {
-    SetDebugOutputSink(CaptureDebugOutputAndStore);
+    SetDebugOutputSinkForTest(CaptureDebugOutputAndStore);
     EXPECT_EQ(RunUntilQuit("b.scr"), 0);
     ASSERT_EQ(StoredAtDebugLine.size(), 4u);
     for (int value : StoredAtDebugLine) EXPECT_EQ(value, kMissing);
@@ -200,12 +201,12 @@ TEST_F(StartupTest, TailOverTheLimitIsRefusedAndNothingIsSaved) {
 
 TEST(DebugLog, FormatsThenWritesALineFeedSeparately) {
     DebugOutput.clear();
-    SetDebugOutputSink(CaptureDebugOutput);
+    SetDebugOutputSinkForTest(CaptureDebugOutput);
     DebugLog("freezing");
     DebugLog("%d moves, %s", 12, "done");
     const std::string longText(2000, 'x');
     DebugLog("%s", longText.c_str());
-    SetDebugOutputSink(nullptr);
+    SetDebugOutputSinkForTest(nullptr);
     ASSERT_EQ(DebugOutput.size(), 6u);
     EXPECT_EQ(DebugOutput[0], "freezing");
     EXPECT_EQ(DebugOutput[1], "\n");

@@ -3,11 +3,12 @@
 // and its framebuffer; CreateWindowExA's and MoveWindow's width and height
 // are the client size (there is no frame), and the rectangle is kept as
 // given. Input arrives only as messages posted or queued by the program;
-// GetAsyncKeyState answers what SetOffscreenKeyState set.
+// GetAsyncKeyState answers what SetOffscreenKeyStateForTest set.
 // Left out: a screen, a frame, minimised and maximised rectangles (the state
 // changes, the rectangle does not).
 #include <array>
 
+#include "platform/test_hooks.h"
 #include "platform/user/window_manager.h"
 
 namespace pelmorath::user {
@@ -24,41 +25,8 @@ public:
 
     void Destroy(WindowRecord&) override {}
 
-    void Show(WindowRecord& w, int command) override {
-        switch (command) {
-            case SW_HIDE:
-                w.Visible = false;
-                break;
-            case SW_SHOWMAXIMIZED:
-                w.Visible = true;
-                w.Zoomed = true;
-                w.Minimized = false;
-                break;
-            case SW_SHOWMINIMIZED:
-            case SW_MINIMIZE:
-            case 7:   // SW_SHOWMINNOACTIVE
-            case 11:  // SW_FORCEMINIMIZE
-                w.Visible = true;
-                w.Minimized = true;
-                break;
-            case SW_SHOWNORMAL:
-            case SW_RESTORE:
-            case SW_SHOWDEFAULT:
-            case 4:  // SW_SHOWNOACTIVATE
-                w.Visible = true;
-                // A minimised window comes back as it was; otherwise it leaves
-                // the maximised state.
-                if (w.Minimized) {
-                    w.Minimized = false;
-                } else {
-                    w.Zoomed = false;
-                }
-                break;
-            default:  // SW_SHOW, SW_SHOWNA: shown in its present state
-                w.Visible = true;
-                break;
-        }
-    }
+    // The record is the whole window: nothing to mirror.
+    void Show(WindowRecord&, ShowAction, const ShowState&) override {}
 
     bool Move(WindowRecord& w, int x, int y, int width, int height) override {
         w.Outer = RECT{x, y, SaturatedEdge(x, width), SaturatedEdge(y, height)};
@@ -93,7 +61,7 @@ Backend& OffscreenBackend() { return Instance(); }
 
 }  // namespace pelmorath::user
 
-void SetOffscreenKeyState(int virtualKey, bool down) {
+void SetOffscreenKeyStateForTest(int virtualKey, bool down) {
     auto& keys = pelmorath::user::Instance().Keys;
     if (virtualKey < 0 || virtualKey >= static_cast<int>(keys.size())) return;
     keys[static_cast<size_t>(virtualKey)] = down;

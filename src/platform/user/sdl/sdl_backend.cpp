@@ -39,8 +39,8 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "platform/test_hooks.h"
 #include "platform/user/sdl/sdl_keys.h"
-#include "platform/user/sdl/sdl_test_hooks.h"
 #include "platform/user/window_manager.h"
 
 namespace pelmorath::user {
@@ -63,8 +63,8 @@ struct SdlWindow {
     int Presents = 0;
 };
 
-constexpr uint32_t kMouseKeyShift = 0x0004;  // MK_SHIFT
-constexpr uint32_t kMouseKeyControl = 0x0008;  // MK_CONTROL
+constexpr uint32_t MouseKeyShift = 0x0004;  // MK_SHIFT
+constexpr uint32_t MouseKeyControl = 0x0008;  // MK_CONTROL
 
 std::string Utf8Title(const std::string& text) {
     // Narrow text is taken as UTF-8 when it is valid UTF-8, else as Latin-1.
@@ -141,53 +141,37 @@ public:
         std::erase_if(Owned, [data](const std::unique_ptr<SdlWindow>& p) { return p.get() == data; });
     }
 
-    void Show(WindowRecord& w, int command) override {
+    void Show(WindowRecord& w, ShowAction action, const ShowState& next) override {
         SdlWindow* data = Data(w);
         if (data == nullptr) return;
         SDL_Window* window = data->Window;
-        if (command == SW_HIDE) {
-            SDL_HideWindow(window);
-            w.Visible = false;
-            return;
-        }
-        const bool wasMinimized = w.Minimized;
-        const bool wasZoomed = w.Zoomed;
-        switch (command) {
-            case SW_SHOWMAXIMIZED:
+        switch (action) {
+            case ShowAction::Hide:
+                SDL_HideWindow(window);
+                return;
+            case ShowAction::Maximize:
                 // Before the first show this maps the window maximised.
                 SDL_MaximizeWindow(window);
                 SDL_ShowWindow(window);
-                w.Zoomed = true;
-                w.Minimized = false;
                 break;
-            case SW_SHOWMINIMIZED:
-            case SW_MINIMIZE:
-            case 7:   // SW_SHOWMINNOACTIVE
-            case 11:  // SW_FORCEMINIMIZE
+            case ShowAction::Minimize:
                 SDL_ShowWindow(window);
                 SDL_MinimizeWindow(window);
-                w.Minimized = true;
                 break;
-            case SW_SHOWNORMAL:
-            case SW_RESTORE:
-            case SW_SHOWDEFAULT:
-            case 4:  // SW_SHOWNOACTIVATE
+            case ShowAction::Restore:
                 SDL_ShowWindow(window);
-                if (wasMinimized) {
+                if (w.Minimized) {
                     SDL_RestoreWindow(window);
                     // Windows brings a window back as it was before.
-                    if (wasZoomed) SDL_MaximizeWindow(window);
-                    w.Minimized = false;
-                } else if (wasZoomed) {
+                    if (next.Zoomed) SDL_MaximizeWindow(window);
+                } else if (w.Zoomed) {
                     SDL_RestoreWindow(window);
-                    w.Zoomed = false;
                 }
                 break;
-            default:  // SW_SHOW, SW_SHOWNA
+            case ShowAction::Show:
                 SDL_ShowWindow(window);
                 break;
         }
-        w.Visible = true;
         data->EverShown = true;
         data->PresentAll = true;
     }
@@ -246,48 +230,67 @@ public:
         const int width = std::min(surface->w, fb.Width);
         const int height = std::min(surface->h, fb.Height);
         if (width <= 0 || height <= 0) return;
-        // The rows that changed since the last present.
-        int top = height, bottom = 0;
+        const RowBand band = ChangedRows(fb, *data, width, height);
+        if (band.Top >= band.Bottom) return;
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        CopyRows(fb, *data, band, width, surface);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        const SDL_Rect rect{0, band.Top, width, band.Bottom - band.Top};
+        SDL_UpdateWindowSurfaceRects(data->Window, &rect, 1);
+        data->PresentAll = false;
+        ++data->Presents;
+    }
+
+    // Rows Top to Bottom - 1 of a framebuffer.
+    struct RowBand {
+        int Top = 0;
+        int Bottom = 0;
+    };
+
+    // The rows that changed since the last present (all of them when the
+    // whole window is to be shown); empty when none did.
+    static RowBand ChangedRows(const gdi::Framebuffer& fb, const SdlWindow& data, int width, int height) {
+        RowBand band{height, 0};
         for (int y = 0; y < height; ++y) {
             const size_t row = static_cast<size_t>(y) * static_cast<size_t>(fb.Width);
-            if (data->PresentAll ||
-                std::memcmp(&fb.Pixels[row], &data->Shown[row], static_cast<size_t>(width) * 4) != 0) {
-                top = std::min(top, y);
-                bottom = y + 1;
+            if (data.PresentAll ||
+                std::memcmp(&fb.Pixels[row], &data.Shown[row], static_cast<size_t>(width) * 4) != 0) {
+                band.Top = std::min(band.Top, y);
+                band.Bottom = y + 1;
             }
         }
-        if (top >= bottom) return;
-        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        return band;
+    }
+
+    // Copies a band of rows to the locked window surface, in its pixel
+    // format, and keeps them as what is shown.
+    static void CopyRows(const gdi::Framebuffer& fb, SdlWindow& data, const RowBand& band, int width,
+                         SDL_Surface* surface) {
         const size_t rowBytes = static_cast<size_t>(width) * 4;
-        for (int y = top; y < bottom; ++y) {
+        for (int y = band.Top; y < band.Bottom; ++y) {
             const size_t row = static_cast<size_t>(y) * static_cast<size_t>(fb.Width);
-            std::memcpy(&data->Shown[row], &fb.Pixels[row], rowBytes);
+            std::memcpy(&data.Shown[row], &fb.Pixels[row], rowBytes);
         }
-        const uint32_t* source = &fb.Pixels[static_cast<size_t>(top) * static_cast<size_t>(fb.Width)];
-        auto* target = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(top) * surface->pitch;
+        const uint32_t* source = &fb.Pixels[static_cast<size_t>(band.Top) * static_cast<size_t>(fb.Width)];
+        auto* target = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(band.Top) * surface->pitch;
         if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
-            for (int y = top; y < bottom; ++y) {
+            for (int y = band.Top; y < band.Bottom; ++y) {
                 std::memcpy(target, source, rowBytes);
                 source += fb.Width;
                 target += surface->pitch;
             }
         } else if (surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
             // Opaque: a compositor would show alpha 0 as a hole.
-            for (int y = top; y < bottom; ++y) {
+            for (int y = band.Top; y < band.Bottom; ++y) {
                 auto* out = reinterpret_cast<uint32_t*>(target);
                 for (int x = 0; x < width; ++x) out[x] = source[x] | 0xFF000000u;
                 source += fb.Width;
                 target += surface->pitch;
             }
         } else {
-            SDL_ConvertPixels(width, bottom - top, SDL_PIXELFORMAT_RGB888, source, fb.Width * 4,
+            SDL_ConvertPixels(width, band.Bottom - band.Top, SDL_PIXELFORMAT_RGB888, source, fb.Width * 4,
                               surface->format->format, target, surface->pitch);
         }
-        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-        const SDL_Rect band{0, top, width, bottom - top};
-        SDL_UpdateWindowSurfaceRects(data->Window, &band, 1);
-        data->PresentAll = false;
-        ++data->Presents;
     }
 
     void Pump() override {
@@ -366,64 +369,73 @@ public:
             case SDL_KEYUP:
                 HandleKey(e.key);
                 break;
-            case SDL_MOUSEMOTION: {
-                WindowRecord* w = ByEventWindow(e.motion.windowID);
-                if (w == nullptr || !Inside(*w, e.motion.x, e.motion.y)) break;
-                QueueMouse(*w, WM_MOUSEMOVE, MouseKeys(e.motion.state), e.motion.x, e.motion.y);
+            case SDL_MOUSEMOTION:
+                HandleMouseMotion(e.motion);
                 break;
-            }
             case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP: {
-                WindowRecord* w = ByEventWindow(e.button.windowID);
-                if (w == nullptr) break;
-                const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-                UINT message = 0;
-                WPARAM bit = 0;
-                switch (e.button.button) {
-                    case SDL_BUTTON_LEFT:
-                        message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-                        bit = 0x0001;  // MK_LBUTTON
-                        break;
-                    case SDL_BUTTON_RIGHT:
-                        message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-                        bit = 0x0002;  // MK_RBUTTON
-                        break;
-                    case SDL_BUTTON_MIDDLE:
-                        message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-                        bit = 0x0010;  // MK_MBUTTON
-                        break;
-                    default:
-                        break;
-                }
-                // Without a capture Windows reports the mouse over the client only.
-                if (message == 0 || !Inside(*w, e.button.x, e.button.y)) break;
-                WPARAM keys = MouseKeys(SDL_GetMouseState(nullptr, nullptr));
-                keys = down ? (keys | bit) : (keys & ~bit);
-                QueueMouse(*w, message, keys, e.button.x, e.button.y);
+            case SDL_MOUSEBUTTONUP:
+                HandleMouseButton(e.button);
                 break;
-            }
-            case SDL_MOUSEWHEEL: {
-                WindowRecord* w = ByEventWindow(e.wheel.windowID);
-                if (w == nullptr) break;
-                int y = e.wheel.y;
-                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
-                const int delta = std::clamp(y, -273, 273) * 120;  // WHEEL_DELTA per notch
-                InputMessage input;
-                input.Msg.hwnd = w->Handle;
-                input.Msg.message = WM_MOUSEWHEEL;
-                input.Msg.wParam = static_cast<WPARAM>((static_cast<uint32_t>(static_cast<uint16_t>(delta)) << 16) |
-                                                       MouseKeys(SDL_GetMouseState(nullptr, nullptr)));
-                int mx = 0, my = 0;
-                SDL_GetMouseState(&mx, &my);
-                const POINT screen = ToScreen(*w, mx, my);
-                input.Msg.lParam = ClientPointParam(screen.x, screen.y);
-                input.Msg.pt = screen;
-                QueueInput(input);
+            case SDL_MOUSEWHEEL:
+                HandleMouseWheel(e.wheel);
                 break;
-            }
             default:
                 break;
         }
+    }
+
+    void HandleMouseMotion(const SDL_MouseMotionEvent& e) {
+        WindowRecord* w = ByEventWindow(e.windowID);
+        if (w == nullptr || !Inside(*w, e.x, e.y)) return;
+        QueueMouse(*w, WM_MOUSEMOVE, MouseKeys(e.state), e.x, e.y);
+    }
+
+    void HandleMouseButton(const SDL_MouseButtonEvent& e) {
+        WindowRecord* w = ByEventWindow(e.windowID);
+        if (w == nullptr) return;
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        UINT message = 0;
+        WPARAM bit = 0;
+        switch (e.button) {
+            case SDL_BUTTON_LEFT:
+                message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+                bit = 0x0001;  // MK_LBUTTON
+                break;
+            case SDL_BUTTON_RIGHT:
+                message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+                bit = 0x0002;  // MK_RBUTTON
+                break;
+            case SDL_BUTTON_MIDDLE:
+                message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+                bit = 0x0010;  // MK_MBUTTON
+                break;
+            default:
+                break;
+        }
+        // Without a capture Windows reports the mouse over the client only.
+        if (message == 0 || !Inside(*w, e.x, e.y)) return;
+        WPARAM keys = MouseKeys(SDL_GetMouseState(nullptr, nullptr));
+        keys = down ? (keys | bit) : (keys & ~bit);
+        QueueMouse(*w, message, keys, e.x, e.y);
+    }
+
+    void HandleMouseWheel(const SDL_MouseWheelEvent& e) {
+        WindowRecord* w = ByEventWindow(e.windowID);
+        if (w == nullptr) return;
+        int y = e.y;
+        if (e.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+        const int delta = std::clamp(y, -273, 273) * 120;  // WHEEL_DELTA per notch
+        InputMessage input;
+        input.Msg.hwnd = w->Handle;
+        input.Msg.message = WM_MOUSEWHEEL;
+        input.Msg.wParam = static_cast<WPARAM>((static_cast<uint32_t>(static_cast<uint16_t>(delta)) << 16) |
+                                               MouseKeys(SDL_GetMouseState(nullptr, nullptr)));
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        const POINT screen = ToScreen(*w, mx, my);
+        input.Msg.lParam = ClientPointParam(screen.x, screen.y);
+        input.Msg.pt = screen;
+        QueueInput(input);
     }
 
     void HandleWindowEvent(const SDL_WindowEvent& e) {
@@ -476,8 +488,9 @@ public:
         WindowRecord* w = ByEventWindow(e.windowID);
         if (w == nullptr) return;
         bool extended = false;
+        // A key without a name still comes as a key message (UnnamedKey),
+        // as Windows sends one for every key.
         const int key = sdl::VirtualKeyOf(e.keysym.sym, &extended);
-        if (key == 0) return;
         const bool down = e.type == SDL_KEYDOWN;
         const bool shift = (e.keysym.mod & KMOD_SHIFT) != 0;
         const bool control = (e.keysym.mod & KMOD_CTRL) != 0;
@@ -513,8 +526,8 @@ public:
         if ((buttons & SDL_BUTTON_RMASK) != 0) keys |= 0x0002;
         if ((buttons & SDL_BUTTON_MMASK) != 0) keys |= 0x0010;
         const SDL_Keymod mod = SDL_GetModState();
-        if ((mod & KMOD_SHIFT) != 0) keys |= kMouseKeyShift;
-        if ((mod & KMOD_CTRL) != 0) keys |= kMouseKeyControl;
+        if ((mod & KMOD_SHIFT) != 0) keys |= MouseKeyShift;
+        if ((mod & KMOD_CTRL) != 0) keys |= MouseKeyControl;
         return keys;
     }
 
@@ -613,9 +626,8 @@ SdlWindow* TestWindow(HWND window) {
     return Sdl::Data(*w);
 }
 
-}  // namespace
-
-bool PushKeyForTest(HWND window, const char* keyName, bool down, bool repeat, unsigned modifiers) {
+bool PushKeyEvent(HWND window, SDL_Keycode symbol, SDL_Scancode scancode, bool down, bool repeat,
+                  unsigned modifiers) {
     SdlWindow* data = TestWindow(window);
     if (data == nullptr) return false;
     SDL_Event e{};
@@ -623,14 +635,27 @@ bool PushKeyForTest(HWND window, const char* keyName, bool down, bool repeat, un
     e.key.windowID = data->Id;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.repeat = repeat ? 1 : 0;
-    e.key.keysym.sym = SDL_GetKeyFromName(keyName);
-    e.key.keysym.scancode = SDL_GetScancodeFromName(keyName);
+    e.key.keysym.sym = symbol;
+    e.key.keysym.scancode = scancode;
     Uint16 mod = KMOD_NONE;
-    if ((modifiers & kTestShift) != 0) mod |= KMOD_LSHIFT;
-    if ((modifiers & kTestControl) != 0) mod |= KMOD_LCTRL;
-    if ((modifiers & kTestAlt) != 0) mod |= KMOD_LALT;
+    if ((modifiers & TestShift) != 0) mod |= KMOD_LSHIFT;
+    if ((modifiers & TestControl) != 0) mod |= KMOD_LCTRL;
+    if ((modifiers & TestAlt) != 0) mod |= KMOD_LALT;
     e.key.keysym.mod = mod;
-    return e.key.keysym.sym != SDLK_UNKNOWN && SDL_PushEvent(&e) == 1;
+    return SDL_PushEvent(&e) == 1;
+}
+
+}  // namespace
+
+bool PushKeyForTest(HWND window, const char* keyName, bool down, bool repeat, unsigned modifiers) {
+    const SDL_Keycode symbol = SDL_GetKeyFromName(keyName);
+    if (symbol == SDLK_UNKNOWN) return false;
+    return PushKeyEvent(window, symbol, SDL_GetScancodeFromName(keyName), down, repeat, modifiers);
+}
+
+bool PushKeySymbolForTest(HWND window, int32_t symbol, int scancode, bool down, unsigned modifiers) {
+    return PushKeyEvent(window, static_cast<SDL_Keycode>(symbol), static_cast<SDL_Scancode>(scancode),
+                        down, false, modifiers);
 }
 
 bool PushMouseMotionForTest(HWND window, int x, int y) {

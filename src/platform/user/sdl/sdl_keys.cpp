@@ -2,7 +2,7 @@
 // function keys F1 to F24, the modifiers (both sides give VK_SHIFT,
 // VK_CONTROL, VK_MENU), the keypad (VK_NUMPAD0.. and VK_ADD, VK_SUBTRACT,
 // VK_MULTIPLY, VK_DIVIDE, VK_DECIMAL) and the punctuation keys of the US
-// layout (VK_OEM_*). Keys Windows has no code for give 0.
+// layout (VK_OEM_*). Keys Windows has no code for give UnnamedKey.
 #include "platform/user/sdl/sdl_keys.h"
 
 #include "platform/win32.h"
@@ -11,19 +11,19 @@ namespace pelmorath::user::sdl {
 namespace {
 
 // Codes that win32.h leaves out because the core never names them.
-constexpr int kCapital = VK_CAPITAL;
-constexpr int kSnapshot = 0x2C;
-constexpr int kLeftWin = 0x5B;
-constexpr int kRightWin = 0x5C;
-constexpr int kApps = 0x5D;
-constexpr int kNumLock = 0x90;
-constexpr int kScroll = 0x91;
-constexpr int kOem3 = 0xC0;  // ` ~
-constexpr int kOem4 = 0xDB;  // [ {
-constexpr int kOem5 = 0xDC;  // \ |
-constexpr int kOem6 = 0xDD;  // ] }
-constexpr int kOem7 = 0xDE;  // ' "
-constexpr int kOem102 = 0xE2;  // the extra key of ISO keyboards
+constexpr int Capital = VK_CAPITAL;
+constexpr int Snapshot = 0x2C;
+constexpr int LeftWin = 0x5B;
+constexpr int RightWin = 0x5C;
+constexpr int Apps = 0x5D;
+constexpr int NumLock = 0x90;
+constexpr int Scroll = 0x91;
+constexpr int Oem3 = 0xC0;  // ` ~
+constexpr int Oem4 = 0xDB;  // [ {
+constexpr int Oem5 = 0xDC;  // \ |
+constexpr int Oem6 = 0xDD;  // ] }
+constexpr int Oem7 = 0xDE;  // ' "
+constexpr int Oem102 = 0xE2;  // the extra key of ISO keyboards
 
 struct KeyPair {
     SDL_Keycode Key;
@@ -31,7 +31,7 @@ struct KeyPair {
     bool Extended;
 };
 
-constexpr KeyPair kKeys[] = {
+constexpr KeyPair Keys[] = {
     {SDLK_BACKSPACE, VK_BACK, false},
     {SDLK_TAB, VK_TAB, false},
     {SDLK_RETURN, VK_RETURN, false},
@@ -45,7 +45,7 @@ constexpr KeyPair kKeys[] = {
     {SDLK_LALT, VK_MENU, false},
     {SDLK_RALT, VK_MENU, true},
     {SDLK_PAUSE, VK_PAUSE, false},
-    {SDLK_CAPSLOCK, kCapital, false},
+    {SDLK_CAPSLOCK, Capital, false},
     {SDLK_PAGEUP, VK_PRIOR, true},
     {SDLK_PAGEDOWN, VK_NEXT, true},
     {SDLK_END, VK_END, true},
@@ -54,12 +54,12 @@ constexpr KeyPair kKeys[] = {
     {SDLK_UP, VK_UP, true},
     {SDLK_RIGHT, VK_RIGHT, true},
     {SDLK_DOWN, VK_DOWN, true},
-    {SDLK_PRINTSCREEN, kSnapshot, true},
+    {SDLK_PRINTSCREEN, Snapshot, true},
     {SDLK_INSERT, VK_INSERT, true},
     {SDLK_DELETE, VK_DELETE, true},
-    {SDLK_LGUI, kLeftWin, true},
-    {SDLK_RGUI, kRightWin, true},
-    {SDLK_APPLICATION, kApps, true},
+    {SDLK_LGUI, LeftWin, true},
+    {SDLK_RGUI, RightWin, true},
+    {SDLK_APPLICATION, Apps, true},
     {SDLK_KP_0, VK_NUMPAD0, false},
     {SDLK_KP_1, VK_NUMPAD0 + 1, false},
     {SDLK_KP_2, VK_NUMPAD0 + 2, false},
@@ -75,8 +75,8 @@ constexpr KeyPair kKeys[] = {
     {SDLK_KP_MINUS, VK_SUBTRACT, false},
     {SDLK_KP_PERIOD, VK_DECIMAL, false},
     {SDLK_KP_DIVIDE, VK_DIVIDE, true},
-    {SDLK_NUMLOCKCLEAR, kNumLock, true},
-    {SDLK_SCROLLLOCK, kScroll, false},
+    {SDLK_NUMLOCKCLEAR, NumLock, true},
+    {SDLK_SCROLLLOCK, Scroll, false},
     // The plus key of layouts that have one of its own counts as the
     // plus/equals key of the US layout.
     {SDLK_EQUALS, VK_OEM_PLUS, false},
@@ -86,12 +86,12 @@ constexpr KeyPair kKeys[] = {
     {SDLK_PERIOD, VK_OEM_PERIOD, false},
     {SDLK_SLASH, VK_OEM_2, false},
     {SDLK_SEMICOLON, VK_OEM_1, false},
-    {SDLK_BACKQUOTE, kOem3, false},
-    {SDLK_LEFTBRACKET, kOem4, false},
-    {SDLK_BACKSLASH, kOem5, false},
-    {SDLK_RIGHTBRACKET, kOem6, false},
-    {SDLK_QUOTE, kOem7, false},
-    {SDLK_LESS, kOem102, false},
+    {SDLK_BACKQUOTE, Oem3, false},
+    {SDLK_LEFTBRACKET, Oem4, false},
+    {SDLK_BACKSLASH, Oem5, false},
+    {SDLK_RIGHTBRACKET, Oem6, false},
+    {SDLK_QUOTE, Oem7, false},
+    {SDLK_LESS, Oem102, false},
 };
 
 }  // namespace
@@ -102,13 +102,13 @@ int VirtualKeyOf(SDL_Keycode key, bool* extended) {
     if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
     if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + (key - SDLK_F1);
     if (key >= SDLK_F13 && key <= SDLK_F24) return VK_F1 + 12 + (key - SDLK_F13);
-    for (const KeyPair& k : kKeys) {
+    for (const KeyPair& k : Keys) {
         if (k.Key == key) {
             *extended = k.Extended;
             return k.VirtualKey;
         }
     }
-    return 0;
+    return UnnamedKey;
 }
 
 int ScancodesOf(int virtualKey, SDL_Scancode out[2]) {
@@ -142,7 +142,7 @@ int ScancodesOf(int virtualKey, SDL_Scancode out[2]) {
     } else if (virtualKey >= VK_F1 && virtualKey < VK_F1 + 12) {
         key = SDLK_F1 + (virtualKey - VK_F1);
     } else {
-        for (const KeyPair& k : kKeys) {
+        for (const KeyPair& k : Keys) {
             if (k.VirtualKey == virtualKey) {
                 key = k.Key;
                 break;

@@ -6,7 +6,12 @@
 
 namespace pelmorath::user::sdl {
 
-// The virtual-key code of an SDL key, 0 for a key without one. Letters and
+// What a key that Windows has no code for gives (media keys, SDLK_UNKNOWN,
+// any key not in the table): 0xFF, the code Windows itself reports for a
+// key it cannot name, and one that no named key uses.
+constexpr int UnnamedKey = 0xFF;
+
+// The virtual-key code of an SDL key, UnnamedKey for a key without one. Letters and
 // digits follow the keyboard layout (the key's symbol), as on Windows;
 // *extended is set for the keys Windows flags as extended (arrows, the
 // navigation block, keypad Enter and divide, right Ctrl and Alt).

@@ -11,7 +11,7 @@
 
 namespace gditest {
 
-constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t Black = 0x000000;
 
 using Pixel = std::pair<long long, long long>;  // (x, y)
 
@@ -44,7 +44,7 @@ public:
         std::set<Pixel> lit;
         for (int y = 0; y < height_; ++y)
             for (int x = 0; x < width_; ++x)
-                if (At(x, y) != kBlack) lit.insert({x, y});
+                if (At(x, y) != Black) lit.insert({x, y});
         return lit;
     }
 
@@ -60,7 +60,7 @@ public:
 
     void SetClipRect(int left, int top, int right, int bottom) {
         RECT rect{left, top, right, bottom};
-        pelmorath::gdi::SetClip(pelmorath::gdi::FromHandle(dc_), rect);
+        pelmorath::gdi::SetClip(pelmorath::gdi::LiveContext(dc_), rect);
     }
 
 private:

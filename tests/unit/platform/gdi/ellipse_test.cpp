@@ -17,7 +17,7 @@ using gditest::Canvas;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00;
+constexpr uint32_t Red = 0xFF0000, Green = 0x00FF00;
 
 using Box = std::vector<std::string>;  // rows of '#', 'o', '.'
 
@@ -47,8 +47,8 @@ const std::map<std::pair<int, int>, Box>& Boxes() {
 }
 
 char Kind(uint32_t pixel) {
-    if (pixel == kRed) return '#';
-    if (pixel == kGreen) return 'o';
+    if (pixel == Red) return '#';
+    if (pixel == Green) return 'o';
     if (pixel == 0) return '.';
     return '?';
 }
@@ -180,15 +180,15 @@ void ExpectSoundShape(const Canvas& canvas) {
         int first = -1, last = -1;
         for (int x = 0; x < w; ++x) {
             const uint32_t p = canvas.At(x, y);
-            ASSERT_TRUE(p == 0 || p == kRed || p == kGreen) << x << "," << y;
+            ASSERT_TRUE(p == 0 || p == Red || p == Green) << x << "," << y;
             ASSERT_EQ(p, canvas.At(w - 1 - x, y)) << "left-right mirror at " << x << "," << y;
             ASSERT_EQ(p, canvas.At(x, h - 1 - y)) << "top-bottom mirror at " << x << "," << y;
             if (p == 0) continue;
             if (first < 0) first = x;
             last = x;
             const bool boundary = !in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1);
-            ASSERT_EQ(p, boundary ? kRed : kGreen) << "outline or inside at " << x << "," << y;
-            if (p == kRed) {
+            ASSERT_EQ(p, boundary ? Red : Green) << "outline or inside at " << x << "," << y;
+            if (p == Red) {
                 top |= y == 0;
                 bottom |= y == h - 1;
                 left |= x == 0;

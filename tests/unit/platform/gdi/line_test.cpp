@@ -177,24 +177,24 @@ TEST(LineTo, ReversedLinesLightTheSamePixelsApartFromTheEnds) {
 TEST(LineTo, ClippingKeepsExactlyTheUnclippedPixelsInside) {
     // The same lines into a small bitmap and, shifted, into a bitmap large
     // enough to hold them whole: inside the small one the pixels must agree.
-    constexpr int kSmallW = 37, kSmallH = 23, kShift = 150;
+    constexpr int SmallW = 37, SmallH = 23, Shift = 150;
     std::mt19937 random(99);
     std::uniform_int_distribution<int> coordinate(-120, 140);
     for (int round = 0; round < 300; ++round) {
         const int x0 = coordinate(random), y0 = coordinate(random);
         const int x1 = coordinate(random), y1 = coordinate(random);
-        Canvas small(kSmallW, kSmallH), large(2 * kShift + 10, 2 * kShift + 10);
+        Canvas small(SmallW, SmallH), large(2 * Shift + 10, 2 * Shift + 10);
         small.UsePen(RGB(255, 255, 255));
         large.UsePen(RGB(255, 255, 255));
         small.Line(x0, y0, x1, y1);
-        large.Line(x0 + kShift, y0 + kShift, x1 + kShift, y1 + kShift);
+        large.Line(x0 + Shift, y0 + Shift, x1 + Shift, y1 + Shift);
         std::set<Pixel> inside;
         for (const auto& [x, y] : large.Lit()) {
-            const long long sx = x - kShift, sy = y - kShift;
-            if (sx >= 0 && sx < kSmallW && sy >= 0 && sy < kSmallH) inside.insert({sx, sy});
+            const long long sx = x - Shift, sy = y - Shift;
+            if (sx >= 0 && sx < SmallW && sy >= 0 && sy < SmallH) inside.insert({sx, sy});
         }
         ASSERT_EQ(small.Lit(), inside) << "(" << x0 << "," << y0 << ") - (" << x1 << "," << y1 << ")";
-        ASSERT_EQ(small.Lit(), Expected(x0, y0, x1, y1, kSmallW, kSmallH));
+        ASSERT_EQ(small.Lit(), Expected(x0, y0, x1, y1, SmallW, SmallH));
     }
 }
 

@@ -34,13 +34,13 @@ TEST(StockObjects, HaveTheirColoursAndKinds) {
         HGDIOBJ handle = GetStockObject(c.index);
         ASSERT_NE(handle, nullptr) << c.index;
         EXPECT_EQ(handle, GetStockObject(c.index)) << "the same object every time";
-        const gdi::GdiObject* object = gdi::ObjectFromHandle(handle);
+        const gdi::GdiObject* object = gdi::LiveObject(handle);
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(object->Kind, c.kind) << c.index;
         EXPECT_EQ(object->Colour, c.colour) << c.index;
         EXPECT_EQ(object->Hollow, c.hollow) << c.index;
         EXPECT_TRUE(DeleteObject(handle)) << "deleting a stock object is harmless";
-        EXPECT_EQ(gdi::ObjectFromHandle(handle), object);
+        EXPECT_EQ(gdi::LiveObject(handle), object);
     }
     EXPECT_EQ(GetStockObject(-1), nullptr);
     EXPECT_EQ(GetStockObject(9), nullptr);
@@ -60,7 +60,7 @@ TEST(StockObjects, WhiteAndBlackDrawTheirColour) {
 
 TEST(DeviceContext, StartsWithTheDefaultSelectionsAndABlackFramebuffer) {
     Canvas canvas(7, 5);
-    gdi::DeviceContext* dc = gdi::FromHandle(canvas.Dc());
+    gdi::DeviceContext* dc = gdi::LiveContext(canvas.Dc());
     ASSERT_NE(dc, nullptr);
     EXPECT_EQ(gdi::ToHandle(dc->Pen), GetStockObject(BLACK_PEN));
     EXPECT_EQ(gdi::ToHandle(dc->Brush), GetStockObject(WHITE_BRUSH));
@@ -95,7 +95,7 @@ TEST(DeviceContext, MemoryContextsOfBadSizesAreRefused) {
     EXPECT_TRUE(LineTo(empty, 5, 5));  // nothing to draw into, nothing breaks
     EXPECT_TRUE(Ellipse(empty, -5, -5, 5, 5));
     DeleteMemoryDC(empty);
-    EXPECT_EQ(gdi::FromHandle(empty), nullptr);
+    EXPECT_EQ(gdi::LiveContext(empty), nullptr);
     EXPECT_FALSE(GetDCPixels(empty, nullptr));
     DeleteMemoryDC(empty);  // twice: ignored
 }
@@ -113,7 +113,7 @@ TEST(SelectObject, ReturnsThePreviousObjectOfTheSameKind) {
         return f;
     }()));
     ASSERT_TRUE(pen && brush && font);
-    HGDIOBJ systemFont = gdi::ToHandle(gdi::FromHandle(dc)->Font);
+    HGDIOBJ systemFont = gdi::ToHandle(gdi::LiveContext(dc)->Font);
 
     EXPECT_EQ(SelectObject(dc, pen), GetStockObject(BLACK_PEN));
     EXPECT_EQ(SelectObject(dc, brush), GetStockObject(WHITE_BRUSH));
@@ -133,7 +133,7 @@ TEST(SelectObject, NullAndUnknownHandlesChangeNothing) {
     HDC dc = canvas.Dc();
     canvas.UsePen(RGB(200, 0, 0));
     canvas.UseBrush(RGB(0, 0, 200));
-    gdi::DeviceContext* context = gdi::FromHandle(dc);
+    gdi::DeviceContext* context = gdi::LiveContext(dc);
     const gdi::GdiObject* pen = context->Pen;
     const gdi::GdiObject* brush = context->Brush;
 
@@ -164,14 +164,14 @@ TEST(CreatePen, AcceptsTheWindowsStylesAndRefusesOthers) {
     HPEN none = CreatePen(PS_NULL, 1, RGB(1, 2, 3));
     ASSERT_NE(solid, nullptr);
     ASSERT_NE(none, nullptr);
-    EXPECT_FALSE(gdi::ObjectFromHandle(solid)->Hollow);
-    EXPECT_TRUE(gdi::ObjectFromHandle(none)->Hollow);
-    EXPECT_EQ(gdi::ObjectFromHandle(solid)->Colour, RGB(1, 2, 3));
+    EXPECT_FALSE(gdi::LiveObject(solid)->Hollow);
+    EXPECT_TRUE(gdi::LiveObject(none)->Hollow);
+    EXPECT_EQ(gdi::LiveObject(solid)->Colour, RGB(1, 2, 3));
     EXPECT_EQ(CreatePen(-1, 1, 0), nullptr);
     EXPECT_EQ(CreatePen(99, 1, 0), nullptr);
     // The palette byte of a colour is not a colour.
     HBRUSH brush = CreateSolidBrush(0x01000000u | RGB(7, 8, 9));
-    EXPECT_EQ(gdi::ObjectFromHandle(brush)->Colour, RGB(7, 8, 9));
+    EXPECT_EQ(gdi::LiveObject(brush)->Colour, RGB(7, 8, 9));
     EXPECT_TRUE(DeleteObject(solid));
     EXPECT_TRUE(DeleteObject(none));
     EXPECT_TRUE(DeleteObject(brush));
@@ -182,7 +182,7 @@ TEST(DeleteObject, KeepsObjectsThatAreStillSelectedAndForgetsDeletedOnes) {
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(50, 60, 70));
     SelectObject(dc, pen);
     EXPECT_FALSE(DeleteObject(pen)) << "still selected";
-    ASSERT_NE(gdi::ObjectFromHandle(pen), nullptr);
+    ASSERT_NE(gdi::LiveObject(pen), nullptr);
     MoveToEx(dc, 0, 0, nullptr);
     LineTo(dc, 3, 0);  // the pen is intact
     PlatformPixels pixels;
@@ -191,7 +191,7 @@ TEST(DeleteObject, KeepsObjectsThatAreStillSelectedAndForgetsDeletedOnes) {
 
     SelectObject(dc, GetStockObject(BLACK_PEN));
     EXPECT_TRUE(DeleteObject(pen));
-    EXPECT_EQ(gdi::ObjectFromHandle(pen), nullptr);
+    EXPECT_EQ(gdi::LiveObject(pen), nullptr);
     EXPECT_FALSE(DeleteObject(pen)) << "twice";
     EXPECT_FALSE(DeleteObject(nullptr));
 
@@ -204,7 +204,7 @@ TEST(DeleteObject, KeepsObjectsThatAreStillSelectedAndForgetsDeletedOnes) {
 
 TEST(Clip, SetClipStaysInsideTheFramebufferAndFillRectHonoursIt) {
     Canvas canvas(10, 8);
-    gdi::DeviceContext* dc = gdi::FromHandle(canvas.Dc());
+    gdi::DeviceContext* dc = gdi::LiveContext(canvas.Dc());
     gdi::SetClip(dc, RECT{-5, 2, 50, 6});
     EXPECT_EQ(dc->Clip.Left, 0);
     EXPECT_EQ(dc->Clip.Top, 2);
@@ -242,7 +242,7 @@ TEST(Clip, DrawingAfterTheFramebufferShrankStaysInsideIt) {
     EXPECT_EQ(fb.Pixels.size(), 20u);
     EXPECT_EQ(fb.Pixels[0], 0xFFFFFFu);
     gdi::FreeDeviceContext(dc);
-    EXPECT_EQ(gdi::FromHandle(handle), nullptr);
+    EXPECT_EQ(gdi::LiveContext(handle), nullptr);
 }
 
 // Each line is cut to the clip and the framebuffer as they are when it is

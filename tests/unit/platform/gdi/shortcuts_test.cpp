@@ -20,9 +20,9 @@ using gditest::Canvas;
 
 namespace {
 
-constexpr uint32_t kInk = 0xABCDEF;
-constexpr uint32_t kOutline = 0xFF0000;
-constexpr uint32_t kFill = 0x00FF00;
+constexpr uint32_t Ink = 0xABCDEF;
+constexpr uint32_t OutlineColour = 0xFF0000;
+constexpr uint32_t FillColour = 0x00FF00;
 
 gdi::Framebuffer Blank(int width, int height) {
     gdi::Framebuffer fb;
@@ -67,8 +67,8 @@ Pair& Framebuffers(int width, int height) {
 std::string CompareLine(int width, int height, const gdi::ClipRect& clip, int64_t x0, int64_t y0,
                         int64_t x1, int64_t y1) {
     Pair& fb = Framebuffers(width, height);
-    gdi::RasterLine(fb.Fast, clip, x0, y0, x1, y1, kInk);
-    gdi::RasterLineExact(fb.Exact, clip, x0, y0, x1, y1, kInk);
+    gdi::RasterLine(fb.Fast, clip, x0, y0, x1, y1, Ink);
+    gdi::RasterLineExact(fb.Exact, clip, x0, y0, x1, y1, Ink);
     if (fb.Same()) return "";
     const std::string difference = FirstDifference(fb.Fast, fb.Exact);
     return "line (" + std::to_string(x0) + "," + std::to_string(y0) + ")->(" + std::to_string(x1) +
@@ -186,14 +186,14 @@ TEST(LineShortcuts, LinesWhollyBesideTheClipLightNothing) {
     gdi::Framebuffer fb = Blank(40, 30);
     const gdi::ClipRect clip{5, 4, 33, 21};
     // Beside each side, including the lines running along it just outside.
-    gdi::RasterLine(fb, clip, 0, 0, 4, 29, kInk);
-    gdi::RasterLine(fb, clip, 33, 0, 39, 29, kInk);
-    gdi::RasterLine(fb, clip, 0, 3, 39, 3, kInk);
-    gdi::RasterLine(fb, clip, 0, 21, 39, 29, kInk);
-    gdi::RasterLine(fb, clip, INT_MIN, INT_MIN, INT_MAX, 3, kInk);
+    gdi::RasterLine(fb, clip, 0, 0, 4, 29, Ink);
+    gdi::RasterLine(fb, clip, 33, 0, 39, 29, Ink);
+    gdi::RasterLine(fb, clip, 0, 3, 39, 3, Ink);
+    gdi::RasterLine(fb, clip, 0, 21, 39, 29, Ink);
+    gdi::RasterLine(fb, clip, INT_MIN, INT_MIN, INT_MAX, 3, Ink);
     EXPECT_EQ(FirstDifference(fb, Blank(40, 30)), "");
     // The same lines one pixel further in light something.
-    gdi::RasterLine(fb, clip, 0, 4, 39, 4, kInk);
+    gdi::RasterLine(fb, clip, 0, 4, 39, 4, Ink);
     EXPECT_NE(FirstDifference(fb, Blank(40, 30)), "");
 }
 
@@ -213,7 +213,7 @@ std::string CompareEllipse(int width, int height, const gdi::ClipRect& clip, int
 TEST(EllipseShortcuts, KeptShapesOfEverySmallBoxMatchTheWalk) {
     // Every box up to a side beyond the kept ones, whole and cut by the
     // clip on each side, with outline and inside, each alone.
-    const uint32_t outline = kOutline, fill = kFill;
+    const uint32_t outline = OutlineColour, fill = FillColour;
     const struct {
         const uint32_t* outline;
         const uint32_t* fill;
@@ -242,7 +242,7 @@ TEST(EllipseShortcuts, KeptShapesOfEverySmallBoxMatchTheWalk) {
 
 TEST(EllipseShortcuts, RandomSmallBoxesAgainstRandomClipsMatchTheWalk) {
     std::mt19937_64 rng(99);
-    const uint32_t outline = kOutline, fill = kFill;
+    const uint32_t outline = OutlineColour, fill = FillColour;
     std::uniform_int_distribution<int> side(1, 34), at(-20, 50), edge(0, 40);
     for (int i = 0; i < 3000; ++i) {
         int l = edge(rng), r = edge(rng), t = edge(rng), b = edge(rng);
@@ -262,8 +262,8 @@ TEST(HandlePools, AddressesThatAreNotLiveEntriesAreRefused) {
     ASSERT_NE(dc, nullptr);
     auto* penBytes = reinterpret_cast<unsigned char*>(pen);
     auto* dcBytes = reinterpret_cast<unsigned char*>(dc);
-    const unsigned char* objectEnd = gdi::objectPool.Storage + sizeof gdi::objectPool.Storage;
-    const unsigned char* contextEnd = gdi::contextPool.Storage + sizeof gdi::contextPool.Storage;
+    const unsigned char* objectEnd = gdi::Objects.Storage + sizeof gdi::Objects.Storage;
+    const unsigned char* contextEnd = gdi::Contexts.Storage + sizeof gdi::Contexts.Storage;
     // Addresses before a pool, formed as numbers.
     auto before = [](const unsigned char* start, uintptr_t distance) {
         return reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(start) - distance);
@@ -272,14 +272,14 @@ TEST(HandlePools, AddressesThatAreNotLiveEntriesAreRefused) {
     // Inside a live entry but not its start, just outside the pool, its end.
     for (const void* bad : {static_cast<const void*>(penBytes + 1),
                             static_cast<const void*>(penBytes + 8),
-                            before(gdi::objectPool.Storage, 64),
+                            before(gdi::Objects.Storage, 64),
                             static_cast<const void*>(objectEnd), static_cast<const void*>(dc)}) {
-        EXPECT_EQ(gdi::ObjectFromHandle(const_cast<void*>(bad)), nullptr);
+        EXPECT_EQ(gdi::LiveObject(const_cast<void*>(bad)), nullptr);
     }
     for (const void* bad : {static_cast<const void*>(dcBytes + 4),
-                            before(gdi::contextPool.Storage, 128),
+                            before(gdi::Contexts.Storage, 128),
                             static_cast<const void*>(contextEnd), static_cast<const void*>(pen)}) {
-        EXPECT_EQ(gdi::FromHandle(reinterpret_cast<HDC>(const_cast<void*>(bad))), nullptr);
+        EXPECT_EQ(gdi::LiveContext(reinterpret_cast<HDC>(const_cast<void*>(bad))), nullptr);
         EXPECT_FALSE(LineTo(reinterpret_cast<HDC>(const_cast<void*>(bad)), 1, 1));
     }
     // An object is no context and a context no object.
@@ -288,15 +288,15 @@ TEST(HandlePools, AddressesThatAreNotLiveEntriesAreRefused) {
 
     DeleteMemoryDC(dc);
     ASSERT_TRUE(DeleteObject(pen));
-    EXPECT_EQ(gdi::ObjectFromHandle(pen), nullptr);
-    EXPECT_EQ(gdi::FromHandle(dc), nullptr);
+    EXPECT_EQ(gdi::LiveObject(pen), nullptr);
+    EXPECT_EQ(gdi::LiveContext(dc), nullptr);
     // What comes next does not take the slot just given back (until the
     // pool has been full once).
     HPEN next = CreatePen(PS_SOLID, 1, RGB(4, 5, 6));
-    if (gdi::objectPool.Fresh < gdi::ObjectPool::kSlots) {
+    if (gdi::Objects.Fresh < gdi::ObjectPool::Slots) {
         EXPECT_NE(next, pen);
     }
-    EXPECT_EQ(gdi::ObjectFromHandle(pen), nullptr);
+    EXPECT_EQ(gdi::LiveObject(pen), nullptr);
     EXPECT_TRUE(DeleteObject(next));
 }
 
@@ -323,7 +323,7 @@ TEST(HandlePools, AFullPoolRefusesNewObjectsAndTakesThemAgainOnceSomeGo) {
         HBRUSH brush = CreateSolidBrush(RGB(9, 9, 9));
         if (brush == nullptr) break;
         made.push_back(brush);
-        ASSERT_LE(made.size(), gdi::ObjectPool::kSlots) << "the pool never fills";
+        ASSERT_LE(made.size(), gdi::ObjectPool::Slots) << "the pool never fills";
     }
     ASSERT_FALSE(made.empty());
     EXPECT_EQ(CreatePen(PS_SOLID, 1, 0), nullptr);
@@ -337,7 +337,7 @@ TEST(HandlePools, AFullPoolRefusesNewObjectsAndTakesThemAgainOnceSomeGo) {
     ASSERT_TRUE(DeleteObject(last));
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(7, 7, 7));
     ASSERT_NE(pen, nullptr);
-    EXPECT_EQ(gdi::ObjectFromHandle(pen)->Colour, RGB(7, 7, 7));
+    EXPECT_EQ(gdi::LiveObject(pen)->Colour, RGB(7, 7, 7));
     EXPECT_EQ(CreateSolidBrush(0), nullptr);
     EXPECT_TRUE(DeleteObject(pen));
     for (HBRUSH brush : made) ASSERT_TRUE(DeleteObject(brush));
@@ -352,7 +352,7 @@ TEST(HandlePools, AFullContextPoolRefusesNewContexts) {
         HDC dc = CreateMemoryDC(1, 1);
         if (dc == nullptr) break;
         made.push_back(dc);
-        ASSERT_LE(made.size(), gdi::ContextPool::kSlots) << "the pool never fills";
+        ASSERT_LE(made.size(), gdi::ContextPool::Slots) << "the pool never fills";
     }
     ASSERT_FALSE(made.empty());
     EXPECT_EQ(CreateMemoryDC(1, 1), nullptr);

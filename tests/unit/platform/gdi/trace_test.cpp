@@ -66,10 +66,10 @@ TEST(DrawTrace, WritesNothingOnceStopped) {
     ASSERT_NE(file, nullptr);
     HDC dc = CreateMemoryDC(4, 4);
     SetDrawTrace(file);
-    EXPECT_TRUE(gdi::TraceOn());
+    EXPECT_TRUE(gdi::Tracing());
     MoveToEx(dc, 1, 2, nullptr);
     SetDrawTrace(nullptr);
-    EXPECT_FALSE(gdi::TraceOn());
+    EXPECT_FALSE(gdi::Tracing());
     LineTo(dc, 3, 3);
     gdi::Trace("not %s", "written");
     std::fflush(file);

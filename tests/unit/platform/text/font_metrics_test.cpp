@@ -12,7 +12,7 @@ using text_test::PinnedFontTest;
 
 namespace {
 
-gdi::GdiObject* Object(HFONT font) { return gdi::ObjectFromHandle(font); }
+gdi::GdiObject* Object(HFONT font) { return gdi::LiveObject(font); }
 
 std::string Padded(const std::string& text, size_t length) {
     std::string padded = text;
@@ -98,7 +98,7 @@ TEST_F(PinnedFontTest, OtherHeightsScale) {
 
 TEST(FontObjects, CreateFontAKeepsWhatItWasGiven) {
     HFONT font = CreateFontA(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma");
-    gdi::GdiObject* object = gdi::ObjectFromHandle(font);
+    gdi::GdiObject* object = gdi::LiveObject(font);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->Kind, gdi::ObjectKind::Font);
     EXPECT_EQ(object->Height, 16);
@@ -106,15 +106,15 @@ TEST(FontObjects, CreateFontAKeepsWhatItWasGiven) {
     EXPECT_EQ(object->Face, "Tahoma");
 
     HFONT unnamed = CreateFontA(-20, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
-    ASSERT_NE(gdi::ObjectFromHandle(unnamed), nullptr);
-    EXPECT_EQ(gdi::ObjectFromHandle(unnamed)->Face, "");
-    EXPECT_EQ(gdi::ObjectFromHandle(unnamed)->Height, -20);
+    ASSERT_NE(gdi::LiveObject(unnamed), nullptr);
+    EXPECT_EQ(gdi::LiveObject(unnamed)->Face, "");
+    EXPECT_EQ(gdi::LiveObject(unnamed)->Height, -20);
 
     // Face names are cut to 31 characters, as a Windows LOGFONT holds them.
     const std::string longName(80, 'F');
     HFONT longFace = CreateFontA(16, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, longName.c_str());
-    ASSERT_NE(gdi::ObjectFromHandle(longFace), nullptr);
-    EXPECT_EQ(gdi::ObjectFromHandle(longFace)->Face, std::string(31, 'F'));
+    ASSERT_NE(gdi::LiveObject(longFace), nullptr);
+    EXPECT_EQ(gdi::LiveObject(longFace)->Face, std::string(31, 'F'));
     EXPECT_NE(font, unnamed);
     EXPECT_TRUE(DeleteObject(unnamed));
     EXPECT_TRUE(DeleteObject(longFace));
@@ -140,7 +140,7 @@ TEST(FontSearch, AnInstalledFaceComesFromFontconfig) {
     EXPECT_EQ(file.Family, "DejaVu Sans");
     EXPECT_NE(file.Path, gdi::FindFontFile("Tahoma").Path);
     HFONT dejavu = CreateFontA(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
-    gdi::TextFont& font = gdi::FontFor(gdi::ObjectFromHandle(dejavu));
+    gdi::TextFont& font = gdi::FontFor(gdi::LiveObject(dejavu));
     EXPECT_TRUE(font.HasGlyphs());
     EXPECT_EQ(font.Metrics().Height, 16);
 }

@@ -13,15 +13,15 @@
 
 using namespace pelmorath;
 using text_test::Canvas;
-using text_test::kBackground;
-using text_test::kInk;
-using text_test::kMarker;
+using text_test::Background;
+using text_test::Ink;
+using text_test::Marker;
 using text_test::PinnedFontTest;
 
 namespace {
 
-const uint32_t kBackgroundPixel = gdi::PixelOf(kBackground);
-const uint32_t kInkPixel = gdi::PixelOf(kInk);
+const uint32_t BackgroundPixel = gdi::PixelOf(Background);
+const uint32_t InkPixel = gdi::PixelOf(Ink);
 
 int WidthOf(const std::string& text) {
     return gdi::TextWidth(nullptr, text.data(), int(text.size()));
@@ -32,7 +32,7 @@ std::vector<int> InkRows(const Canvas& canvas, int top, int from, int to) {
     std::vector<int> rows;
     for (int row = 0; row < 16; ++row) {
         for (int x = from; x < to; ++x) {
-            if (canvas.At(x, top + row) == kInkPixel) {
+            if (canvas.At(x, top + row) == InkPixel) {
                 rows.push_back(row);
                 break;
             }
@@ -61,10 +61,10 @@ TEST_F(PinnedFontTest, PaintsExactlyTheCellRectangle) {
                 const uint32_t pixel = canvas.At(px, py);
                 const bool inside = px >= x && px < x + width && py >= y && py < y + 16;
                 if (!inside) {
-                    outside += pixel != kMarker;
-                } else if (pixel == kInkPixel) {
+                    outside += pixel != Marker;
+                } else if (pixel == InkPixel) {
                     ++ink;
-                } else if (pixel == kBackgroundPixel) {
+                } else if (pixel == BackgroundPixel) {
                     ++background;
                 } else {
                     ++other;
@@ -127,7 +127,7 @@ TEST_F(PinnedFontTest, ClippingShowsTheVisiblePartUnchanged) {
         for (int py = 0; py < small.Height(); ++py) {
             for (int px = 0; px < small.Width(); ++px) {
                 const int64_t ux = int64_t(px) - c.x + wx, uy = int64_t(py) - c.y + wy;
-                uint32_t expected = kMarker;
+                uint32_t expected = Marker;
                 if (ux >= 0 && ux < whole.Width() && uy >= 0 && uy < whole.Height()) {
                     expected = whole.At(int(ux), int(uy));
                 }
@@ -147,15 +147,15 @@ TEST_F(PinnedFontTest, TheContextClipLimitsTheText) {
     for (int y = 0; y < 40; ++y) {
         for (int x = 0; x < 200; ++x) {
             const bool inClip = x >= 30 && x < 70 && y >= 14 && y < 20;
-            ASSERT_EQ(clipped.At(x, y), inClip ? whole.At(x, y) : kMarker) << x << "," << y;
+            ASSERT_EQ(clipped.At(x, y), inClip ? whole.At(x, y) : Marker) << x << "," << y;
         }
     }
 }
 
 TEST_F(PinnedFontTest, DrawsInTheContextsColours) {
     Canvas canvas(100, 20);
-    EXPECT_EQ(SetBkColor(canvas.Dc(), RGB(10, 20, 30)), kBackground);
-    EXPECT_EQ(SetTextColor(canvas.Dc(), RGB(200, 100, 50)), kInk);
+    EXPECT_EQ(SetBkColor(canvas.Dc(), RGB(10, 20, 30)), Background);
+    EXPECT_EQ(SetTextColor(canvas.Dc(), RGB(200, 100, 50)), Ink);
     EXPECT_EQ(SetBkColor(canvas.Dc(), RGB(1, 2, 3)), RGB(10, 20, 30));
     ASSERT_TRUE(canvas.Draw(0, 0, "M"));
     int ink = 0, background = 0;
@@ -214,9 +214,9 @@ TEST_F(PinnedFontTest, NothingToDrawAndBadArguments) {
     EXPECT_EQ(SetTextColor(nullptr, RGB(1, 1, 1)), CLR_INVALID);
     // CLR_INVALID is not a colour: the context keeps its own.
     EXPECT_EQ(SetBkColor(canvas.Dc(), CLR_INVALID), CLR_INVALID);
-    EXPECT_EQ(SetBkColor(canvas.Dc(), RGB(0, 0, 0)), kBackground);
+    EXPECT_EQ(SetBkColor(canvas.Dc(), RGB(0, 0, 0)), Background);
     for (int y = 0; y < 20; ++y) {
-        for (int x = 0; x < 50; ++x) ASSERT_EQ(canvas.At(x, y), kMarker);
+        for (int x = 0; x < 50; ++x) ASSERT_EQ(canvas.At(x, y), Marker);
     }
 }
 
@@ -225,9 +225,9 @@ TEST_F(PinnedFontTest, AFreshContextDrawsInTheDefaultFont) {
     ASSERT_TRUE(selected.Draw(1, 1, "(dx, dy) = (0, 0) thou"));
     HDC fresh = CreateMemoryDC(150, 20);
     ASSERT_NE(fresh, nullptr);
-    gdi::FillRect(gdi::FromHandle(fresh), RECT{0, 0, 150, 20}, kMarker);
-    SetBkColor(fresh, kBackground);
-    SetTextColor(fresh, kInk);
+    gdi::FillRect(gdi::LiveContext(fresh), RECT{0, 0, 150, 20}, Marker);
+    SetBkColor(fresh, Background);
+    SetTextColor(fresh, Ink);
     ASSERT_EQ(TextOutA(fresh, 1, 1, "(dx, dy) = (0, 0) thou", 22), TRUE);
     PlatformPixels view;
     ASSERT_TRUE(GetDCPixels(fresh, &view));
@@ -285,7 +285,7 @@ TEST(MissingFont, PaintsBackgroundCellsAndSaysSoOnce) {
         for (int y = 0; y < 30; ++y) {
             for (int x = 0; x < 200; ++x) {
                 const bool inside = x >= 4 && x < 4 + width && y >= 6 && y < 22;
-                ASSERT_EQ(canvas.At(x, y), inside ? kBackgroundPixel : kMarker) << x << "," << y;
+                ASSERT_EQ(canvas.At(x, y), inside ? BackgroundPixel : Marker) << x << "," << y;
             }
         }
     }

@@ -16,23 +16,23 @@
 
 namespace text_test {
 
-inline constexpr const char* kTahomaMetricFile = "/usr/share/wine/fonts/tahoma.ttf";
-inline constexpr uint32_t kMarker = 0x123456;  // what the framebuffer holds before the text
-inline constexpr COLORREF kBackground = RGB(0, 0, 160);
-inline constexpr COLORREF kInk = RGB(255, 255, 0);
+inline constexpr const char* TahomaMetricFile = "/usr/share/wine/fonts/tahoma.ttf";
+inline constexpr uint32_t Marker = 0x123456;  // what the framebuffer holds before the text
+inline constexpr COLORREF Background = RGB(0, 0, 160);
+inline constexpr COLORREF Ink = RGB(255, 255, 0);
 
 inline HFONT Tahoma16() {
     return CreateFontA(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma");
 }
 
-// A memory context filled with kMarker, drawing kInk on kBackground in Tahoma 16.
+// A memory context filled with Marker, drawing Ink on Background in Tahoma 16.
 class Canvas {
 public:
     Canvas(int width, int height) : dc_(CreateMemoryDC(width, height)) {
         if (!dc_) return;
-        Fill(kMarker);
-        SetBkColor(dc_, kBackground);
-        SetTextColor(dc_, kInk);
+        Fill(Marker);
+        SetBkColor(dc_, Background);
+        SetTextColor(dc_, Ink);
         SelectObject(dc_, Tahoma16());
     }
     ~Canvas() {
@@ -42,7 +42,7 @@ public:
     Canvas& operator=(const Canvas&) = delete;
 
     HDC Dc() const { return dc_; }
-    pelmorath::gdi::DeviceContext* Context() const { return pelmorath::gdi::FromHandle(dc_); }
+    pelmorath::gdi::DeviceContext* Context() const { return pelmorath::gdi::LiveContext(dc_); }
     int Width() const { return View().Width; }
     int Height() const { return View().Height; }
 
@@ -73,11 +73,11 @@ private:
 class PinnedFontTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(std::filesystem::exists(kTahomaMetricFile))
-            << kTahomaMetricFile << " is missing: install the fonts-wine package";
+        ASSERT_TRUE(std::filesystem::exists(TahomaMetricFile))
+            << TahomaMetricFile << " is missing: install the fonts-wine package";
         pelmorath::gdi::FontSearch search;
         search.UseFontconfig = false;
-        search.TahomaMetricFile = kTahomaMetricFile;
+        search.TahomaMetricFile = TahomaMetricFile;
         search.UseDefaultSans = false;
         pelmorath::gdi::SetFontSearchForTest(search);
     }

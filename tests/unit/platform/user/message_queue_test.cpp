@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "platform/user/window_manager.h"
+#include "platform/test_hooks.h"
 #include "unit/platform/user/user_fixture.h"
 
 namespace {
 
-constexpr UINT kAppMessage = 0x8001;  // WM_APP + 1
+constexpr UINT AppMessage = 0x8001;  // WM_APP + 1
 
 class MessageQueueTest : public WindowTest {
 protected:
@@ -42,13 +42,13 @@ TEST_F(MessageQueueTest, PostedThenInputThenQuitThenPaint) {
     // Queued in the opposite order to the one they must come out in.
     InvalidateRect(window_, nullptr, TRUE);
     PostQuitMessage(7);
-    pelmorath::user::QueueInput(window_, WM_KEYDOWN, 'A', 0);
-    pelmorath::user::QueueInput(window_, WM_LBUTTONDOWN, 0, 0x00050004);
-    PostMessageA(window_, kAppMessage, 1, 0);
-    PostMessageA(window_, kAppMessage, 2, 0);
+    QueueInputForTest(window_, WM_KEYDOWN, 'A', 0);
+    QueueInputForTest(window_, WM_LBUTTONDOWN, 0, 0x00050004);
+    PostMessageA(window_, AppMessage, 1, 0);
+    PostMessageA(window_, AppMessage, 2, 0);
 
     const std::vector<MSG> taken = Drain(7);
-    ASSERT_EQ(KindsOf(taken), (std::vector<UINT>{kAppMessage, kAppMessage, WM_KEYDOWN, WM_LBUTTONDOWN,
+    ASSERT_EQ(KindsOf(taken), (std::vector<UINT>{AppMessage, AppMessage, WM_KEYDOWN, WM_LBUTTONDOWN,
                                                  WM_QUIT, WM_PAINT, WM_PAINT}));
     EXPECT_EQ(taken[0].wParam, 1u);  // posted messages keep their order
     EXPECT_EQ(taken[1].wParam, 2u);
@@ -59,12 +59,12 @@ TEST_F(MessageQueueTest, PostedThenInputThenQuitThenPaint) {
 }
 
 TEST_F(MessageQueueTest, MessagesPostedWhileInputWaitsStillComeFirst) {
-    pelmorath::user::QueueInput(window_, WM_KEYDOWN, 'A', 0);
+    QueueInputForTest(window_, WM_KEYDOWN, 'A', 0);
     MSG msg;
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
-    PostMessageA(window_, kAppMessage, 0, 0);
-    EXPECT_EQ(KindsOf(Drain()), (std::vector<UINT>{kAppMessage, WM_KEYDOWN}));
+    PostMessageA(window_, AppMessage, 0, 0);
+    EXPECT_EQ(KindsOf(Drain()), (std::vector<UINT>{AppMessage, WM_KEYDOWN}));
 }
 
 TEST_F(MessageQueueTest, PeekAnswersAtOnceWhenNothingIsThere) {
@@ -75,7 +75,7 @@ TEST_F(MessageQueueTest, PeekAnswersAtOnceWhenNothingIsThere) {
 }
 
 TEST_F(MessageQueueTest, NoRemoveLeavesTheMessage) {
-    PostMessageA(window_, kAppMessage, 5, 6);
+    PostMessageA(window_, AppMessage, 5, 6);
     MSG first, second, third;
     ASSERT_TRUE(PeekMessageA(&first, nullptr, 0, 0, PM_NOREMOVE));
     ASSERT_TRUE(PeekMessageA(&second, nullptr, 0, 0, PM_REMOVE));
@@ -95,12 +95,12 @@ TEST_F(MessageQueueTest, GetMessageFailsInsteadOfWaitingForEver) {
 }
 
 TEST_F(MessageQueueTest, GetMessageEndsOnQuitWithItsCode) {
-    PostMessageA(window_, kAppMessage, 0, 0);
+    PostMessageA(window_, AppMessage, 0, 0);
     PostQuitMessage(3);
     PostQuitMessage(42);  // one quit request: the last code counts
     MSG msg;
     EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), TRUE);
-    EXPECT_EQ(msg.message, kAppMessage);
+    EXPECT_EQ(msg.message, AppMessage);
     EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), FALSE);
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
     EXPECT_EQ(msg.wParam, 42u);
@@ -166,7 +166,7 @@ TEST_F(MessageQueueTest, DefaultPaintHandlingValidates) {
 
 TEST_F(MessageQueueTest, HiddenOrMinimisedWindowsGetNoPaint) {
     MSG msg;
-    HWND hidden = CreateWindowExA(0, kClass, "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND hidden = CreateWindowExA(0, TestClassName, "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hidden, nullptr);
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
     ShowWindow(hidden, SW_SHOW);  // now its unpainted client area asks for a repaint
@@ -183,9 +183,9 @@ TEST_F(MessageQueueTest, HiddenOrMinimisedWindowsGetNoPaint) {
 
 TEST_F(MessageQueueTest, RangeAndWindowFilters) {
     HWND other = ShownWindow();
-    PostMessageA(other, kAppMessage, 0, 0);
-    pelmorath::user::QueueInput(window_, WM_KEYDOWN, 'A', 0);
-    PostMessageA(nullptr, kAppMessage, 9, 0);  // a thread message
+    PostMessageA(other, AppMessage, 0, 0);
+    QueueInputForTest(window_, WM_KEYDOWN, 'A', 0);
+    PostMessageA(nullptr, AppMessage, 9, 0);  // a thread message
     PostQuitMessage(1);
     MSG msg;
 
@@ -195,7 +195,7 @@ TEST_F(MessageQueueTest, RangeAndWindowFilters) {
     // Only for window_: skips the other window's and the thread's message.
     ASSERT_TRUE(PeekMessageA(&msg, window_, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
-    ASSERT_TRUE(PeekMessageA(&msg, window_, kAppMessage, kAppMessage, PM_REMOVE));
+    ASSERT_TRUE(PeekMessageA(&msg, window_, AppMessage, AppMessage, PM_REMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
     // Thread messages only.
     ASSERT_TRUE(PeekMessageA(&msg, reinterpret_cast<HWND>(static_cast<intptr_t>(-1)), 0, 0, PM_REMOVE));
@@ -208,7 +208,7 @@ TEST_F(MessageQueueTest, RangeAndWindowFilters) {
 TEST_F(MessageQueueTest, UnknownWindowsAreRefused) {
     HWND bogus = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1234));
     MSG msg;
-    EXPECT_FALSE(PostMessageA(bogus, kAppMessage, 0, 0));
+    EXPECT_FALSE(PostMessageA(bogus, AppMessage, 0, 0));
     EXPECT_FALSE(PeekMessageA(&msg, bogus, 0, 0, PM_REMOVE));
     EXPECT_EQ(GetMessageA(&msg, bogus, 0, 0), -1);
     EXPECT_EQ(DispatchMessageA(nullptr), 0);
@@ -218,25 +218,93 @@ TEST_F(MessageQueueTest, UnknownWindowsAreRefused) {
 }
 
 TEST_F(MessageQueueTest, MouseMovesMergeButClicksDoNot) {
-    using pelmorath::user::QueueInput;
-    QueueInput(window_, WM_MOUSEMOVE, 0, 0x00010001);
-    QueueInput(window_, WM_MOUSEMOVE, 0, 0x00020002);
-    QueueInput(window_, WM_LBUTTONDOWN, 1, 0x00020002);
-    QueueInput(window_, WM_MOUSEMOVE, 0, 0x00030003);
-    QueueInput(window_, WM_MOUSEMOVE, 0, 0x00040004);
+    QueueInputForTest(window_, WM_MOUSEMOVE, 0, 0x00010001);
+    QueueInputForTest(window_, WM_MOUSEMOVE, 0, 0x00020002);
+    QueueInputForTest(window_, WM_LBUTTONDOWN, 1, 0x00020002);
+    QueueInputForTest(window_, WM_MOUSEMOVE, 0, 0x00030003);
+    QueueInputForTest(window_, WM_MOUSEMOVE, 0, 0x00040004);
     const std::vector<MSG> taken = Drain();
     ASSERT_EQ(KindsOf(taken), (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_MOUSEMOVE}));
     EXPECT_EQ(taken[0].lParam, 0x00020002);
     EXPECT_EQ(taken[2].lParam, 0x00040004);
 }
 
+TEST_F(MessageQueueTest, MouseMovesOfTwoWindowsStaySeparate) {
+    HWND other = ShownWindow();
+    QueueInputForTest(window_, WM_MOUSEMOVE, 0, 0x00010001);
+    QueueInputForTest(other, WM_MOUSEMOVE, 0, 0x00020002);
+    QueueInputForTest(other, WM_MOUSEMOVE, 0, 0x00030003);  // merges with the one before it only
+    const std::vector<MSG> taken = Drain();
+    ASSERT_EQ(KindsOf(taken), (std::vector<UINT>{WM_MOUSEMOVE, WM_MOUSEMOVE}));
+    EXPECT_EQ(taken[0].hwnd, window_);
+    EXPECT_EQ(taken[0].lParam, 0x00010001);
+    EXPECT_EQ(taken[1].hwnd, other);
+    EXPECT_EQ(taken[1].lParam, 0x00030003);
+}
+
+// Windows refuses the 10,001st message posted to a queue; room comes back as
+// messages are taken.
+TEST_F(MessageQueueTest, PostingStopsAtTenThousandMessages) {
+    for (int i = 0; i < 10000; ++i) {
+        ASSERT_TRUE(PostMessageA(window_, AppMessage, static_cast<WPARAM>(i), 0)) << i;
+    }
+    EXPECT_FALSE(PostMessageA(window_, AppMessage, 10000, 0));
+    EXPECT_FALSE(PostMessageA(nullptr, AppMessage, 10000, 0));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 0u);
+    EXPECT_TRUE(PostMessageA(window_, AppMessage, 10001, 0));
+    EXPECT_FALSE(PostMessageA(window_, AppMessage, 10002, 0));
+    const std::vector<MSG> taken = Drain(20000);
+    ASSERT_EQ(taken.size(), 10000u);
+    EXPECT_EQ(taken[0].wParam, 1u);
+    EXPECT_EQ(taken.back().wParam, 10001u);
+}
+
+TEST_F(MessageQueueTest, InputBeyondTenThousandMessagesIsDropped) {
+    for (int i = 0; i < 10001; ++i) {
+        QueueInputForTest(window_, WM_KEYDOWN, 'A' + i % 26, i);
+    }
+    const std::vector<MSG> taken = Drain(20000);
+    ASSERT_EQ(taken.size(), 10000u);
+    EXPECT_EQ(taken.back().lParam, 9999);
+}
+
+// A window that goes away takes its queued messages with it, posted and
+// input alike, and they no longer count against the limit; thread messages
+// and other windows' messages stay, in their order.
+TEST_F(MessageQueueTest, MessagesOfAGoneWindowAreDroppedAndTakeNoRoom) {
+    HWND other = ShownWindow();
+    PostMessageA(window_, AppMessage, 1, 0);
+    for (int i = 0; i < 9997; ++i) ASSERT_TRUE(PostMessageA(other, AppMessage, 0, 0));
+    PostMessageA(nullptr, AppMessage, 2, 0);
+    PostMessageA(window_, AppMessage, 3, 0);
+    EXPECT_FALSE(PostMessageA(window_, AppMessage, 4, 0));  // full
+    QueueInputForTest(other, WM_KEYDOWN, 'A', 0);
+    QueueInputForTest(window_, WM_KEYDOWN, 'B', 0);
+    QueueInputForTest(other, WM_MOUSEMOVE, 0, 0x00050005);
+
+    DefWindowProcA(other, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(PostMessageA(window_, AppMessage, 5, 0));
+    const std::vector<MSG> taken = Drain();
+    ASSERT_EQ(taken.size(), 5u);
+    EXPECT_EQ(taken[0].wParam, 1u);
+    EXPECT_EQ(taken[1].hwnd, nullptr);
+    EXPECT_EQ(taken[1].wParam, 2u);
+    EXPECT_EQ(taken[2].wParam, 3u);
+    EXPECT_EQ(taken[3].wParam, 5u);
+    EXPECT_EQ(taken[4].message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(taken[4].wParam, static_cast<WPARAM>('B'));
+    for (const MSG& m : taken) EXPECT_NE(m.hwnd, other);
+}
+
 TEST_F(MessageQueueTest, DispatchCallsTheWindowProcedureAndReturnsItsResult) {
     Handler() = [](HWND, UINT m, WPARAM wp, LPARAM, LRESULT* r) {
-        if (m != kAppMessage) return false;
+        if (m != AppMessage) return false;
         *r = static_cast<LRESULT>(wp) * 2;
         return true;
     };
-    PostMessageA(window_, kAppMessage, 21, 0);
+    PostMessageA(window_, AppMessage, 21, 0);
     MSG msg;
     ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), TRUE);
     EXPECT_EQ(DispatchMessageA(&msg), 42);
@@ -257,8 +325,8 @@ class TranslateTest : public MessageQueueTest, public testing::WithParamInterfac
 
 TEST_P(TranslateTest, KeyDownGivesItsCharacter) {
     const CharacterCase& c = GetParam();
-    SetOffscreenKeyState(VK_SHIFT, c.Shift);
-    SetOffscreenKeyState(VK_CONTROL, c.Control);
+    SetOffscreenKeyStateForTest(VK_SHIFT, c.Shift);
+    SetOffscreenKeyStateForTest(VK_CONTROL, c.Control);
     const MSG key{window_, c.Message, c.Key, 0x00000001, 0, {0, 0}};
     EXPECT_TRUE(TranslateMessage(&key));
     MSG msg;
@@ -299,15 +367,15 @@ TEST_F(MessageQueueTest, TranslateLeavesOtherMessagesAlone) {
 
 TEST_F(MessageQueueTest, AsyncKeyStateAnswersTheOffscreenKeys) {
     EXPECT_EQ(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0);
-    SetOffscreenKeyState(VK_SHIFT, true);
+    SetOffscreenKeyStateForTest(VK_SHIFT, true);
     EXPECT_NE(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0);
     EXPECT_EQ(GetAsyncKeyState(VK_CONTROL) & 0x8000, 0);
-    SetOffscreenKeyState(VK_SHIFT, false);
+    SetOffscreenKeyStateForTest(VK_SHIFT, false);
     EXPECT_EQ(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0);
-    SetOffscreenKeyState(100000, true);  // out of range: ignored
+    SetOffscreenKeyStateForTest(100000, true);  // out of range: ignored
     EXPECT_EQ(GetAsyncKeyState(100000), 0);
     EXPECT_EQ(GetAsyncKeyState(-1), 0);
-    SetOffscreenKeyState('Q', true);
+    SetOffscreenKeyStateForTest('Q', true);
     ResetWindowsForTest();
     EXPECT_EQ(GetAsyncKeyState('Q') & 0x8000, 0);
 }

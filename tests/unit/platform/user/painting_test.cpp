@@ -11,14 +11,14 @@
 
 namespace {
 
-constexpr uint32_t kOld = 0x123456;  // what the client area held before
+constexpr uint32_t OldColour = 0x123456;  // what the client area held before
 
 class PaintingTest : public WindowTest {
 protected:
-    // A shown, validated window whose pixels are all kOld.
+    // A shown, validated window whose pixels are all OldColour.
     HWND Prepared(int width = 64, int height = 48) {
         HWND w = ShownWindow(width, height);
-        Fill(w, kOld);
+        Fill(w, OldColour);
         return w;
     }
 
@@ -30,7 +30,7 @@ protected:
         ReleaseDC(w, dc);
     }
     static void FillThrough(HDC dc, uint32_t pixel) {
-        pelmorath::gdi::FillRect(pelmorath::gdi::FromHandle(dc), RECT{-100, -100, 100000, 100000}, pixel);
+        pelmorath::gdi::FillRect(pelmorath::gdi::LiveContext(dc), RECT{-100, -100, 100000, 100000}, pixel);
     }
 
     // Every pixel is `inside` within r and `outside` elsewhere.
@@ -89,11 +89,11 @@ TEST_P(EraseTest, BeginPaintErasesExactlyTheUpdateAreaAndClipsToIt) {
     EXPECT_EQ(ps.hdc, dc);
     ExpectRect(ps.rcPaint, area);
     EXPECT_FALSE(ps.fErase);  // the default handling erased it
-    ExpectOnly(w, area, c.Expected, kOld);
+    ExpectOnly(w, area, c.Expected, OldColour);
 
     // Drawing the whole frame reaches only the area being repainted.
     FillThrough(dc, 0xABCDEF);
-    ExpectOnly(w, area, 0xABCDEF, kOld);
+    ExpectOnly(w, area, 0xABCDEF, OldColour);
     EndPaint(w, &ps);
 
     // After EndPaint the context reaches the whole client area again.
@@ -149,7 +149,7 @@ TEST_F(PaintingTest, WithoutEraseTheOldPixelsStay) {
     BeginPaint(w, &ps);
     EXPECT_FALSE(ps.fErase);
     EndPaint(w, &ps);
-    ExpectOnly(w, area, kOld, kOld);
+    ExpectOnly(w, area, OldColour, OldColour);
     const std::vector<UINT> kinds = ReceivedKinds();
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), static_cast<UINT>(WM_ERASEBKGND)), 0);
 }
@@ -162,7 +162,7 @@ TEST_F(PaintingTest, WithoutABrushThePaintIsToldToErase) {
     BeginPaint(w, &ps);
     EXPECT_TRUE(ps.fErase);
     EndPaint(w, &ps);
-    ExpectOnly(w, RECT{0, 0, 64, 48}, kOld, kOld);
+    ExpectOnly(w, RECT{0, 0, 64, 48}, OldColour, OldColour);
 }
 
 TEST_F(PaintingTest, AnEraseHandlerOfTheWindowReplacesTheDefault) {
@@ -180,7 +180,7 @@ TEST_F(PaintingTest, AnEraseHandlerOfTheWindowReplacesTheDefault) {
     BeginPaint(w, &ps);
     EndPaint(w, &ps);
     EXPECT_FALSE(ps.fErase);
-    ExpectOnly(w, area, 0x00FF00, kOld);
+    ExpectOnly(w, area, 0x00FF00, OldColour);
 }
 
 TEST_F(PaintingTest, BeginPaintWithNothingInvalidDrawsNothing) {
@@ -191,7 +191,7 @@ TEST_F(PaintingTest, BeginPaintWithNothingInvalidDrawsNothing) {
     ExpectRect(ps.rcPaint, RECT{0, 0, 0, 0});
     FillThrough(dc, 0xFFFFFF);
     EndPaint(w, &ps);
-    ExpectOnly(w, RECT{0, 0, 0, 0}, 0, kOld);
+    ExpectOnly(w, RECT{0, 0, 0, 0}, 0, OldColour);
 }
 
 TEST_F(PaintingTest, GetDCIsTheRepaintsOwnContextAndKeepsItsSelections) {
@@ -247,10 +247,10 @@ TEST_F(PaintingTest, AReadoutInTheMiddleOfARepaintKeepsTheRepaintsClip) {
     ASSERT_EQ(readout, dc);
     FillThrough(readout, 0xFFFFFF);
     ReleaseDC(w, readout);
-    ExpectOnly(w, area, 0xFFFFFF, kOld);
+    ExpectOnly(w, area, 0xFFFFFF, OldColour);
     // The repaint goes on through the same handle, still clipped.
     FillThrough(dc, 0x0000FF);
-    ExpectOnly(w, area, 0x0000FF, kOld);
+    ExpectOnly(w, area, 0x0000FF, OldColour);
     EndPaint(w, &ps);
 }
 
@@ -278,7 +278,7 @@ TEST_F(PaintingTest, TheFourCallsAreTraced) {
 
 TEST_F(PaintingTest, ANewWindowIsWhollyInvalidAndBlack) {
     Register();
-    HWND w = CreateWindowExA(0, kClass, "", 0, 0, 0, 30, 20, nullptr, nullptr, nullptr, nullptr);
+    HWND w = CreateWindowExA(0, TestClassName, "", 0, 0, 0, 30, 20, nullptr, nullptr, nullptr, nullptr);
     ExpectOnly(w, RECT{0, 0, 30, 20}, 0, 0);
     ExpectRect(PaintArea(w), RECT{0, 0, 30, 20});
 }
@@ -300,7 +300,7 @@ TEST_P(ResizeTest, OnlyWhatTheResizeUncoversIsRepainted) {
     HWND w = Prepared(64, 48);
     ASSERT_TRUE(MoveWindow(w, 0, 0, c.Width, c.Height, TRUE));
     // What was there and still fits is kept; the new area is black.
-    EXPECT_EQ(Pixel(w, 0, 0), kOld);
+    EXPECT_EQ(Pixel(w, 0, 0), OldColour);
     if (c.Width > 64) {
         EXPECT_EQ(Pixel(w, c.Width - 1, 0), 0u);
     }
@@ -316,7 +316,7 @@ TEST_P(ResizeTest, OnlyWhatTheResizeUncoversIsRepainted) {
     BeginPaint(w, &ps);
     EndPaint(w, &ps);
     ExpectRect(ps.rcPaint, c.Uncovered);
-    ExpectOnly(w, c.Uncovered, 0xFFFFFF, kOld);  // erased to the class brush
+    ExpectOnly(w, c.Uncovered, 0xFFFFFF, OldColour);  // erased to the class brush
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,13 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 
 #include <unistd.h>
 
 #include "platform/gdi/gdi_internal.h"
-#include "platform/user/sdl/sdl_test_hooks.h"
+#include "platform/test_hooks.h"
 #include "unit/platform/user/user_fixture.h"
 
 namespace {
@@ -78,7 +79,7 @@ protected:
     }
 
     HWND Create(const char* title, int x, int y, int width, int height) {
-        return CreateWindowExA(0, kClass, title, WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+        return CreateWindowExA(0, TestClassName, title, WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
                                x, y, width, height, nullptr, nullptr, nullptr, nullptr);
     }
 
@@ -129,6 +130,11 @@ struct KeyCase {
     bool Extended;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out) {
+    *out << '"' << c.Name << '"' << ((c.Modifiers & sdl::TestShift) ? " with Shift" : "")
+         << ((c.Modifiers & sdl::TestControl) ? " with Ctrl" : "") << ((c.Modifiers & sdl::TestAlt) ? " with Alt" : "");
+}
+
 class SdlKeyTest : public SdlTest, public testing::WithParamInterface<KeyCase> {};
 
 TEST_P(SdlKeyTest, PressAndReleaseGiveTheVirtualKey) {
@@ -148,50 +154,88 @@ TEST_P(SdlKeyTest, PressAndReleaseGiveTheVirtualKey) {
     const uint64_t flags = static_cast<uint64_t>(down.lParam);
     EXPECT_EQ(flags & 0xFFFF, 1u);  // repeat count
     EXPECT_EQ((flags >> 24) & 1, c.Extended ? 1u : 0u) << c.Name;
-    EXPECT_EQ((flags >> 29) & 1, (c.Modifiers & sdl::kTestAlt) ? 1u : 0u);
+    EXPECT_EQ((flags >> 29) & 1, (c.Modifiers & sdl::TestAlt) ? 1u : 0u);
     EXPECT_EQ((flags >> 30) & 1, 0u);
     EXPECT_EQ(up.message, c.Down == WM_KEYDOWN ? static_cast<UINT>(WM_KEYUP) : static_cast<UINT>(WM_SYSKEYUP));
     EXPECT_EQ(up.wParam, c.VirtualKey);
     EXPECT_EQ((static_cast<uint64_t>(up.lParam) >> 31) & 1, 1u);
 }
 
-constexpr unsigned kNone = 0;
+constexpr unsigned NoModifiers = 0;
 INSTANTIATE_TEST_SUITE_P(
     Keys, SdlKeyTest,
-    testing::Values(KeyCase{"a", kNone, WM_KEYDOWN, 'A', false},
-                    KeyCase{"z", sdl::kTestShift, WM_KEYDOWN, 'Z', false},
-                    KeyCase{"7", kNone, WM_KEYDOWN, '7', false},
-                    KeyCase{"Left", kNone, WM_KEYDOWN, VK_LEFT, true},
-                    KeyCase{"Right", kNone, WM_KEYDOWN, VK_RIGHT, true},
-                    KeyCase{"Up", kNone, WM_KEYDOWN, VK_UP, true},
-                    KeyCase{"Down", kNone, WM_KEYDOWN, VK_DOWN, true},
-                    KeyCase{"Home", kNone, WM_KEYDOWN, VK_HOME, true},
-                    KeyCase{"End", kNone, WM_KEYDOWN, VK_END, true},
-                    KeyCase{"PageUp", kNone, WM_KEYDOWN, VK_PRIOR, true},
-                    KeyCase{"PageDown", kNone, WM_KEYDOWN, VK_NEXT, true},
-                    KeyCase{"Left Shift", sdl::kTestShift, WM_KEYDOWN, VK_SHIFT, false},
-                    KeyCase{"Right Shift", sdl::kTestShift, WM_KEYDOWN, VK_SHIFT, false},
-                    KeyCase{"Left Ctrl", sdl::kTestControl, WM_KEYDOWN, VK_CONTROL, false},
-                    KeyCase{"Return", kNone, WM_KEYDOWN, VK_RETURN, false},
-                    KeyCase{"Keypad Enter", kNone, WM_KEYDOWN, VK_RETURN, true},
-                    KeyCase{"Escape", kNone, WM_KEYDOWN, VK_ESCAPE, false},
-                    KeyCase{"Tab", kNone, WM_KEYDOWN, VK_TAB, false},
-                    KeyCase{"Space", kNone, WM_KEYDOWN, VK_SPACE, false},
-                    KeyCase{"F1", kNone, WM_KEYDOWN, VK_F1, false},
-                    KeyCase{"F12", kNone, WM_KEYDOWN, VK_F12, false},
-                    KeyCase{"Keypad +", kNone, WM_KEYDOWN, VK_ADD, false},
-                    KeyCase{"Keypad -", sdl::kTestShift, WM_KEYDOWN, VK_SUBTRACT, false},
-                    KeyCase{"=", kNone, WM_KEYDOWN, VK_OEM_PLUS, false},
-                    KeyCase{"=", sdl::kTestShift, WM_KEYDOWN, VK_OEM_PLUS, false},  // the plus sign
-                    KeyCase{"-", kNone, WM_KEYDOWN, VK_OEM_MINUS, false},
-                    KeyCase{",", kNone, WM_KEYDOWN, VK_OEM_COMMA, false},
+    // Every key of the viewer first, each by the symbol a keyboard sends for it.
+    testing::Values(KeyCase{"Left", NoModifiers, WM_KEYDOWN, VK_LEFT, true},
+                    KeyCase{"Right", NoModifiers, WM_KEYDOWN, VK_RIGHT, true},
+                    KeyCase{"Up", NoModifiers, WM_KEYDOWN, VK_UP, true},
+                    KeyCase{"Down", NoModifiers, WM_KEYDOWN, VK_DOWN, true},
+                    KeyCase{"Left", sdl::TestShift, WM_KEYDOWN, VK_LEFT, true},
+                    KeyCase{"Home", NoModifiers, WM_KEYDOWN, VK_HOME, true},
+                    KeyCase{"a", NoModifiers, WM_KEYDOWN, 'A', false},
+                    KeyCase{"d", NoModifiers, WM_KEYDOWN, 'D', false},
+                    KeyCase{"w", NoModifiers, WM_KEYDOWN, 'W', false},
+                    KeyCase{"s", NoModifiers, WM_KEYDOWN, 'S', false},
+                    KeyCase{"d", sdl::TestShift, WM_KEYDOWN, 'D', false},
+                    KeyCase{"z", NoModifiers, WM_KEYDOWN, 'Z', false},
+                    KeyCase{"m", NoModifiers, WM_KEYDOWN, 'M', false},
+                    KeyCase{"p", NoModifiers, WM_KEYDOWN, 'P', false},
+                    KeyCase{"q", NoModifiers, WM_KEYDOWN, 'Q', false},
+                    // "+": the keypad's, the US keyboard's Shift+=, and the key
+                    // of the layouts that type a plus sign without Shift (SDLK_PLUS).
+                    KeyCase{"Keypad +", NoModifiers, WM_KEYDOWN, VK_ADD, false},
+                    KeyCase{"=", sdl::TestShift, WM_KEYDOWN, VK_OEM_PLUS, false},
+                    KeyCase{"=", NoModifiers, WM_KEYDOWN, VK_OEM_PLUS, false},
+                    KeyCase{"+", NoModifiers, WM_KEYDOWN, VK_OEM_PLUS, false},
+                    KeyCase{"Keypad -", NoModifiers, WM_KEYDOWN, VK_SUBTRACT, false},
+                    KeyCase{"Keypad -", sdl::TestShift, WM_KEYDOWN, VK_SUBTRACT, false},
+                    KeyCase{"-", NoModifiers, WM_KEYDOWN, VK_OEM_MINUS, false},
+                    KeyCase{"Left Shift", sdl::TestShift, WM_KEYDOWN, VK_SHIFT, false},
+                    KeyCase{"Right Shift", sdl::TestShift, WM_KEYDOWN, VK_SHIFT, false},
+                    // Other keys.
+                    KeyCase{"z", sdl::TestShift, WM_KEYDOWN, 'Z', false},
+                    KeyCase{"7", NoModifiers, WM_KEYDOWN, '7', false},
+                    KeyCase{"End", NoModifiers, WM_KEYDOWN, VK_END, true},
+                    KeyCase{"PageUp", NoModifiers, WM_KEYDOWN, VK_PRIOR, true},
+                    KeyCase{"PageDown", NoModifiers, WM_KEYDOWN, VK_NEXT, true},
+                    KeyCase{"Left Ctrl", sdl::TestControl, WM_KEYDOWN, VK_CONTROL, false},
+                    KeyCase{"Return", NoModifiers, WM_KEYDOWN, VK_RETURN, false},
+                    KeyCase{"Keypad Enter", NoModifiers, WM_KEYDOWN, VK_RETURN, true},
+                    KeyCase{"Escape", NoModifiers, WM_KEYDOWN, VK_ESCAPE, false},
+                    KeyCase{"Tab", NoModifiers, WM_KEYDOWN, VK_TAB, false},
+                    KeyCase{"Space", NoModifiers, WM_KEYDOWN, VK_SPACE, false},
+                    KeyCase{"F1", NoModifiers, WM_KEYDOWN, VK_F1, false},
+                    KeyCase{"F12", NoModifiers, WM_KEYDOWN, VK_F12, false},
+                    KeyCase{",", NoModifiers, WM_KEYDOWN, VK_OEM_COMMA, false},
+                    // Keys Windows has no code for: 0xFF, so that they repaint too.
+                    KeyCase{"AudioMute", NoModifiers, WM_KEYDOWN, 0xFF, false},
+                    KeyCase{"AC Back", NoModifiers, WM_KEYDOWN, 0xFF, false},
                     // Held with Alt, and F10: system keys.
-                    KeyCase{"a", sdl::kTestAlt, WM_SYSKEYDOWN, 'A', false},
-                    KeyCase{"F4", sdl::kTestAlt, WM_SYSKEYDOWN, VK_F4, false},
-                    KeyCase{"Left Alt", sdl::kTestAlt, WM_SYSKEYDOWN, VK_MENU, false},
-                    KeyCase{"F10", kNone, WM_SYSKEYDOWN, VK_F10, false},
+                    KeyCase{"a", sdl::TestAlt, WM_SYSKEYDOWN, 'A', false},
+                    KeyCase{"F4", sdl::TestAlt, WM_SYSKEYDOWN, VK_F4, false},
+                    KeyCase{"Left Alt", sdl::TestAlt, WM_SYSKEYDOWN, VK_MENU, false},
+                    KeyCase{"F10", NoModifiers, WM_SYSKEYDOWN, VK_F10, false},
                     // Ctrl+Alt is no system key.
-                    KeyCase{"a", sdl::kTestAlt | sdl::kTestControl, WM_KEYDOWN, 'A', false}));
+                    KeyCase{"a", sdl::TestAlt | sdl::TestControl, WM_KEYDOWN, 'A', false}));
+
+// A key event without a symbol (SDLK_UNKNOWN, what SDL sends for a key its
+// key map cannot name) still comes as a key message with the code 0xFF.
+TEST_F(SdlTest, AKeyWithoutASymbolStillGivesAKeyMessage) {
+    HWND w = Create("keys", 10, 10, 200, 150);
+    ShowWindow(w, SW_SHOW);
+    MSG first;
+    NextInput(&first);  // serves the first repaint
+    constexpr int NoSymbol = 0;        // SDLK_UNKNOWN
+    constexpr int International1 = 135;  // SDL_SCANCODE_INTERNATIONAL1
+    ASSERT_TRUE(sdl::PushKeySymbolForTest(w, NoSymbol, International1, true, 0));
+    ASSERT_TRUE(sdl::PushKeySymbolForTest(w, NoSymbol, International1, false, 0));
+    MSG down, up;
+    ASSERT_TRUE(NextKey(&down));
+    ASSERT_TRUE(NextKey(&up));
+    EXPECT_EQ(down.message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(down.wParam, 0xFFu);
+    EXPECT_EQ(up.message, static_cast<UINT>(WM_KEYUP));
+    EXPECT_EQ(up.wParam, 0xFFu);
+}
 
 TEST_F(SdlTest, AutoRepeatRepeatsTheKeyDown) {
     HWND w = Create("repeat", 10, 10, 200, 150);
@@ -217,9 +261,9 @@ TEST_F(SdlTest, ShiftCountsAsHeldForTheKeyItWasHeldFor) {
     // already up again when the arrow is handled.
     HWND w = Create("shift", 10, 10, 200, 150);
     ShowWindow(w, SW_SHOW);
-    sdl::PushKeyForTest(w, "Left Shift", true, false, sdl::kTestShift);
-    sdl::PushKeyForTest(w, "Left", true, false, sdl::kTestShift);
-    sdl::PushKeyForTest(w, "Left", false, false, sdl::kTestShift);
+    sdl::PushKeyForTest(w, "Left Shift", true, false, sdl::TestShift);
+    sdl::PushKeyForTest(w, "Left", true, false, sdl::TestShift);
+    sdl::PushKeyForTest(w, "Left", false, false, sdl::TestShift);
     sdl::PushKeyForTest(w, "Left Shift", false, false, 0);
     sdl::PushKeyForTest(w, "Left", true, false, 0);
     MSG msg;
@@ -298,7 +342,7 @@ TEST_F(SdlTest, WhatIsDrawnIsPresentedAndNothingElse) {
 
     // A readout outside a repaint: on the screen at ReleaseDC.
     HDC dc = GetDC(w);
-    pelmorath::gdi::FillRect(pelmorath::gdi::FromHandle(dc), RECT{2, 3, 6, 7}, 0xFF0000);
+    pelmorath::gdi::FillRect(pelmorath::gdi::LiveContext(dc), RECT{2, 3, 6, 7}, 0xFF0000);
     ReleaseDC(w, dc);
     uint32_t pixel = 0;
     ASSERT_TRUE(sdl::PresentedPixelForTest(w, 4, 5, &pixel));
@@ -310,7 +354,7 @@ TEST_F(SdlTest, WhatIsDrawnIsPresentedAndNothingElse) {
     InvalidateRect(w, nullptr, TRUE);
     PAINTSTRUCT ps;
     dc = BeginPaint(w, &ps);
-    pelmorath::gdi::FillRect(pelmorath::gdi::FromHandle(dc), RECT{10, 10, 12, 12}, 0x00FF00);
+    pelmorath::gdi::FillRect(pelmorath::gdi::LiveContext(dc), RECT{10, 10, 12, 12}, 0x00FF00);
     PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
     ASSERT_TRUE(sdl::PresentedPixelForTest(w, 11, 11, &pixel));
     EXPECT_EQ(pixel, 0x00FF00u);
@@ -319,7 +363,7 @@ TEST_F(SdlTest, WhatIsDrawnIsPresentedAndNothingElse) {
     const int midPaint = sdl::PresentCountForTest(w);
     PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);  // nothing new drawn
     EXPECT_EQ(sdl::PresentCountForTest(w), midPaint);
-    pelmorath::gdi::FillRect(pelmorath::gdi::FromHandle(dc), RECT{20, 20, 22, 22}, 0x0000FF);
+    pelmorath::gdi::FillRect(pelmorath::gdi::LiveContext(dc), RECT{20, 20, 22, 22}, 0x0000FF);
     EndPaint(w, &ps);
     ASSERT_TRUE(sdl::PresentedPixelForTest(w, 21, 21, &pixel));
     EXPECT_EQ(pixel, 0x0000FFu);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/pelmorath_platform.h"
+#include "platform/test_hooks.h"
 #include "platform/win32.h"
 
 struct ReceivedMessage {
@@ -19,7 +20,7 @@ struct ReceivedMessage {
 
 class WindowTest : public testing::Test {
 protected:
-    static constexpr const char* kClass = "TestClass";
+    static constexpr const char* TestClassName = "TestClass";
 
     void SetUp() override {
         ResetWindowsForTest();
@@ -33,7 +34,7 @@ protected:
 
     // Registers the test class with a background brush (stock black by default).
     void Register(HBRUSH background = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)),
-                  const char* name = kClass) {
+                  const char* name = TestClassName) {
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
         wc.style = CS_OWNDC;
@@ -46,7 +47,7 @@ protected:
     // A window whose client area is width x height, shown and fully painted,
     // so that nothing is invalid when the test starts.
     HWND ShownWindow(int width = 64, int height = 48, int x = 0, int y = 0) {
-        HWND w = CreateWindowExA(0, kClass, "test", 0, x, y, width, height, nullptr, nullptr,
+        HWND w = CreateWindowExA(0, TestClassName, "test", 0, x, y, width, height, nullptr, nullptr,
                                  nullptr, nullptr);
         EXPECT_NE(w, nullptr);
         ShowWindow(w, SW_SHOW);

@@ -2,6 +2,9 @@
 // the default window procedure's closing paths.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/user/window_manager.h"
 #include "unit/platform/user/user_fixture.h"
 
 namespace {
@@ -13,7 +16,7 @@ protected:
         Register();
     }
     HWND Create(int x, int y, int width, int height) {
-        return CreateWindowExA(0, kClass, "title", WS_SYSMENU | WS_THICKFRAME, x, y, width, height,
+        return CreateWindowExA(0, TestClassName, "title", WS_SYSMENU | WS_THICKFRAME, x, y, width, height,
                                nullptr, nullptr, nullptr, nullptr);
     }
 };
@@ -129,14 +132,77 @@ TEST_F(WindowStateTest, ShowCommandsChangeTheState) {
     EXPECT_EQ(ShowWindow(w, 99), FALSE);  // unknown command
 }
 
+// Every show command from three states: shown normally, maximised, and
+// minimised from maximised. The state is written V (visible), Z (maximised),
+// M (minimised), "-" for each flag not set.
+struct ShowCase {
+    int Command;
+    const char* FromNormal;
+    const char* FromMaximised;
+    const char* FromMinimisedMaximised;
+};
+
+class ShowCommandTest : public WindowStateTest, public testing::WithParamInterface<ShowCase> {
+protected:
+    static std::string State(HWND w) {
+        const pelmorath::user::WindowRecord* r = pelmorath::user::FindWindowRecord(w);
+        if (r == nullptr) return "gone";
+        return std::string(r->Visible ? "V" : "-") + (r->Zoomed ? "Z" : "-") + (r->Minimized ? "M" : "-");
+    }
+};
+
+TEST_P(ShowCommandTest, LeadsToItsState) {
+    const ShowCase& c = GetParam();
+    HWND normal = Create(0, 0, 50, 50);
+    ShowWindow(normal, SW_SHOWNORMAL);
+    HWND maximised = Create(0, 0, 50, 50);
+    ShowWindow(maximised, SW_SHOWMAXIMIZED);
+    HWND minimised = Create(0, 0, 50, 50);
+    ShowWindow(minimised, SW_SHOWMAXIMIZED);
+    ShowWindow(minimised, SW_MINIMIZE);
+    ASSERT_EQ(State(minimised), "VZM");
+
+    EXPECT_EQ(ShowWindow(normal, c.Command), TRUE);  // each was visible before
+    EXPECT_EQ(ShowWindow(maximised, c.Command), TRUE);
+    EXPECT_EQ(ShowWindow(minimised, c.Command), TRUE);
+    EXPECT_EQ(State(normal), c.FromNormal) << c.Command;
+    EXPECT_EQ(State(maximised), c.FromMaximised) << c.Command;
+    EXPECT_EQ(State(minimised), c.FromMinimisedMaximised) << c.Command;
+    EXPECT_EQ(IsZoomed(maximised), State(maximised)[1] == 'Z' ? TRUE : FALSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCommand, ShowCommandTest,
+    testing::Values(ShowCase{0, "---", "-Z-", "-ZM"},   // SW_HIDE
+                    ShowCase{1, "V--", "V--", "VZ-"},   // SW_SHOWNORMAL
+                    ShowCase{2, "V-M", "VZM", "VZM"},   // SW_SHOWMINIMIZED
+                    ShowCase{3, "VZ-", "VZ-", "VZ-"},   // SW_SHOWMAXIMIZED
+                    ShowCase{4, "V--", "V--", "VZ-"},   // SW_SHOWNOACTIVATE
+                    ShowCase{5, "V--", "VZ-", "VZM"},   // SW_SHOW
+                    ShowCase{6, "V-M", "VZM", "VZM"},   // SW_MINIMIZE
+                    ShowCase{7, "V-M", "VZM", "VZM"},   // SW_SHOWMINNOACTIVE
+                    ShowCase{8, "V--", "VZ-", "VZM"},   // SW_SHOWNA
+                    ShowCase{9, "V--", "V--", "VZ-"},   // SW_RESTORE
+                    ShowCase{10, "V--", "V--", "VZ-"},  // SW_SHOWDEFAULT
+                    ShowCase{11, "V-M", "VZM", "VZM"}));  // SW_FORCEMINIMIZE
+
+TEST_F(WindowStateTest, CommandsBeyondTheLastAreRefusedAndChangeNothing) {
+    HWND w = Create(0, 0, 50, 50);
+    ShowWindow(w, SW_SHOWMAXIMIZED);
+    EXPECT_EQ(ShowWindow(w, 12), FALSE);
+    EXPECT_EQ(ShowWindow(w, -1), FALSE);
+    EXPECT_EQ(IsZoomed(w), TRUE);
+    EXPECT_EQ(ShowWindow(w, SW_SHOW), TRUE);  // still visible
+}
+
 TEST_F(WindowStateTest, ZoomedCanBeSetForTestsAndMovingKeepsIt) {
     HWND w = Create(0, 0, 50, 50);
-    SetOffscreenZoomed(w, true);
+    SetOffscreenZoomedForTest(w, true);
     EXPECT_EQ(IsZoomed(w), TRUE);
     // A maximised window moved to its stored rectangle stays maximised.
     MoveWindow(w, -8, -8, 1936, 1056, TRUE);
     EXPECT_EQ(IsZoomed(w), TRUE);
-    SetOffscreenZoomed(w, false);
+    SetOffscreenZoomedForTest(w, false);
     EXPECT_EQ(IsZoomed(w), FALSE);
 }
 
@@ -152,7 +218,7 @@ TEST_F(WindowStateTest, UnknownWindowsAnswerFalse) {
     EXPECT_EQ(GetDC(bogus), nullptr);
     PlatformPixels p;
     EXPECT_FALSE(GetWindowPixels(bogus, &p));
-    SetOffscreenZoomed(bogus, true);  // ignored, no crash
+    SetOffscreenZoomedForTest(bogus, true);  // ignored, no crash
     HWND w = Create(0, 0, 5, 5);
     EXPECT_FALSE(GetWindowRect(w, nullptr));
 }
@@ -197,8 +263,8 @@ TEST_F(ClosingTest, DefaultCloseDestroysTheWindow) {
 }
 
 TEST_F(ClosingTest, AltF4BecomesCloseThroughTheSystemCommand) {
-    constexpr LPARAM kAltHeld = LPARAM{1} << 29;
-    const MSG key{window_, WM_SYSKEYDOWN, VK_F4, kAltHeld | 1, 0, {0, 0}};
+    constexpr LPARAM AltHeld = LPARAM{1} << 29;
+    const MSG key{window_, WM_SYSKEYDOWN, VK_F4, AltHeld | 1, 0, {0, 0}};
     DispatchMessageA(&key);
     ASSERT_EQ(ReceivedKinds(),
               (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}));

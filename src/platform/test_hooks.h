@@ -1,0 +1,57 @@
+// What tests reach into the platform layer with, and nothing else does:
+// the offscreen backend's key and maximised state, a clean window layer, the
+// debugger output captured, and events pushed into the SDL backend as if
+// they came from the display. Every name here ends in ForTest.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32.h"
+
+// --- Offscreen windows ----------------------------------------------------------
+
+// Sets what GetAsyncKeyState answers for a key.
+void SetOffscreenKeyStateForTest(int virtualKey, bool down);
+
+// Sets what IsZoomed answers (and ShowWindow(SW_SHOWMAXIMIZED) sets), so
+// that window placement can be tested without a display.
+void SetOffscreenZoomedForTest(HWND window, bool zoomed);
+
+// Queues an input message (key, mouse or close) as if it came from a display.
+void QueueInputForTest(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Forgets every window, queued message and window class, and the backends'
+// own state (tests start clean). Handles are still never reused.
+void ResetWindowsForTest();
+
+// --- Debugger output ------------------------------------------------------------
+
+// Replaces where OutputDebugStringA goes (normally the system log, or the file
+// named by PELMORATH_DEBUG_OUTPUT). nullptr restores the normal destination.
+void SetDebugOutputSinkForTest(void (*sink)(const char* text));
+
+// --- SDL windows ------------------------------------------------------------------
+
+namespace pelmorath::user::sdl {
+
+enum TestModifier : unsigned { TestShift = 1, TestControl = 2, TestAlt = 4 };
+
+// A key event for the key SDL names `keyName` ("a", "Keypad +", "Left" ...).
+bool PushKeyForTest(HWND window, const char* keyName, bool down, bool repeat, unsigned modifiers);
+// A key event by SDL's numbers for the key symbol and the scancode, for keys
+// that have no name to push them by (symbol 0, SDLK_UNKNOWN: a key SDL's key
+// map cannot name).
+bool PushKeySymbolForTest(HWND window, int32_t symbol, int scancode, bool down, unsigned modifiers);
+bool PushMouseMotionForTest(HWND window, int x, int y);
+bool PushMouseButtonForTest(HWND window, int button /* 1 left, 2 middle, 3 right */, bool down,
+                            int x, int y);
+bool PushCloseForTest(HWND window);
+
+// The pixel at client (x, y) as last presented on the screen (0x00RRGGBB).
+bool PresentedPixelForTest(HWND window, int x, int y, uint32_t* pixel);
+// How many times the window's framebuffer was put on the screen.
+int PresentCountForTest(HWND window);
+// The name of the SDL video driver in use, or "" before it started.
+const char* VideoDriverForTest();
+
+}  // namespace pelmorath::user::sdl

@@ -1,0 +1,102 @@
+// The mapping from plot thou to client pixels, and the 32-bit arithmetic
+// every coordinate of the plot is formed with: sums that wrap, truncating
+// division, saturating conversion, and the division by Scale through a kept
+// reciprocal.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "render/preview_state.h"
+
+// Where plot thou (0, 0) lies in the client area before the pan.
+constexpr int PlotOriginX = 20;
+constexpr int PlotOriginY = 800;
+
+// 32-bit arithmetic that wraps instead of overflowing.
+inline int WrapAdd(int a, int b) {
+    return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
+}
+inline int WrapSub(int a, int b) {
+    return static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b));
+}
+inline int WrapMul(int a, int b) {
+    return static_cast<int>(static_cast<unsigned>(a) * static_cast<unsigned>(b));
+}
+// Signed division truncating toward zero; INT_MIN / -1 wraps to INT_MIN.
+inline int TruncDiv(int a, int b) { return (b == -1) ? WrapSub(0, a) : a / b; }
+
+// Conversion of a double to int truncating toward zero, saturating outside
+// the 32-bit range; a NaN gives 0. Inline: every point of a board takes two.
+inline int SaturateToInt(double value) {
+#if defined(__SSE2__)
+    // The processor's own conversion gives INT_MIN for anything out of
+    // range or a NaN, so only that answer needs a second look.
+    const int converted = _mm_cvttsd_si32(_mm_set_sd(value));
+    if (converted != INT_MIN) return converted;
+#endif
+    if (value != value) return 0;  // NaN
+    if (value >= 2147483647.0) return INT_MAX;
+    if (value <= -2147483648.0) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// The reciprocal of the Scale last mapped at, as ceil(2^64 / Scale): for
+// every 32-bit magnitude n, the high 64 bits of n times it are n / Scale
+// exactly (Scale from 2 up).
+struct ScaleReciprocal {
+    int Scale = 0;
+    uint64_t Multiplier = 0;
+};
+inline ScaleReciprocal KeptScaleReciprocal;
+
+// The high 64 bits of n * multiplier from two 32 x 32-bit products (for
+// compilers without 128-bit integers): the sum cannot carry out of 64 bits.
+inline uint32_t DivideByReciprocalInHalves(uint32_t n, uint64_t multiplier) {
+    const uint64_t low = (multiplier & 0xFFFFFFFFu) * n;
+    const uint64_t high = (multiplier >> 32) * n;
+    return static_cast<uint32_t>((high + (low >> 32)) >> 32);
+}
+
+inline uint32_t DivideByReciprocal(uint32_t n, uint64_t multiplier) {
+#if defined(__SIZEOF_INT128__)
+    __extension__ typedef unsigned __int128 Wide;
+    return static_cast<uint32_t>((static_cast<Wide>(multiplier) * n) >> 64);
+#else
+    return DivideByReciprocalInHalves(n, multiplier);
+#endif
+}
+
+// ceil(2^64 / scale), for scale from 2 up.
+inline uint64_t ScaleMultiplier(int scale) { return UINT64_MAX / static_cast<uint64_t>(scale) + 1; }
+
+// x / Scale, truncated. Every move maps four coordinates: Scale 1 (the view a
+// board opens at) needs no division, and any other a multiplication.
+inline int DivideByScale(int x) {
+    const int scale = PreviewState.Scale;
+    if (scale == 1) return x;
+    if (scale < 2) return TruncDiv(x, scale);
+    ScaleReciprocal& kept = KeptScaleReciprocal;
+    if (kept.Scale != scale) {
+        kept.Scale = scale;
+        kept.Multiplier = ScaleMultiplier(scale);
+    }
+    const uint32_t magnitude = x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
+    const int quotient = static_cast<int>(DivideByReciprocal(magnitude, kept.Multiplier));  // at most 2^30
+    return x < 0 ? -quotient : quotient;
+}
+
+// Its exact twin: the division itself.
+inline int DivideByScaleExact(int x) { return TruncDiv(x, PreviewState.Scale); }
+
+// Client pixel column and row of a plot point in thou.
+inline int ScreenX(int x) {
+    return WrapAdd(WrapAdd(DivideByScale(x), PreviewState.XOffset), PlotOriginX);
+}
+inline int ScreenY(int y) {
+    return WrapSub(WrapAdd(PreviewState.YOffset, PlotOriginY), DivideByScale(y));
+}
