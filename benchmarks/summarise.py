@@ -17,6 +17,8 @@ import sys
 import tempfile
 
 SIZES = ["10k", "100k", "1M"]
+# The settings store's rows have sizes of their own: deletion lines.
+STORE_SIZES = ["1000", "10000", "100000"]
 GOAL_SIZE = "1M"
 FRAME = "1920x1080"
 
@@ -75,7 +77,7 @@ def collect(report, clock):
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
         entry["time_ms"] = b[clock] * scale
         for key in ("file_bytes", "numbers", "points", "holes", "peer_agrees", "min_x", "min_y",
-                    "total_thou", "milled_thou"):
+                    "total_thou", "milled_thou", "parses"):
             if key in b:
                 entry[key] = b[key]
     return results
@@ -462,6 +464,12 @@ def main():
         [ratio_cell(time_of(results, "paint_scale40", s), time_of(results, floor, s)) for s in SIZES])
     row("--align / repaint of its board", [ratio_cell(time_of(results, "align", s),
                                                       time_of(results, "align_repaint", s)) for s in SIZES])
+    # Linear growth shows as an even time per deletion line.
+    row("settings store: deletion lines", ["{:,}".format(int(n)) for n in STORE_SIZES])
+    row("ours: start-up settings load (9 values)", [cell(results, "store_load", n) for n in STORE_SIZES])
+    row("  per 1,000 deletion lines",
+        [fmt_ms(time_of(results, "store_load", n) * 1000.0 / int(n)) if time_of(results, "store_load", n)
+         else "-" for n in STORE_SIZES])
     row("peak RSS of pelmorath-render --size " + FRAME,
         [("%.2f MiB" % (rss[s][0] / 1024.0) if rss[s][0] is not None else rss[s][1]) if s in rss else "-"
          for s in SIZES])
