@@ -2,8 +2,9 @@
 # F in the Windows viewer's first window fits the bundled example as
 # pelmorath-render --fit does at that client size, and Q stores the view; a
 # broken board shows its problem row under the readout in a warm colour (its
-# glyphs come from the system's font engine), a good one shows none, and
-# without a board the row says how to open one.
+# glyphs come from the system's font engine), a good one shows none, a
+# declining G shows its note there until the view changes, and without a
+# board the row says how to open one.
 . "$(dirname "$0")/lib.sh"
 need_renderer
 
@@ -72,6 +73,26 @@ read -r lit warm < <(warm_pixels 130-145)
 [ "$lit" = 0 ] || fail "a third row for two problems ($lit pixels)"
 viewer_quit
 echo "ok: a typo and a missing drill file show two warm rows"
+
+# G declining: its reason in the first row until the view changes.
+printf 'wire (0 0) (40 0) (40 1) (0 1) (0 0)\n' >"$PELMORATH_CASE_DIR/traces.scr"
+printf 'T1\nX100Y100\nX300Y100\n' >"$PELMORATH_CASE_DIR/traces.drd"
+reg_clear
+viewer_start traces.scr
+read -r width height < <(client_size)
+render traces "$PELMORATH_CASE_DIR/traces.scr" "$width" "$height"
+expect_frame traces
+read -r lit warm < <(warm_pixels 90-105)
+[ "$lit" = 0 ] || fail "a row before G"
+viewer_keys g
+wait_for 20 warm_row 90-105 || fail "no note after a declining G: $(warm_pixels 90-105) pixels lit and warm"
+viewer_keys Left
+render traces.left "$PELMORATH_CASE_DIR/traces.scr" "$width" "$height" --pan 20,0
+expect_frame traces.left
+read -r lit warm < <(warm_pixels 90-105)
+[ "$lit" = 0 ] || fail "the note stays after a pan ($lit pixels)"
+viewer_quit
+echo "ok: a declining G leaves its note until the view changes"
 
 # No board at all.
 reg_clear
