@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -149,21 +150,31 @@ TEST(RenderStrict, EachProblemOnceAsFileLineMessageAndCodeThree) {
         std::string Script;
         std::string Usual;    // the readers' messages, as without --strict
         std::string Located;  // the lines --strict adds after them
+        std::string Rows;     // the problem rows in the frame's trace
     } cases[] = {
         {typo, "unknown command in script\nunknown command in script\n",
-         typo + ":3: unknown command in script (the rest of the file is not drawn)\n"},
-        {holes, "bad format: 'X10Y\n'\n", base + "holes.drd:4: bad format in drill file (the rest of the file is not drawn)\n"},
-        {nodrill, "couldn't get excellon file '" + base + "nodrill.drd'\n", base + "nodrill.drd: no drill file\n"},
+         typo + ":3: unknown command in script (the rest of the file is not drawn)\n",
+         "TextOutA 10 90 \"typo.scr line 3: unknown command in script (the rest of the file is not drawn)\"\n"},
+        {holes, "bad format: 'X10Y\n'\n", base + "holes.drd:4: bad format in drill file (the rest of the file is not drawn)\n",
+         "TextOutA 10 90 \"holes.drd line 4: bad format in drill file (the rest of the file is not drawn)\"\n"},
+        {nodrill, "couldn't get excellon file '" + base + "nodrill.drd'\n", base + "nodrill.drd: no drill file\n",
+         "TextOutA 10 90 \"nodrill.drd: no drill file\"\n"},
         {missing,
          "cannot open '" + missing + "'\ncannot open '" + missing + "'\ncouldn't get excellon file '" + base +
              "missing.drd'\n",
-         missing + ": cannot open the board script\n" + base + "missing.drd: no drill file\n"},
+         missing + ": cannot open the board script\n" + base + "missing.drd: no drill file\n",
+         "TextOutA 10 90 \"missing.scr: cannot open the board script\"\nTextOutA 10 110 \"missing.drd: no drill file\"\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Script);
-        const Outcome plain = Render("'" + c.Script + "'");
+        const Outcome plain = Render("'" + c.Script + "' --trace '" + boards.Path("trace") + "'");
         EXPECT_EQ(plain.code, 0);
         EXPECT_EQ(plain.err, c.Usual);
+        std::string rows;
+        std::istringstream trace(Slurp(boards.Path("trace")));
+        for (std::string line; std::getline(trace, line);)
+            if (line.rfind("TextOutA 10 90 ", 0) == 0 || line.rfind("TextOutA 10 110 ", 0) == 0) rows += line + "\n";
+        EXPECT_EQ(rows, c.Rows);
         const Outcome strict = Render("'" + c.Script + "' --strict");
         EXPECT_EQ(strict.code, 3);
         EXPECT_EQ(strict.out, plain.out);
