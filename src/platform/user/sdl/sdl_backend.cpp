@@ -35,6 +35,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -66,6 +68,19 @@ struct SdlWindow {
     int SurfaceHeight = 0;
     bool PresentAll = true;
     int Presents = 0;
+    // Touches the pages of the window surface ahead of the first present.
+    std::thread Toucher;
+    bool Touched = false;
+
+    SdlWindow() = default;
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+    ~SdlWindow() { Settle(); }
+
+    // Waits until the toucher is done: before anything may use or free the surface.
+    void Settle() {
+        if (Toucher.joinable()) Toucher.join();
+    }
 };
 
 constexpr uint32_t MouseKeyShift = 0x0004;  // MK_SHIFT
@@ -140,6 +155,7 @@ public:
     void Destroy(WindowRecord& w) override {
         SdlWindow* data = Data(w);
         if (data == nullptr) return;
+        data->Settle();
         ById.erase(data->Id);
         SDL_DestroyWindow(data->Window);
         w.BackendData = nullptr;
@@ -149,6 +165,7 @@ public:
     void Show(WindowRecord& w, ShowAction action, const ShowState& next) override {
         SdlWindow* data = Data(w);
         if (data == nullptr) return;
+        data->Settle();
         SDL_Window* window = data->Window;
         switch (action) {
             case ShowAction::Hide:
@@ -181,9 +198,35 @@ public:
         data->PresentAll = true;
     }
 
+    // The first present writes a whole frame into a window surface that has
+    // no pages yet (on X11 a fresh shared memory segment): taking the page
+    // faults there costs about as long as the upload itself. A thread takes
+    // them while the first repaint is drawn; it only reads and writes back
+    // each page's first byte, and every use of the surface waits for it.
+    // Done once, at the first pump after the window is shown: the events of
+    // its mapping have made SDL drop the surface it had before.
+    static void TouchSurfaceAhead(WindowRecord& w) {
+        SdlWindow& data = *Data(w);
+        if (data.Touched || !data.EverShown || data.Presents > 0 || !w.Visible || w.Minimized) return;
+        data.Touched = true;
+        SDL_Surface* surface = SDL_GetWindowSurface(data.Window);
+        if (surface == nullptr || surface->pixels == nullptr || SDL_MUSTLOCK(surface)) return;
+        auto* bytes = static_cast<volatile uint8_t*>(surface->pixels);
+        const size_t size = static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h);
+        try {
+            data.Toucher = std::thread([bytes, size] {
+                constexpr size_t Page = 4096;
+                for (size_t i = 0; i < size; i += Page) bytes[i] = bytes[i];
+            });
+        } catch (const std::system_error&) {
+            // No thread: the first present takes the faults itself.
+        }
+    }
+
     bool Move(WindowRecord& w, int x, int y, int width, int height) override {
         SdlWindow* data = Data(w);
         if (data == nullptr) return false;
+        data->Settle();
         // A window manager keeps a maximised window where it is.
         if (w.Zoomed && w.Visible) return true;
         w.Outer = RECT{x, y, SaturatedEdge(x, width), SaturatedEdge(y, height)};
@@ -223,6 +266,7 @@ public:
         // repaint: the bare background would be on the screen for the length
         // of a whole frame's upload only to be replaced at once.
         if (data->Presents == 0 && w.HasUpdate && !w.InPaint && w.DcOut == 0) return;
+        data->Settle();
         w.Drawn = false;
         if (!w.Visible || w.Minimized) {
             data->PresentAll = true;  // shown in full once it is back
@@ -304,6 +348,7 @@ public:
         SDL_Event e;
         while (SDL_PollEvent(&e)) Handle(e);
         for (auto& entry : ById) FitFrame(*entry.second);
+        for (auto& entry : ById) TouchSurfaceAhead(*entry.second);
     }
 
     bool CanWait() override { return !ById.empty(); }
@@ -610,7 +655,10 @@ bool StartSdl() {
     Started = &backend;
     // SDL keeps a connection to the session bus and the display until it is
     // shut down; the process's end closes them in order.
-    std::atexit([] { SDL_Quit(); });
+    std::atexit([] {
+        for (const auto& window : backend.Owned) window->Settle();
+        SDL_Quit();
+    });
     return true;
 }
 
@@ -703,6 +751,7 @@ bool PushCloseForTest(HWND window) {
 bool PresentedPixelForTest(HWND window, int x, int y, uint32_t* pixel) {
     SdlWindow* data = TestWindow(window);
     if (data == nullptr || x < 0 || y < 0) return false;
+    data->Settle();
     SDL_Surface* surface = SDL_GetWindowSurface(data->Window);
     if (surface == nullptr || x >= surface->w || y >= surface->h) return false;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
