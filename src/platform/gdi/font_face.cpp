@@ -32,8 +32,12 @@
 #include <climits>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <new>
 #include <string_view>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace pelmorath::gdi {
 
@@ -400,10 +404,15 @@ void PrepareFont(const GdiObject* font) {
     try {
         prefetch->Worker = std::thread([work, face, height] {
             work->Lookup.Held = &work->Messages;
-            const FontFile& file = FindIn(work->Lookup, face);
-            work->Font = std::make_unique<TextFont>(face, height, file);
-            // The characters of ordinary text, rendered ahead as well.
-            for (int c = 0x20; c < 0x7F; ++c) work->Font->Glyph(static_cast<unsigned char>(c));
+            try {
+                const FontFile& file = FindIn(work->Lookup, face);
+                auto made = std::make_unique<TextFont>(face, height, file);
+                // The characters of ordinary text, rendered ahead as well.
+                for (int c = 0x20; c < 0x7F; ++c) made->Glyph(static_cast<unsigned char>(c));
+                work->Font = std::move(made);
+            } catch (const std::bad_alloc&) {
+                // What was found stays; the font is made when first used.
+            }
             work->Lookup.Held = nullptr;
         });
     } catch (const std::system_error&) {
