@@ -1,5 +1,6 @@
 #include "input/board_script.h"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <condition_variable>
@@ -15,6 +16,10 @@
 #include "input/number_scan.h"
 #include "input/plain_pair.h"
 #include "input/text_file.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -278,7 +283,7 @@ ReadOutcome ReadWireLines(const char* path, WireLine&& wireLine) {
 // number of blocks is in flight, so memory does not grow with the file.
 
 // A block is closed once its text reaches this many characters.
-constexpr std::size_t BlockTextTarget = 32 * 1024;
+constexpr std::size_t BlockTextTarget = 64 * 1024;
 // Below this size a board is read the plain way: threads would cost more
 // than they save.
 constexpr unsigned long long PipelineFileBytes = 512 * 1024;
@@ -302,8 +307,6 @@ struct ScriptBlock {
     std::vector<double> Xs;
     std::vector<double> Ys;
     std::vector<std::size_t> Counts;
-    // The extent pass's smallest values of the block alone.
-    Extent Lowest{HUGE_VAL, HUGE_VAL};
 };
 
 // Reads the next block: false while the reading goes on after it.
@@ -338,94 +341,94 @@ bool FillBlock(TextFile& file, long& lineNumber, ScriptBlock& block) {
     return end;
 }
 
-// The blocks and who holds them.
-class Pipeline {
+// A flag one thread raises and another waits for: first by looking for a
+// while (a block takes tens of microseconds, and putting a thread to sleep
+// and waking it costs about as much), then asleep.
+class Signal {
 public:
-    Pipeline(TextFile& file, int workers) : file_(file), blocks_(static_cast<std::size_t>(workers) + 2) {
-        // Room for a whole block, so that the workers need not allocate.
-        for (ScriptBlock& b : blocks_) {
-            b.Text.reserve(BlockTextTarget + ScriptPieceLength + 1 + TextFile::Padding);
-            b.Lists.reserve(BlockTextTarget / 8);
-            free_.push_back(&b);
-        }
+    bool Raised() const { return raised_.load(std::memory_order_acquire); }
+    void Raise() {
+        raised_.store(true, std::memory_order_release);
+        { std::lock_guard<std::mutex> hold(lock_); }  // a waiter is either asleep or sees it
+        woken_.notify_all();
     }
-
-    // A worker: reads a block, converts it with work(block), hands it on;
-    // until the reading has ended.
-    template <class Work>
-    void Serve(Work& work) {
-        for (;;) {
-            ScriptBlock* block = nullptr;
-            {
-                std::unique_lock<std::mutex> hold(state_);
-                changed_.wait(hold, [this] { return !free_.empty() || noMoreReads_; });
-                if (noMoreReads_) return;
-                block = free_.back();
-                free_.pop_back();
-            }
-            bool end = false;
-            {
-                std::lock_guard<std::mutex> reading(reader_);
-                if (readingDone_) {
-                    std::lock_guard<std::mutex> hold(state_);
-                    free_.push_back(block);
-                    return;
-                }
-                block->Sequence = nextRead_++;
-                end = FillBlock(file_, lineNumber_, *block);
-                readingDone_ = end;
-            }
-            if (end) {
-                std::lock_guard<std::mutex> hold(state_);
-                noMoreReads_ = true;
-            }
-            if (end) changed_.notify_all();
-            work(*block);
-            {
-                std::lock_guard<std::mutex> hold(state_);
-                ready_.push_back(block);
-            }
-            changed_.notify_all();
+    void Lower() { raised_.store(false, std::memory_order_relaxed); }
+    void Wait() {
+        for (int i = 0; i < SpinLooks; ++i) {
+            if (Raised()) return;
+            Relax();
         }
-    }
-
-    // The next block in the order of the text, once it is converted.
-    ScriptBlock& Take(uint64_t sequence) {
-        std::unique_lock<std::mutex> hold(state_);
-        for (;;) {
-            for (std::size_t i = 0; i < ready_.size(); ++i) {
-                if (ready_[i]->Sequence == sequence) {
-                    ScriptBlock* const block = ready_[i];
-                    ready_[i] = ready_.back();
-                    ready_.pop_back();
-                    return *block;
-                }
-            }
-            changed_.wait(hold);
-        }
-    }
-
-    void Give(ScriptBlock& block) {
-        {
-            std::lock_guard<std::mutex> hold(state_);
-            free_.push_back(&block);
-        }
-        changed_.notify_all();
+        std::unique_lock<std::mutex> hold(lock_);
+        woken_.wait(hold, [this] { return Raised(); });
     }
 
 private:
+    static constexpr int SpinLooks = 4000;
+    static void Relax() {
+#if defined(__SSE2__)
+        _mm_pause();
+#endif
+    }
+    std::atomic<bool> raised_{false};
+    std::mutex lock_;
+    std::condition_variable woken_;
+};
+
+// The blocks in flight, a ring: block n of the text lives in slot n modulo
+// the ring's size, so a slot is free once the block one round before it has
+// been taken.
+class Pipeline {
+public:
+    Pipeline(TextFile& file, int workers) : file_(file), slots_(static_cast<std::size_t>(workers) + 2) {
+        // Room for a whole block, so that the workers need not allocate.
+        for (Slot& slot : slots_) {
+            slot.Block.Text.reserve(BlockTextTarget + ScriptPieceLength + 1 + TextFile::Padding);
+            slot.Block.Lists.reserve(BlockTextTarget / 8);
+            slot.Free.Raise();
+        }
+    }
+
+    // A worker: reads the next block, converts it with work(block), hands
+    // it on; until the reading has ended.
+    template <class Work>
+    void Serve(Work& work) {
+        for (;;) {
+            Slot* slot = nullptr;
+            {
+                std::lock_guard<std::mutex> reading(reader_);
+                if (readingDone_) return;
+                slot = &slots_[nextRead_ % slots_.size()];
+                slot->Free.Wait();
+                slot->Free.Lower();
+                slot->Block.Sequence = nextRead_++;
+                readingDone_ = FillBlock(file_, lineNumber_, slot->Block);
+            }
+            work(slot->Block);
+            slot->Ready.Raise();
+        }
+    }
+
+    // Block n of the text, once it is converted; Give it back after use.
+    ScriptBlock& Take(uint64_t n) {
+        Slot& slot = slots_[n % slots_.size()];
+        slot.Ready.Wait();
+        slot.Ready.Lower();
+        return slot.Block;
+    }
+    void Give(uint64_t n) { slots_[n % slots_.size()].Free.Raise(); }
+
+private:
+    struct Slot {
+        ScriptBlock Block;
+        Signal Free;
+        Signal Ready;
+    };
     TextFile& file_;
-    std::mutex reader_;  // held while a block is read
+    std::mutex reader_;  // held while a block is read; guards the three below
     long lineNumber_ = 1;
     uint64_t nextRead_ = 0;
     bool readingDone_ = false;
-
-    std::mutex state_;  // guards the lists and noMoreReads_
-    std::condition_variable changed_;
-    std::vector<ScriptBlock> blocks_;
-    std::vector<ScriptBlock*> free_;
-    std::vector<ScriptBlock*> ready_;
-    bool noMoreReads_ = false;
+    std::vector<Slot> slots_;
 };
 
 // The workers to convert a script of the given size on: 0 reads it the
@@ -464,7 +467,7 @@ bool ReadWireBlocks(TextFile& file, int workers, Work&& work, Consume&& consume,
         consume(block);
         const bool last = block.Last;
         if (last) *outcome = block.Outcome;
-        pipeline.Give(block);
+        pipeline.Give(sequence);
         if (last) break;
     }
     for (std::thread& t : threads) t.join();
@@ -517,27 +520,13 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
     });
 }
 
+// Plain on every machine: this pass is bound by reading the file, which one
+// thread does, and handing its blocks to other threads cost more than the
+// little converting it does (measured).
 ReadOutcome ReadBoardExtent(const char* path, double* minX, double* minY) {
-    TextFile file(ScriptPieceLength);
-    if (!OpenScript(file, path)) return {ReadEnd::CannotOpen, 0};
     Extent extent{*minX, *minY};
-    ReadOutcome outcome;
-    const int workers = ScriptWorkers(file.SizeHint());
-    // Each block finds its own smallest values from +infinity; taking them in
-    // order with the same strict comparison gives what one pass over all the
-    // points gives (the first of equal smallest values stays, as there).
-    const auto lowest = [](ScriptBlock& block) {
-        block.Lowest = {HUGE_VAL, HUGE_VAL};
-        for (const ListSpan& list : block.Lists) ReadLineExtent(block.Text.data() + list.Offset, list.Length, block.Lowest);
-    };
-    const auto merge = [&extent](const ScriptBlock& block) {
-        LowerExtent(extent, block.Lowest.MinX, block.Lowest.MinY);
-    };
-    if (workers == 0 || !ReadWireBlocks(file, workers, lowest, merge, &outcome)) {
-        outcome = ReadWireLines(file, [&extent](const char* cursor, std::size_t length) {
-            ReadLineExtent(cursor, length, extent);
-        });
-    }
+    const ReadOutcome outcome = ReadWireLines(
+        path, [&extent](const char* cursor, std::size_t length) { ReadLineExtent(cursor, length, extent); });
     *minX = extent.MinX;
     *minY = extent.MinY;
     return outcome;
