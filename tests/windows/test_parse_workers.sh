@@ -26,8 +26,8 @@ awk 'BEGIN {
 printf 'T1\r\nX0Y0\r\nX10400Y-5200\r\n' >"$PELMORATH_CASE_DIR/large.drd"
 
 cases=(
-    "large default 0 0 40"
-    "large 2 0 0 40"
+    "large default 300 -300 40"
+    "large 2 300 -300 40"
     "zoomed_out 1 480 -300 8"
     "zoomed_out 8 480 -300 8"
 )
