@@ -288,7 +288,7 @@ constexpr std::size_t BlockTextTarget = 64 * 1024;
 // than they save.
 constexpr unsigned long long PipelineFileBytes = 512 * 1024;
 // Default worker count: the cores beside the calling one, at most this many.
-constexpr int DefaultMaxWorkers = 3;
+constexpr int DefaultMaxWorkers = 2;
 // The most workers the override takes.
 constexpr int MaxWorkers = 64;
 
