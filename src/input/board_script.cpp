@@ -384,6 +384,10 @@ public:
         for (Slot& slot : slots_) {
             slot.Block.Text.reserve(BlockTextTarget + ScriptPieceLength + 1 + TextFile::Padding);
             slot.Block.Lists.reserve(BlockTextTarget / 8);
+            // A board's pairs take about 19 characters: more grow the lists.
+            slot.Block.Xs.reserve(BlockTextTarget / 16);
+            slot.Block.Ys.reserve(BlockTextTarget / 16);
+            slot.Block.Counts.reserve(BlockTextTarget / 8);
             slot.Free.Raise();
         }
     }
