@@ -403,9 +403,7 @@ public:
                 if (readingDone_) return;
                 slot = &slots_[nextRead_ % slots_.size()];
                 slot->Free.Wait();
-                slot->Free.Lower();
-                slot->Block.Sequence = nextRead_++;
-                readingDone_ = FillBlock(file_, lineNumber_, slot->Block);
+                ReadInto(*slot);
             }
             work(slot->Block);
             slot->Ready.Raise();
@@ -413,8 +411,15 @@ public:
     }
 
     // Block n of the text, once it is converted; Give it back after use.
-    ScriptBlock& Take(uint64_t n) {
+    // While it is not, the calling thread converts the next block itself
+    // when nobody is reading and its slot is free (it is: the block a round
+    // before it is one the calling thread has already taken), so that the
+    // conversion never waits for plotting that outruns it.
+    template <class Work>
+    ScriptBlock& Take(uint64_t n, Work& work) {
         Slot& slot = slots_[n % slots_.size()];
+        while (!slot.Ready.Raised() && Help(work)) {
+        }
         slot.Ready.Wait();
         slot.Ready.Lower();
         return slot.Block;
@@ -422,6 +427,30 @@ public:
     void Give(uint64_t n) { slots_[n % slots_.size()].Free.Raise(); }
 
 private:
+    struct Slot;
+
+    // Under reader_: the next block into slot, whose Free is raised.
+    void ReadInto(Slot& slot) {
+        slot.Free.Lower();
+        slot.Block.Sequence = nextRead_++;
+        readingDone_ = FillBlock(file_, lineNumber_, slot.Block);
+    }
+
+    // One block read and converted by the calling thread, if it can be
+    // without waiting; false if not.
+    template <class Work>
+    bool Help(Work& work) {
+        std::unique_lock<std::mutex> reading(reader_, std::try_to_lock);
+        if (!reading.owns_lock() || readingDone_) return false;
+        Slot& slot = slots_[nextRead_ % slots_.size()];
+        if (!slot.Free.Raised()) return false;
+        ReadInto(slot);
+        reading.unlock();
+        work(slot.Block);
+        slot.Ready.Raise();
+        return true;
+    }
+
     struct Slot {
         ScriptBlock Block;
         Signal Free;
@@ -467,7 +496,7 @@ bool ReadWireBlocks(TextFile& file, int workers, Work&& work, Consume&& consume,
     }
     if (threads.empty()) return false;
     for (uint64_t sequence = 0;; ++sequence) {
-        ScriptBlock& block = pipeline.Take(sequence);
+        ScriptBlock& block = pipeline.Take(sequence, work);
         consume(block);
         const bool last = block.Last;
         if (last) *outcome = block.Outcome;
