@@ -473,7 +473,7 @@ int ScriptWorkers(unsigned long long fileBytes) {
         if (end != text && *end == '\0' && n >= 0 && n <= MaxWorkers) return static_cast<int>(n);
     }
     if (fileBytes < PipelineFileBytes) return 0;
-    const unsigned cores = std::thread::hardware_concurrency();
+    static const unsigned cores = std::thread::hardware_concurrency();  // asked once: it reads a file
     if (cores <= 1) return 0;
     return cores - 1 < static_cast<unsigned>(DefaultMaxWorkers) ? static_cast<int>(cores - 1) : DefaultMaxWorkers;
 }
