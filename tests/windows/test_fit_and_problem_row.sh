@@ -11,19 +11,11 @@ need_renderer
 examples=$(cd "$(dirname "$0")/../../examples" && pwd)
 cp "$examples/demo.scr" "$examples/demo.drd" "$PELMORATH_CASE_DIR/" || fail "the bundled example is missing"
 board=$PELMORATH_CASE_DIR/demo.scr
-# The text rows and the two problem rows below them.
-readonly ROWS=10-125
 
 # warm_pixels FIRST-LAST: "LIT WARM" of those rows of the window now.
 warm_pixels() {
     shot "$PELMORATH_CASE_DIR/rows.xwd" || fail "no screenshot of the viewer"
     "$PELMORATH_FRAME_COMPARE" warm "$PELMORATH_CASE_DIR/rows.xwd" "$1"
-}
-
-# Like expect_frame, leaving out the problem rows too.
-below_rows_match() {
-    shot "$PELMORATH_CASE_DIR/shot.xwd" &&
-        "$PELMORATH_FRAME_COMPARE" diff "$PELMORATH_CASE_DIR/shot.xwd" "$1" "$ROWS" >"$PELMORATH_CASE_DIR/diff.txt" 2>&1
 }
 
 # warm_row FIRST-LAST: the row is drawn, mostly in a warm colour.
@@ -39,7 +31,7 @@ read -r width height < <(client_size)
 render start "$board" "$width" "$height"
 expect_frame start
 render fitted "$board" "$width" "$height" --fit
-lit=$("$PELMORATH_FRAME_COMPARE" lit "$PELMORATH_CASE_DIR/fitted.png" "$ROWS")
+lit=$("$PELMORATH_FRAME_COMPARE" lit "$PELMORATH_CASE_DIR/fitted.png" "$TEXT_ROWS" "$PROBLEM_ROWS")
 [ "$lit" -gt 1000 ] || fail "only $lit pixels of the fitted frame lit below the text rows"
 viewer_keys f
 expect_frame fitted
@@ -64,8 +56,7 @@ viewer_start typo.scr
 read -r width height < <(client_size)
 render typo "$PELMORATH_CASE_DIR/typo.scr" "$width" "$height"
 grep -qx 'unknown command in script' "$PELMORATH_CASE_DIR/typo.err" || fail "no message from the renderer"
-wait_for 20 below_rows_match "$PELMORATH_CASE_DIR/typo.png" ||
-    fail "the window does not show the renderer's frame: $(cat "$PELMORATH_CASE_DIR/diff.txt")"
+expect_frame typo "$PROBLEM_ROWS"
 for row in 90-105 110-125; do
     warm_row "$row" || fail "rows $row: $(warm_pixels "$row") pixels lit and warm"
 done
