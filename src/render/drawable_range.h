@@ -1,0 +1,71 @@
+// The range of client pixels the drawing calls are handed, and lines and
+// boxes of 64-bit client pixels brought into it: a line is cut along itself,
+// never by moving one end (which would bend it), so that where it crosses
+// the window it is drawn where the true line crosses it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32.h"
+
+// The Windows graphics interface keeps device coordinates in 28.4 fixed
+// point: beyond 2^27 it no longer draws what it is given. The window lies
+// far inside (a window is at most some tens of thousands of pixels across).
+constexpr int64_t DrawableLimit = (int64_t{1} << 27) - 1;
+
+inline bool Drawable(int64_t v) {
+    return static_cast<uint64_t>(v + DrawableLimit) <= static_cast<uint64_t>(2 * DrawableLimit);
+}
+
+// A line as handed to MoveToEx (X0, Y0) and LineTo (X1, Y1).
+struct DrawableLine {
+    int X0, Y0, X1, Y1;
+};
+
+// The part of the line from (x0, y0) to (x1, y1) that lies within the
+// drawable range, its ends moved along the line to lattice points nearest
+// the true line (within a few thousand pixels of where it enters and leaves
+// the range; an end already in range stays where it is), so that the pixels
+// the platform lights inside the range are those of the true line to a small
+// fraction of a pixel. A line that misses the range becomes a line of no
+// length at the end point drawn back into the range, which lights nothing.
+// A line wholly in range comes back unchanged. Coordinates beyond 2^60 are
+// first taken to 2^60 (plot points never come near).
+DrawableLine CutToDrawable(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+
+// MoveToEx and LineTo of a line of 64-bit client pixels, cut as above when
+// an end lies out of range.
+void DrawCutLine(HDC dc, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+
+inline void DrawClientLine(HDC dc, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    if (Drawable(x0) & Drawable(y0) & Drawable(x1) & Drawable(y1)) {
+        MoveToEx(dc, static_cast<int>(x0), static_cast<int>(y0), nullptr);
+        LineTo(dc, static_cast<int>(x1), static_cast<int>(y1));
+        return;
+    }
+    DrawCutLine(dc, x0, y0, x1, y1);
+}
+
+// Ellipse of a box of 64-bit client pixels. Holes' boxes are at most 17
+// pixels across, so a box with a corner out of range lies wholly far off
+// the window: its corners are then taken to the edge of the range, which
+// keeps it there.
+inline int DrawableCoordinate(int64_t v) {
+    return static_cast<int>(v < -DrawableLimit ? -DrawableLimit : v > DrawableLimit ? DrawableLimit : v);
+}
+inline void DrawClientEllipse(HDC dc, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    Ellipse(dc, DrawableCoordinate(left), DrawableCoordinate(top), DrawableCoordinate(right),
+            DrawableCoordinate(bottom));
+}
+
+// floor((a * b + c) / d) for d > 0, with |a|, |b| below 2^62, and the
+// remainder (0 <= remainder < d). A quotient beyond 2^62 either way is given
+// as 2^62 (with that sign) and its remainder is then meaningless.
+struct WideQuotient {
+    int64_t Quotient;
+    int64_t Remainder;
+};
+WideQuotient FloorMulAddDiv(int64_t a, int64_t b, int64_t c, int64_t d);
+// The same without 128-bit integers (the 32-bit Windows compilers have
+// none); FloorMulAddDiv is this where they are missing.
+WideQuotient FloorMulAddDivInHalves(int64_t a, int64_t b, int64_t c, int64_t d);
