@@ -150,7 +150,7 @@ DrawableLine CutToDrawable(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     y0 = Limited(y0);
     x1 = Limited(x1);
     y1 = Limited(y1);
-    if (Drawable(x0) && Drawable(y0) && Drawable(x1) && Drawable(y1)) {
+    if (AllDrawable(x0, y0, x1, y1)) {
         return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)};
     }
     const int64_t dx = x1 - x0;
@@ -172,14 +172,14 @@ DrawableLine CutToDrawable(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     int64_t first = 0;
     int64_t last = n;
     if (s > 0) {
-        first = std::max(first, -DrawableLimit - a0);
-        last = std::min(last, DrawableLimit - a0);
+        first = std::max(first, DrawableLow - a0);
+        last = std::min(last, DrawableHigh - a0);
     } else {
-        first = std::max(first, a0 - DrawableLimit);
-        last = std::min(last, a0 + DrawableLimit);
+        first = std::max(first, a0 - DrawableHigh);
+        last = std::min(last, a0 - DrawableLow);
     }
-    const int64_t lo = -DrawableLimit - b0;
-    const int64_t hi = DrawableLimit - b0;
+    const int64_t lo = DrawableLow - b0;
+    const int64_t hi = DrawableHigh - b0;
     if (db > 0) {
         // q(i) >= lo: 2 i db >= 2n lo - n + 1; q(i) <= hi: 2 i db <= 2n hi + n.
         first = std::max(first, CeilMulAddDiv(2 * n, lo, 1 - n, 2 * db));

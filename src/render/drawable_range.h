@@ -9,12 +9,19 @@
 #include "platform/win32.h"
 
 // The Windows graphics interface keeps device coordinates in 28.4 fixed
-// point: beyond 2^27 it no longer draws what it is given. The window lies
-// far inside (a window is at most some tens of thousands of pixels across).
-constexpr int64_t DrawableLimit = (int64_t{1} << 27) - 1;
+// point: beyond 2^27 either way it no longer draws what it is given. The
+// window lies far inside (a window is some thousands of pixels across).
+constexpr int64_t DrawableLow = -(int64_t{1} << 27);
+constexpr int64_t DrawableHigh = (int64_t{1} << 27) - 1;
 
 inline bool Drawable(int64_t v) {
-    return static_cast<uint64_t>(v + DrawableLimit) <= static_cast<uint64_t>(2 * DrawableLimit);
+    return static_cast<uint64_t>(v - DrawableLow) <= static_cast<uint64_t>(DrawableHigh - DrawableLow);
+}
+// All four at once: every offset from the low end below 2^28.
+inline bool AllDrawable(int64_t a, int64_t b, int64_t c, int64_t d) {
+    const uint64_t spread = static_cast<uint64_t>(a - DrawableLow) | static_cast<uint64_t>(b - DrawableLow) |
+                            static_cast<uint64_t>(c - DrawableLow) | static_cast<uint64_t>(d - DrawableLow);
+    return spread < (uint64_t{1} << 28);
 }
 
 // A line as handed to MoveToEx (X0, Y0) and LineTo (X1, Y1).
@@ -38,7 +45,7 @@ DrawableLine CutToDrawable(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
 void DrawCutLine(HDC dc, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
 
 inline void DrawClientLine(HDC dc, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-    if (Drawable(x0) & Drawable(y0) & Drawable(x1) & Drawable(y1)) {
+    if (AllDrawable(x0, y0, x1, y1)) {
         MoveToEx(dc, static_cast<int>(x0), static_cast<int>(y0), nullptr);
         LineTo(dc, static_cast<int>(x1), static_cast<int>(y1));
         return;
@@ -51,7 +58,7 @@ inline void DrawClientLine(HDC dc, int64_t x0, int64_t y0, int64_t x1, int64_t y
 // the window: its corners are then taken to the edge of the range, which
 // keeps it there.
 inline int DrawableCoordinate(int64_t v) {
-    return static_cast<int>(v < -DrawableLimit ? -DrawableLimit : v > DrawableLimit ? DrawableLimit : v);
+    return static_cast<int>(v < DrawableLow ? DrawableLow : v > DrawableHigh ? DrawableHigh : v);
 }
 inline void DrawClientEllipse(HDC dc, int64_t left, int64_t top, int64_t right, int64_t bottom) {
     Ellipse(dc, DrawableCoordinate(left), DrawableCoordinate(top), DrawableCoordinate(right),

@@ -57,14 +57,13 @@ void MirrorMove(int64_t dx, int64_t dy) {
 }
 
 int MoveLength(int64_t dx, int64_t dy) {
-    // A side beyond 2^31 makes the length more than INT_MAX.
-    const uint64_t ax = dx < 0 ? 0u - static_cast<uint64_t>(dx) : static_cast<uint64_t>(dx);
-    const uint64_t ay = dy < 0 ? 0u - static_cast<uint64_t>(dy) : static_cast<uint64_t>(dy);
-    if ((ax | ay) > (uint64_t{1} << 31)) return INT_MAX;
+    // A side of 2^31 or more makes the length more than INT_MAX.
+    constexpr uint64_t Half = uint64_t{1} << 31;
+    if (((static_cast<uint64_t>(dx) + Half) | (static_cast<uint64_t>(dy) + Half)) >= 2 * Half) return INT_MAX;
     // Each square is at most 2^62, their sum at most 2^63: unsigned 64 bits
     // hold it.
-    const int64_t wx = static_cast<int64_t>(ax);
-    const int64_t wy = static_cast<int64_t>(ay);
+    const int64_t wx = dx;
+    const int64_t wy = dy;
     const uint64_t n = static_cast<uint64_t>(wx * wx) + static_cast<uint64_t>(wy * wy);
     // Below 2^52 the sum is exact as a double and the floor of its correctly
     // rounded root is the integer root: the root r is below 2^26, where the

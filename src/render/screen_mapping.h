@@ -83,9 +83,12 @@ inline int64_t DivideByScale(int64_t x) {
     const int scale = PreviewState.Scale;
     if (scale == 1) return x;
     const uint64_t magnitude = x < 0 ? 0u - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
-    if (scale < 2 || magnitude > UINT32_MAX) return x / scale;
+    if ((magnitude >> 32) != 0) return x / scale;
     ScaleReciprocal& kept = KeptScaleReciprocal;
     if (kept.Scale != scale) {
+        // Only a Scale from 2 up is ever kept, so a smaller one comes here
+        // every time.
+        if (scale < 2) return x / scale;
         kept.Scale = scale;
         kept.Multiplier = ScaleMultiplier(scale);
     }
