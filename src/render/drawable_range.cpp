@@ -238,3 +238,8 @@ void DrawCutLine(HDC dc, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     MoveToEx(dc, line.X0, line.Y0, nullptr);
     LineTo(dc, line.X1, line.Y1);
 }
+
+void DrawClampedEllipse(HDC dc, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    Ellipse(dc, DrawableCoordinate(left), DrawableCoordinate(top), DrawableCoordinate(right),
+            DrawableCoordinate(bottom));
+}

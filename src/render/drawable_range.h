@@ -41,8 +41,9 @@ struct DrawableLine {
 DrawableLine CutToDrawable(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
 
 // MoveToEx and LineTo of a line of 64-bit client pixels, cut as above when
-// an end lies out of range.
-void DrawCutLine(HDC dc, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+// an end lies out of range. Kept out of line: the plot's moves are flattened
+// into their loop, and this one is for far points only.
+[[gnu::noinline, gnu::cold]] void DrawCutLine(HDC dc, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
 
 inline void DrawClientLine(HDC dc, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     if (AllDrawable(x0, y0, x1, y1)) {
@@ -60,9 +61,15 @@ inline void DrawClientLine(HDC dc, int64_t x0, int64_t y0, int64_t x1, int64_t y
 inline int DrawableCoordinate(int64_t v) {
     return static_cast<int>(v < DrawableLow ? DrawableLow : v > DrawableHigh ? DrawableHigh : v);
 }
+[[gnu::noinline, gnu::cold]] void DrawClampedEllipse(HDC dc, int64_t left, int64_t top, int64_t right,
+                                                     int64_t bottom);
 inline void DrawClientEllipse(HDC dc, int64_t left, int64_t top, int64_t right, int64_t bottom) {
-    Ellipse(dc, DrawableCoordinate(left), DrawableCoordinate(top), DrawableCoordinate(right),
-            DrawableCoordinate(bottom));
+    if (AllDrawable(left, top, right, bottom)) {
+        Ellipse(dc, static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
+                static_cast<int>(bottom));
+        return;
+    }
+    DrawClampedEllipse(dc, left, top, right, bottom);
 }
 
 // floor((a * b + c) / d) for d > 0, with |a|, |b| below 2^62, and the

@@ -15,12 +15,15 @@
 #include <vector>
 
 #include "platform/pelmorath_platform.h"
+#include "platform/test_hooks.h"
 #include "render/drawable_range.h"
+#include "render/frame_painter.h"
 #include "render/move_plotter.h"
 #include "render/preview_state.h"
 #include "render/screen_mapping.h"
 #include "support/integer_root.h"
 #include "support/plot_support.h"
+#include "support/temp_dir.h"
 #include "support/trace_capture.h"
 
 namespace {
@@ -301,6 +304,157 @@ TEST_F(FarMoves, RandomFarLinesLightTheTrueLine) {
         }
     }
     EXPECT_EQ(differing, 0);
+}
+
+// --- Whole frames ------------------------------------------------------------------
+
+// One repaint of an offscreen window, as the viewer paints it.
+class FarFrames : public ::testing::Test {
+protected:
+    static constexpr int Width = 1200;
+    static constexpr int Height = 900;
+    // The text block ends above this row; below it is only the plot.
+    static constexpr int PlotTop = 90;
+
+    void SetUp() override {
+        ResetWindowsForTest();
+        ASSERT_TRUE(SelectWindowBackend(WindowBackend::Offscreen));
+        PreviewState = PreviewStateRecord{};
+        CreatePalette();
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.style = CS_OWNDC;
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        wc.lpszClassName = "FarFrames";
+        RegisterClassExA(&wc);
+        window_ = CreateWindowExA(0, "FarFrames", "", 0, 0, 0, Width, Height, nullptr, nullptr, nullptr,
+                                  nullptr);
+        ASSERT_NE(window_, nullptr);
+        PreviewState.WindowHandle = window_;
+    }
+    void TearDown() override {
+        PreviewState = PreviewStateRecord{};
+        ResetWindowsForTest();
+    }
+    // Paints the board and drill file given; returns the plot's pixels and
+    // leaves the trace in *lines.
+    std::vector<uint32_t> Paint(const std::string& script, const std::string& drill, std::vector<std::string>* lines) {
+        const std::string path = dir_.Write("board.scr", script);
+        dir_.Write("board.drd", drill);
+        std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", path.c_str());
+        InvalidateRect(window_, nullptr, TRUE);
+        TraceCapture trace;
+        testing::internal::CaptureStderr();
+        PaintFrame(window_);
+        testing::internal::GetCapturedStderr();
+        if (lines != nullptr) *lines = trace.Lines();
+        PlatformPixels px;
+        EXPECT_TRUE(GetWindowPixels(window_, &px));
+        std::vector<uint32_t> plot;
+        for (int y = PlotTop; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) plot.push_back(px.Pixels[y * px.Stride + x]);
+        return plot;
+    }
+    TempDir dir_;
+    HWND window_ = nullptr;
+};
+
+struct FrameLine {
+    int64_t X0, Y0, X1, Y1;  // client pixels of the true line
+    uint32_t Colour;
+};
+
+struct FrameCase {
+    const char* Name;
+    int Mirrored, Scale, XOffset, YOffset, XDrillOffset, YDrillOffset;
+    const char* Script;
+    const char* Drill;
+    // The same view of a board in range that draws what the case draws on
+    // the window, but for the lines below, which come last.
+    const char* ReferenceScript;
+    const char* ReferenceDrill;
+    std::vector<FrameLine> Lines;
+    int Total, Milled;  // thou
+};
+
+constexpr uint32_t White = 0xFFFFFF, Grey = 0x505050;
+constexpr int64_t IntMax = INT_MAX;
+
+// Far points in each direction at the default view, after pans and with
+// extreme drill offsets: nothing is drawn on the window by what lies off it,
+// the lines that cross it are the true ones, and each move counts in full.
+TEST_F(FarFrames, FarPointsStayOffTheWindow) {
+    const FrameCase cases[] = {
+        // 60000000 is INT_MAX thou; the hole and its marker lie out there.
+        {"default view, far left, a hole there", 1, 1, 0, 0, 0, 0, "wire (0 0) (60000000 0)\n", "T1\nX0Y0\n",
+         "", "", {{20, 800, 20 - IntMax, 800, White}}, INT_MAX, INT_MAX},
+        {"default view, far up, a hole there", 1, 1, 0, 0, 0, 0, "wire (0 0) (0 60000000)\n", "T1\nX0Y0\n",
+         "", "", {{20, 800, 20, 800 - IntMax, White}}, INT_MAX, INT_MAX},
+        {"not mirrored, far right", 0, 1, 0, 0, 0, 0, "wire (0 0) (60000000 0)\n", "T1\nX0Y0\n", "", "",
+         {{20, 800, 20 + IntMax, 800, White}}, INT_MAX, INT_MAX},
+        // 30000000 up is 1135675348 thou (divided by 1.04, then in thou): the
+        // line leaves the window at column 1199, row 176.
+        {"not mirrored, far right and up", 0, 1, 0, 0, 0, 0, "wire (0 0) (60000000 30000000)\n", "", "", "",
+         {{20, 800, 20 + IntMax, 800 - 1135675348, White}}, INT_MAX, INT_MAX},
+        // Five Shift+Down: the board lies above the window, its far point
+        // farther up still.
+        {"board above the window after five pans down", 1, 1, 0, -1000, 0, 0, "wire (0 0) (0 60000000)\n",
+         "T1\nX0Y0\n", "", "", {}, INT_MAX, INT_MAX},
+        // The origin marker at the end of the range; its arm reaches past it.
+        {"panned to the right end of the range", 1, 1, INT_MAX - 25, 0, 0, 0, "", "", "", "", {}, 0, 0},
+        {"panned to the lower end of the range", 1, 1, 0, INT_MAX - 805, 0, 0, "", "", "", "", {}, 0, 0},
+        {"panned to the left end of the range", 1, 1, INT_MIN, 0, 0, 0, "", "", "", "", {}, 0, 0},
+        {"panned to the upper end of the range", 1, 1, 0, INT_MIN, 0, 0, "", "", "", "", {}, 0, 0},
+        // A hole 20 thou short of INT_MAX: its box reaches past it.
+        {"drill offset near INT_MAX", 1, 1, 0, 0, INT_MAX - 20, 300, "", "T1\nX0Y0\nX1040Y0\n", "", "", {},
+         1000, 0},
+        {"drill offset INT_MIN", 1, 1, 0, 0, INT_MIN, 0, "", "T1\nX0Y0\nX1040Y0\n", "", "", {}, 1000, 0},
+        {"drill offset up near INT_MAX", 0, 1, 0, 0, 0, INT_MAX - 5, "", "T1\nX0Y0\n", "", "", {}, 0, 0},
+        {"drill offset down INT_MIN", 0, 1, 0, 0, 0, INT_MIN, "", "T1\nX0Y0\n", "", "", {}, 0, 0},
+        // From a far hole up and right to one far down and left: the move
+        // runs along x + y = 820 across the window.
+        {"between two far holes across the window", 0, 1, 0, 0, INT_MAX, INT_MAX, "",
+         "X2147483647Y2147483647\nX-2147483648Y-2147483648\n", "", "",
+         {{20 + IntMax, 800 - IntMax, 20 + IntMax - 4129776245, 800 - IntMax + 4129776245, Grey}}, INT_MAX, 0},
+        // From a hole on the origin to one 4129776245 thou down.
+        {"to a far hole down", 1, 1, 0, 0, 0, 0, "", "T1\nX0Y2147483647\nX0Y-2147483648\n", "", "T1\nX0Y0\n",
+         {{20, 800, 20, 800 + 4129776245, Grey}}, INT_MAX, 0},
+        {"to a far hole down, zoomed out", 1, 2, 0, 0, 0, 0, "", "T1\nX0Y2147483647\nX0Y-2147483648\n", "",
+         "T1\nX0Y0\n", {{20, 800, 20, 800 + 2064888122, Grey}}, INT_MAX, 0},
+    };
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto view = [&] {
+            PreviewState.Mirrored = c.Mirrored;
+            PreviewState.Scale = c.Scale;
+            PreviewState.XOffset = c.XOffset;
+            PreviewState.YOffset = c.YOffset;
+            PreviewState.XDrillOffset = c.XDrillOffset;
+            PreviewState.YDrillOffset = c.YDrillOffset;
+        };
+        view();
+        std::vector<uint32_t> expected = Paint(c.ReferenceScript, c.ReferenceDrill, nullptr);
+        for (const FrameLine& line : c.Lines) {
+            for (const auto& [x, y] : TrueLine(line.X0, line.Y0, line.X1, line.Y1, Width, Height))
+                if (y >= PlotTop) expected[static_cast<size_t>((y - PlotTop) * Width + x)] = line.Colour;
+        }
+        view();
+        std::vector<std::string> lines;
+        const std::vector<uint32_t> plot = Paint(c.Script, c.Drill, &lines);
+        ExpectHandedInRange(lines);
+        int wrong = 0;
+        std::string first;
+        for (size_t i = 0; i < plot.size(); ++i) {
+            if (plot[i] == expected[i]) continue;
+            if (wrong++ == 0) {
+                first = "(" + std::to_string(i % Width) + "," + std::to_string(i / Width + PlotTop) + ")";
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "pixels unlike the true frame, the first at " << first;
+        EXPECT_EQ(PreviewState.TotalDisplacement, c.Total);
+        EXPECT_EQ(PreviewState.MilledLength, c.Milled);
+    }
 }
 
 }  // namespace
