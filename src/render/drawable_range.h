@@ -14,13 +14,16 @@
 constexpr int64_t DrawableLow = -(int64_t{1} << 27);
 constexpr int64_t DrawableHigh = (int64_t{1} << 27) - 1;
 
+// Offsets from the low end, formed without overflow for any value.
+inline uint64_t AboveDrawableLow(int64_t v) {
+    return static_cast<uint64_t>(v) - static_cast<uint64_t>(DrawableLow);
+}
 inline bool Drawable(int64_t v) {
-    return static_cast<uint64_t>(v - DrawableLow) <= static_cast<uint64_t>(DrawableHigh - DrawableLow);
+    return AboveDrawableLow(v) <= static_cast<uint64_t>(DrawableHigh - DrawableLow);
 }
 // All four at once: every offset from the low end below 2^28.
 inline bool AllDrawable(int64_t a, int64_t b, int64_t c, int64_t d) {
-    const uint64_t spread = static_cast<uint64_t>(a - DrawableLow) | static_cast<uint64_t>(b - DrawableLow) |
-                            static_cast<uint64_t>(c - DrawableLow) | static_cast<uint64_t>(d - DrawableLow);
+    const uint64_t spread = AboveDrawableLow(a) | AboveDrawableLow(b) | AboveDrawableLow(c) | AboveDrawableLow(d);
     return spread < (uint64_t{1} << 28);
 }
 
