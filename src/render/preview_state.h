@@ -22,6 +22,7 @@ struct PreviewStateRecord {
     int YDrillOffset = 0;
     int Mirrored = 1;
     int Painting = 0;
+    int TravelMoves = 1;  // draw the travel moves; kept between runs
 
     // Plot state, rebuilt by every repaint.
     int PenX = 0;

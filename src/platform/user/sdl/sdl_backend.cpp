@@ -28,6 +28,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -210,6 +211,11 @@ public:
 
     bool IsZoomed(WindowRecord& w) override { return w.Zoomed; }
 
+    POINT ClientOrigin(WindowRecord& w) override { return ToScreen(w, 0, 0); }
+
+    // SDL then reports motion and buttons outside the window as well.
+    void Capture(WindowRecord&, bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
+
     void Present(WindowRecord& w) override {
         SdlWindow* data = Data(w);
         if (data == nullptr) return;
@@ -386,7 +392,7 @@ public:
 
     void HandleMouseMotion(const SDL_MouseMotionEvent& e) {
         WindowRecord* w = ByEventWindow(e.windowID);
-        if (w == nullptr || !Inside(*w, e.x, e.y)) return;
+        if (w == nullptr || !Reported(*w, e.x, e.y)) return;
         QueueMouse(*w, WM_MOUSEMOVE, MouseKeys(e.state), e.x, e.y);
     }
 
@@ -412,8 +418,7 @@ public:
             default:
                 break;
         }
-        // Without a capture Windows reports the mouse over the client only.
-        if (message == 0 || !Inside(*w, e.x, e.y)) return;
+        if (message == 0 || !Reported(*w, e.x, e.y)) return;
         WPARAM keys = MouseKeys(SDL_GetMouseState(nullptr, nullptr));
         keys = down ? (keys | bit) : (keys & ~bit);
         QueueMouse(*w, message, keys, e.x, e.y);
@@ -422,9 +427,11 @@ public:
     void HandleMouseWheel(const SDL_MouseWheelEvent& e) {
         WindowRecord* w = ByEventWindow(e.windowID);
         if (w == nullptr) return;
-        int y = e.y;
-        if (e.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
-        const int delta = std::clamp(y, -273, 273) * 120;  // WHEEL_DELTA per notch
+        // A high-resolution wheel gives parts of a notch: WHEEL_DELTA is one
+        // whole notch, and the window sums the parts.
+        float notches = e.preciseY != 0.0f ? e.preciseY : static_cast<float>(e.y);
+        if (e.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+        const int delta = static_cast<int>(std::lround(std::clamp(notches, -273.0f, 273.0f) * WHEEL_DELTA));
         InputMessage input;
         input.Msg.hwnd = w->Handle;
         input.Msg.message = WM_MOUSEWHEEL;
@@ -518,6 +525,12 @@ public:
 
     static bool Inside(const WindowRecord& w, int x, int y) {
         return x >= 0 && y >= 0 && x < w.Pixels.Width && y < w.Pixels.Height;
+    }
+
+    // Windows reports the mouse over the client area only, and anywhere to
+    // the window that holds the capture.
+    static bool Reported(const WindowRecord& w, int x, int y) {
+        return Inside(w, x, y) || CaptureWindow() == w.Handle;
     }
 
     static WPARAM MouseKeys(Uint32 buttons) {
