@@ -71,7 +71,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
 
     RegisterWindowClass();
     CreatePalette();
-    LoadViewSettings();
+    LoadViewSettings(RegistryKeyName);
 
     s.WindowHandle = CreateWindowExA(0, WindowClassName, title,
                                      WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
@@ -93,6 +93,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
 
     DebugLog("freezing");
     SaveWindowPlacement(s.WindowHandle, RegistryKeyName, WindowName);
-    SaveViewSettings();
+    SaveViewSettings(RegistryKeyName);
     return 0;
 }
