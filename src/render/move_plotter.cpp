@@ -120,12 +120,15 @@ int MoveLength(int dx, int dy) {
 
 void PlotHole() {
     PreviewStateRecord& s = PreviewState;
-    // Before any tool line a hole takes the colours of the travel move to
-    // it; with travel moves hidden nothing selected them, so they are taken
-    // here.
-    const bool hidden = !s.TravelMoves;
-    SelectObject(s.DrawTarget, hidden && s.HoleBrush == nullptr ? s.Palette.TravelBrush : s.HoleBrush);
-    SelectObject(s.DrawTarget, hidden && s.HolePen == nullptr ? s.Palette.TravelPen : s.HolePen);
+    // Before any tool line a hole keeps the colours of the travel move to it
+    // (selecting no object changes nothing); a hidden move selected none, so
+    // they are selected here, as that move would have.
+    if (!s.TravelMoves && (s.HoleBrush == nullptr || s.HolePen == nullptr)) {
+        SelectObject(s.DrawTarget, s.Palette.TravelPen);
+        SelectObject(s.DrawTarget, s.Palette.TravelBrush);
+    }
+    SelectObject(s.DrawTarget, s.HoleBrush);
+    SelectObject(s.DrawTarget, s.HolePen);
     const int r = s.Scale > 8 ? s.Scale : 8;
     Ellipse(s.DrawTarget, ScreenX(WrapSub(s.PenX, r)), ScreenY(WrapSub(s.PenY, r)),
             ScreenX(WrapAdd(s.PenX, r)), ScreenY(WrapAdd(s.PenY, r)));

@@ -29,6 +29,10 @@ int PositionY(LPARAM position) { return static_cast<int>(HIWORD(position)); }
 int SignedX(LPARAM position) { return static_cast<int16_t>(LOWORD(position)); }
 int SignedY(LPARAM position) { return static_cast<int16_t>(HIWORD(position)); }
 
+bool PtInClient(const RECT& client, int x, int y) {
+    return x >= client.left && y >= client.top && x < client.right && y < client.bottom;
+}
+
 int ClampToInt(int64_t value) {
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;
@@ -142,8 +146,22 @@ LRESULT AnchorCommand(LPARAM position) {
     return 1;
 }
 
-LRESULT MeasureCommand(HWND window, LPARAM position) {
-    DragTo(window, SignedX(position), SignedY(position));
+LRESULT MeasureCommand(HWND window, WPARAM keys, LPARAM position) {
+    MouseGestureState& m = MouseGesture;
+    if (m.DragButton != 0) {
+        const WPARAM held = m.DragButton == WM_RBUTTONDOWN ? WPARAM{MK_RBUTTON} : WPARAM{MK_MBUTTON};
+        if ((keys & held) != 0) {
+            DragTo(window, SignedX(position), SignedY(position));
+        } else {
+            // The button came up where no message told of it: the drag is over.
+            m.DragButton = 0;
+            ReleaseCapture();
+        }
+    }
+    // Only the capture brings the mouse from outside the client area; the
+    // readout keeps the last point inside it.
+    RECT client;
+    if (GetClientRect(window, &client) && !PtInClient(client, SignedX(position), SignedY(position))) return 1;
     ShowMeasurement(PositionX(position), PositionY(position));
     return 1;
 }

@@ -13,9 +13,9 @@ LRESULT KeyCommand(HWND window, WPARAM virtualKey);
 // The left button went down at the position packed in lParam. Returns 1.
 LRESULT AnchorCommand(LPARAM position);
 
-// The mouse moved to the position packed in lParam: the readout, and the
-// pan of a drag under way. Returns 1.
-LRESULT MeasureCommand(HWND window, LPARAM position);
+// The mouse moved to the position packed in lParam, with the buttons held
+// in keys (MK_...): the readout, and the pan of a drag under way. Returns 1.
+LRESULT MeasureCommand(HWND window, WPARAM keys, LPARAM position);
 
 // Sets Scale to newScale (at least 1) and the pan so that the plot point
 // under client pixel (clientX, clientY) stays under it, within a pixel.

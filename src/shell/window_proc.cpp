@@ -14,7 +14,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_KEYDOWN:
             return KeyCommand(window, wParam);
         case WM_MOUSEMOVE:
-            return MeasureCommand(window, lParam);
+            return MeasureCommand(window, wParam, lParam);
         case WM_LBUTTONDOWN:
             return AnchorCommand(lParam);
         case WM_RBUTTONDOWN:
