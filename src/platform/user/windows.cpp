@@ -510,8 +510,15 @@ HWND WINAPI SetCapture(HWND window) {
             old->Class.Proc(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
         }
     }
-    // The old window's handler may have destroyed the new one.
-    if (WindowRecord* now = FindWindowRecord(window)) now->Owner->Capture(*now, true);
+    // The old window's handler may have taken the capture elsewhere, or
+    // destroyed the new holder.
+    if (t.Capture == window) {
+        if (WindowRecord* now = FindWindowRecord(window)) {
+            now->Owner->Capture(*now, true);
+        } else {
+            t.Capture = nullptr;
+        }
+    }
     return previous;
 }
 

@@ -66,6 +66,20 @@ TEST_F(CaptureTest, NoWindowNoCaptureAndAGoneWindowHoldsNone) {
     EXPECT_EQ(CaptureChanges(), (Changes{{first_, nullptr}}));
 }
 
+TEST_F(CaptureTest, ALoserThatDestroysTheTakerLeavesNoCapture) {
+    SetCapture(first_);
+    const HWND taker = second_;
+    Handler() = [taker](HWND, UINT m, WPARAM, LPARAM, LRESULT*) {
+        if (m == WM_CAPTURECHANGED) DefWindowProcA(taker, WM_CLOSE, 0, 0);
+        return false;
+    };
+    EXPECT_EQ(SetCapture(second_), first_);
+    Handler() = nullptr;
+    RECT r;
+    EXPECT_FALSE(GetWindowRect(second_, &r));
+    EXPECT_EQ(SetCapture(first_), nullptr);
+}
+
 TEST_F(CaptureTest, ScreenToClientTakesAwayTheClientOrigin) {
     // The offscreen windows have no frame: the client area starts at the
     // window's corner, (100, 0) for the second.
