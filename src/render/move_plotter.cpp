@@ -53,8 +53,6 @@ bool TakeAnimationQuit(int* exitCode) {
     return true;
 }
 
-bool AnimationUnderWay() { return DispatchingInAnimation; }
-
 void EndAnimationPauses() {
     // The pauses follow the flag move by move, so the rest of the repaint is
     // drawn at once; the repaint still clears it at its end.

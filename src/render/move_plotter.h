@@ -20,9 +20,6 @@ int MoveLength(int dx, int dy);
 // current repaint (the request is then to be posted again); gives its code.
 bool TakeAnimationQuit(int* exitCode);
 
-// True while a command runs from the animation's message pump, i.e. in the
-// middle of an animated repaint.
-bool AnimationUnderWay();
 // Escape during an animation: the rest of the repaint is drawn without
 // pauses. Does nothing outside an animation.
 void EndAnimationPauses();
