@@ -17,6 +17,10 @@ namespace {
 bool AnimationQuitPending = false;
 int AnimationQuitCode = 0;
 
+// True while the animation's pump dispatches a message: the command it runs
+// was given during an animation.
+bool DispatchingInAnimation = false;
+
 // A total after one more move (lengths are never negative).
 int AddLength(int total, int length) {
     const int64_t sum = int64_t{total} + int64_t{length};
@@ -35,7 +39,10 @@ void AnimationStep() {
     }
     if (msg.message == WM_PAINT) return;
     TranslateMessage(&msg);
+    const bool outer = DispatchingInAnimation;
+    DispatchingInAnimation = true;
     DispatchMessageA(&msg);
+    DispatchingInAnimation = outer;
 }
 
 }  // namespace
@@ -45,6 +52,12 @@ bool TakeAnimationQuit(int* exitCode) {
     AnimationQuitPending = false;
     if (exitCode != nullptr) *exitCode = AnimationQuitCode;
     return true;
+}
+
+void EndAnimationPauses() {
+    // The pauses follow the flag move by move, so the rest of the repaint is
+    // drawn at once; the repaint still clears it at its end.
+    if (DispatchingInAnimation) PreviewState.Painting = 0;
 }
 
 void StartMilling() { PreviewState.Milling = 1; }
@@ -81,18 +94,24 @@ int MoveLength(int64_t dx, int64_t dy) {
 [[gnu::flatten]] void PlotMove(int64_t dx, int64_t dy) {
     PreviewStateRecord& s = PreviewState;
     const bool cutting = s.Milling != 0;
-    if (cutting) {
-        SelectObject(s.DrawTarget, GetStockObject(WHITE_PEN));
-        SelectObject(s.DrawTarget, GetStockObject(WHITE_BRUSH));
+    if (cutting || s.TravelMoves) {
+        if (cutting) {
+            SelectObject(s.DrawTarget, GetStockObject(WHITE_PEN));
+            SelectObject(s.DrawTarget, GetStockObject(WHITE_BRUSH));
+        } else {
+            SelectObject(s.DrawTarget, s.Palette.TravelPen);
+            SelectObject(s.DrawTarget, s.Palette.TravelBrush);
+        }
+        const int64_t fromX = ScreenX(s.PenX);
+        const int64_t fromY = ScreenY(s.PenY);
+        s.PenX += dx;
+        s.PenY += dy;
+        DrawClientLine(s.DrawTarget, fromX, fromY, ScreenX(s.PenX), ScreenY(s.PenY));
     } else {
-        SelectObject(s.DrawTarget, s.Palette.TravelPen);
-        SelectObject(s.DrawTarget, s.Palette.TravelBrush);
+        // A hidden travel move still moves the pen and counts in the total.
+        s.PenX += dx;
+        s.PenY += dy;
     }
-    const int64_t fromX = ScreenX(s.PenX);
-    const int64_t fromY = ScreenY(s.PenY);
-    s.PenX += dx;
-    s.PenY += dy;
-    DrawClientLine(s.DrawTarget, fromX, fromY, ScreenX(s.PenX), ScreenY(s.PenY));
 
     if (cutting && s.Painting) AnimationStep();
 
@@ -104,6 +123,13 @@ int MoveLength(int64_t dx, int64_t dy) {
 
 void PlotHole() {
     PreviewStateRecord& s = PreviewState;
+    // Before any tool line a hole keeps the colours of the travel move to it
+    // (selecting no object changes nothing); a hidden move selected none, so
+    // they are selected here, as that move would have.
+    if (!s.TravelMoves && (s.HoleBrush == nullptr || s.HolePen == nullptr)) {
+        SelectObject(s.DrawTarget, s.Palette.TravelPen);
+        SelectObject(s.DrawTarget, s.Palette.TravelBrush);
+    }
     SelectObject(s.DrawTarget, s.HoleBrush);
     SelectObject(s.DrawTarget, s.HolePen);
     const int64_t r = s.Scale > 8 ? s.Scale : 8;

@@ -16,7 +16,7 @@ struct PaletteObjects {
 };
 
 struct PreviewStateRecord {
-    // View settings (the first five are kept between runs).
+    // View settings (the first five and TravelMoves are kept between runs).
     int Scale = 1;  // thou per pixel, at least 1
     int XOffset = 0;
     int YOffset = 0;
@@ -24,6 +24,7 @@ struct PreviewStateRecord {
     int YDrillOffset = 0;
     int Mirrored = 1;
     int Painting = 0;
+    int TravelMoves = 1;  // draw the travel (grey) moves
 
     // Plot state, rebuilt by every repaint. The pen, in thou, is a sum of
     // 32-bit values and held in 64 bits so that it never wraps.

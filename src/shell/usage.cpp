@@ -25,9 +25,13 @@ const char UsageText[] =
     "  G                    drill pattern to where its holes sit in their pads\n"
     "  + -                  zoom in, out   M      mirror on or off\n"
     "  P                    draw the path move by move\n"
+    "  Escape               while it is drawn so: the rest at once\n"
+    "  T                    travel (grey) moves hidden or shown\n"
     "  Q                    quit\n"
     "  left click           where distances are measured from\n"
-    "  mouse move           the distance from there\n";
+    "  mouse move           the distance from there\n"
+    "  mouse wheel          zoom in, out about the mouse\n"
+    "  right/middle drag    move the picture with the mouse\n";
 
 void Show(const char* text) {
 #ifdef _WIN32
