@@ -9,20 +9,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The posix thread flavour, as the Windows builds use (cmake/toolchain-*):
-# the board script reader's std::thread is missing from the win32 one, which
-# the plain name may stand for.
-mingw() {
-    if command -v "$1-g++-posix" >/dev/null 2>&1; then echo "$1-g++-posix"; else echo "$1-g++"; fi
-}
-primary=${PELMORATH_MINGW_CXX:-$(mingw i686-w64-mingw32)}
+# The posix-thread flavour, as the Windows builds use (the reader's workers
+# need std::thread and std::mutex).
+primary=${PELMORATH_MINGW_CXX:-i686-w64-mingw32-g++-posix}
 if ! command -v "$primary" >/dev/null 2>&1; then
     echo "Windows compile check skipped: $primary not found (Debian package g++-mingw-w64-i686)"
     exit 0
 fi
 compilers=("$primary")
-if [ -z "${PELMORATH_MINGW_CXX:-}" ] && command -v "$(mingw x86_64-w64-mingw32)" >/dev/null 2>&1; then
-    compilers+=("$(mingw x86_64-w64-mingw32)")
+if [ -z "${PELMORATH_MINGW_CXX:-}" ] && command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
+    compilers+=(x86_64-w64-mingw32-g++-posix)
 fi
 host_cxx=${CXX:-g++}
 

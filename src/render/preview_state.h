@@ -1,6 +1,8 @@
 // The one process-wide record of the viewer and its palette.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win32.h"
 
 struct PaletteObjects {
@@ -14,7 +16,7 @@ struct PaletteObjects {
 };
 
 struct PreviewStateRecord {
-    // View settings (the first five are kept between runs).
+    // View settings (the first five and TravelMoves are kept between runs).
     int Scale = 1;  // thou per pixel, at least 1
     int XOffset = 0;
     int YOffset = 0;
@@ -22,10 +24,12 @@ struct PreviewStateRecord {
     int YDrillOffset = 0;
     int Mirrored = 1;
     int Painting = 0;
+    int TravelMoves = 1;  // draw the travel (grey) moves
 
-    // Plot state, rebuilt by every repaint.
-    int PenX = 0;
-    int PenY = 0;
+    // Plot state, rebuilt by every repaint. The pen, in thou, is a sum of
+    // 32-bit values and held in 64 bits so that it never wraps.
+    int64_t PenX = 0;
+    int64_t PenY = 0;
     int LastX = 0;
     int LastY = 0;
     double MinX = 0.0;

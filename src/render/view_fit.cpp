@@ -19,14 +19,14 @@ struct BoundsReadingState {
     double MinX = 30000.0;  // the repaint's extent, from the same start
     double MinY = 30000.0;
     bool Mirrored = false;
-    int PenX = 0, PenY = 0;
+    int64_t PenX = 0, PenY = 0;
     int LastX = 0, LastY = 0;
     bool FirstHole = true;
     JobBounds Bounds;
 };
 BoundsReadingState BoundsReading;
 
-void TakePen(int x, int y) {
+void TakePen(int64_t x, int64_t y) {
     JobBounds& b = BoundsReading.Bounds;
     if (!b.AnyMove) {
         b.MinX = b.MaxX = x;
@@ -41,13 +41,13 @@ void TakePen(int x, int y) {
 
 // A move as MirrorMove and PlotMove make it: a line from the pen to the pen
 // moved by (dx, dy). A move of no length draws nothing at any Scale.
-void TakeMove(int dx, int dy) {
+void TakeMove(int64_t dx, int64_t dy) {
     BoundsReadingState& s = BoundsReading;
-    if (s.Mirrored) dx = WrapSub(0, dx);
+    if (s.Mirrored) dx = -dx;
     if (dx == 0 && dy == 0) return;
     TakePen(s.PenX, s.PenY);
-    s.PenX = WrapAdd(s.PenX, dx);
-    s.PenY = WrapAdd(s.PenY, dy);
+    s.PenX += dx;
+    s.PenY += dy;
     TakePen(s.PenX, s.PenY);
 }
 
@@ -56,7 +56,7 @@ void TakeScriptPoints(const double* xs, const double* ys, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         const int thouX = SaturateToInt((xs[i] - s.MinX) * ThouPerMillimetre);
         const int thouY = SaturateToInt((ys[i] - s.MinY) * ThouPerMillimetre);
-        TakeMove(WrapSub(thouX, s.LastX), WrapSub(thouY, s.LastY));
+        TakeMove(int64_t{thouX} - s.LastX, int64_t{thouY} - s.LastY);
         s.LastX = thouX;
         s.LastY = thouY;
     }
@@ -70,7 +70,7 @@ void TakeHole(double x, double y) {
         s.LastX = thouX;
         s.LastY = thouY;
     }
-    TakeMove(WrapSub(thouX, s.LastX), WrapSub(thouY, s.LastY));
+    TakeMove(int64_t{thouX} - s.LastX, int64_t{thouY} - s.LastY);
     s.LastX = thouX;
     s.LastY = thouY;
     JobBounds& b = s.Bounds;
@@ -120,29 +120,24 @@ struct DrawnExtent {
 
 // Where the job's pixels lie at scale: the mapping is DivideByScale, which
 // never decreases with its argument, so the extreme pen positions and hole
-// centres give the extreme pixels. False when a hole's box would leave the
-// 32-bit plot range (its corners would wrap to the far side).
+// centres give the extreme pixels.
 bool ExtentAt(const JobBounds& job, int scale, DrawnExtent* extent) {
     const ScaleForMapping mapping(scale);
     *extent = DrawnExtent();
     if (job.AnyMove) {
         // Every pixel of a line lies in the box of its two ends.
-        extent->Take(DivideByScale(job.MinX), DivideByScale(job.MaxX), -int64_t{DivideByScale(job.MaxY)},
-                     -int64_t{DivideByScale(job.MinY)});
+        extent->Take(DivideByScale(job.MinX), DivideByScale(job.MaxX), -DivideByScale(job.MaxY),
+                     -DivideByScale(job.MinY));
     }
     if (job.AnyHole) {
         // PlotHole's box: r thou each way, its right and bottom edges left out.
         const int64_t r = std::max(scale, 8);
-        if (int64_t{job.HoleMinX} - r < INT_MIN || int64_t{job.HoleMaxX} + r > INT_MAX ||
-            int64_t{job.HoleMinY} - r < INT_MIN || int64_t{job.HoleMaxY} + r > INT_MAX)
-            return false;
-        const int ri = static_cast<int>(r);
-        extent->Take(DivideByScale(job.HoleMinX - ri), int64_t{DivideByScale(job.HoleMaxX + ri)} - 1,
-                     -int64_t{DivideByScale(job.HoleMaxY + ri)}, -int64_t{DivideByScale(job.HoleMinY - ri)} - 1);
+        extent->Take(DivideByScale(job.HoleMinX - r), DivideByScale(job.HoleMaxX + r) - 1,
+                     -DivideByScale(job.HoleMaxY + r), -DivideByScale(job.HoleMinY - r) - 1);
         // The start cross: arm pixels each way of the first hole's centre.
         const int64_t arm = TruncDiv(30, scale);
         const int64_t x = DivideByScale(job.FirstHoleX);
-        const int64_t y = -int64_t{DivideByScale(job.FirstHoleY)};
+        const int64_t y = -DivideByScale(job.FirstHoleY);
         extent->Take(x - arm, x + arm, y - arm, y + arm);
     }
     return extent->Any;
@@ -184,8 +179,8 @@ JobBounds ReadJobBounds(const char* scriptPath, bool mirrored, int xDrillOffset,
     wires.Points = TakeScriptPoints;
     s.Bounds.Script = ReadBoardScript(scriptPath, wires);
     // ApplyDrillOffset: the pen jumps, nothing is drawn.
-    s.PenX = WrapAdd(s.PenX, xDrillOffset);
-    s.PenY = WrapAdd(s.PenY, yDrillOffset);
+    s.PenX += xDrillOffset;
+    s.PenY += yDrillOffset;
     DrillFileHandlers holes;
     holes.Hole = TakeHole;
     s.Bounds.Drill = ReadDrillFile(scriptPath, holes);
@@ -215,21 +210,14 @@ ViewFit FitJobToBox(const JobBounds& job, const PixelBox& box) {
     int64_t minX = job.AnyMove ? job.MinX : job.HoleMinX, maxX = job.AnyMove ? job.MaxX : job.HoleMaxX;
     int64_t minY = job.AnyMove ? job.MinY : job.HoleMinY, maxY = job.AnyMove ? job.MaxY : job.HoleMaxY;
     if (job.AnyHole) {
-        minX = std::min<int64_t>(minX, job.HoleMinX);
-        maxX = std::max<int64_t>(maxX, job.HoleMaxX);
-        minY = std::min<int64_t>(minY, job.HoleMinY);
-        maxY = std::max<int64_t>(maxY, job.HoleMaxY);
+        minX = std::min(minX, job.HoleMinX);
+        maxX = std::max(maxX, job.HoleMaxX);
+        minY = std::min(minY, job.HoleMinY);
+        maxY = std::max(maxY, job.HoleMaxY);
     }
+    // (Pens stay far below 2^62: the spans and the sums below cannot overflow.)
     const int64_t lowest = std::max({int64_t{1}, (maxX - minX) / (boxWidth + 1) + 1, (maxY - minY) / (boxHeight + 1) + 1});
-
-    // Above this a hole's box leaves the plot range.
-    int64_t highest = INT_MAX;
-    if (job.AnyHole) {
-        const int64_t room = std::min({int64_t{job.HoleMinX} - INT_MIN, int64_t{INT_MAX} - job.HoleMaxX,
-                                       int64_t{job.HoleMinY} - INT_MIN, int64_t{INT_MAX} - job.HoleMaxY});
-        if (room < 8) return fit;
-        highest = std::min(highest, room);
-    }
+    const int64_t highest = INT_MAX;
     if (lowest > highest) return fit;
 
     // The drawn size shrinks with the scale, but by truncation not strictly:

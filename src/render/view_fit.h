@@ -4,6 +4,8 @@
 // fits the client area below the text rows, and the pan that centres it there.
 #pragma once
 
+#include <cstdint>
+
 #include "input/board_script.h"
 
 // The free margin around the job, in pixels, and the rows kept for text: the
@@ -18,10 +20,10 @@ struct JobBounds {
     // the holes. (A line leaves out its last pixel, so where no other line
     // starts there the fit keeps a pixel more room than the picture needs.)
     bool AnyMove = false;
-    int MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+    int64_t MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
     bool AnyHole = false;  // the centres of the holes
-    int HoleMinX = 0, HoleMaxX = 0, HoleMinY = 0, HoleMaxY = 0;
-    int FirstHoleX = 0, FirstHoleY = 0;  // where the start cross is drawn
+    int64_t HoleMinX = 0, HoleMaxX = 0, HoleMinY = 0, HoleMaxY = 0;
+    int64_t FirstHoleX = 0, FirstHoleY = 0;  // where the start cross is drawn
     ReadOutcome Script, Drill;           // how the readings ended
 };
 

@@ -26,9 +26,13 @@ const char UsageText[] =
     "  F                    the whole job in the window\n"
     "  + -                  zoom in, out   M      mirror on or off\n"
     "  P                    draw the path move by move\n"
+    "  Escape               while it is drawn so: the rest at once\n"
+    "  T                    travel (grey) moves hidden or shown\n"
     "  Q                    quit\n"
     "  left click           where distances are measured from\n"
     "  mouse move           the distance from there\n"
+    "  mouse wheel          zoom in, out about the mouse\n"
+    "  right/middle drag    move the picture with the mouse\n"
     "\n"
     "A problem in reading either file (a line the reader does not know, a\n"
     "missing file) is shown in amber under the readout, with its line.\n";

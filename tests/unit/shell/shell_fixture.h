@@ -10,6 +10,7 @@
 #include "platform/test_hooks.h"
 #include "render/job_problems.h"
 #include "render/preview_state.h"
+#include "shell/commands.h"
 #include "shell/shell.h"
 
 class ShellTest : public ::testing::Test {
@@ -19,6 +20,7 @@ protected:
         ASSERT_TRUE(SelectWindowBackend(WindowBackend::Offscreen));
         SetOffscreenKeyStateForTest(VK_SHIFT, false);
         PreviewState = PreviewStateRecord{};
+        ResetMouseGestures();
         ClearViewNote();  // a note G left in another test
         CreatePalette();
         RegisterWindowClass();
