@@ -19,6 +19,8 @@ struct BoundsReadingState {
     double MinX = 30000.0;  // the repaint's extent, from the same start
     double MinY = 30000.0;
     bool Mirrored = false;
+    bool TravelMoves = true;
+    bool WireStart = false;  // the next point is the travel move to a wire
     int64_t PenX = 0, PenY = 0;
     int LastX = 0, LastY = 0;
     bool FirstHole = true;
@@ -40,15 +42,16 @@ void TakePen(int64_t x, int64_t y) {
 }
 
 // A move as MirrorMove and PlotMove make it: a line from the pen to the pen
-// moved by (dx, dy). A move of no length draws nothing at any Scale.
-void TakeMove(int64_t dx, int64_t dy) {
+// moved by (dx, dy), a travel move drawn only while they are shown. A move
+// of no length draws nothing at any Scale.
+void TakeMove(int64_t dx, int64_t dy, bool cutting) {
     BoundsReadingState& s = BoundsReading;
     if (s.Mirrored) dx = -dx;
-    if (dx == 0 && dy == 0) return;
-    TakePen(s.PenX, s.PenY);
+    const bool drawn = (cutting || s.TravelMoves) && (dx != 0 || dy != 0);
+    if (drawn) TakePen(s.PenX, s.PenY);
     s.PenX += dx;
     s.PenY += dy;
-    TakePen(s.PenX, s.PenY);
+    if (drawn) TakePen(s.PenX, s.PenY);
 }
 
 void TakeScriptPoints(const double* xs, const double* ys, std::size_t count) {
@@ -56,7 +59,8 @@ void TakeScriptPoints(const double* xs, const double* ys, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         const int thouX = SaturateToInt((xs[i] - s.MinX) * ThouPerMillimetre);
         const int thouY = SaturateToInt((ys[i] - s.MinY) * ThouPerMillimetre);
-        TakeMove(int64_t{thouX} - s.LastX, int64_t{thouY} - s.LastY);
+        TakeMove(int64_t{thouX} - s.LastX, int64_t{thouY} - s.LastY, !s.WireStart);
+        s.WireStart = false;
         s.LastX = thouX;
         s.LastY = thouY;
     }
@@ -70,7 +74,7 @@ void TakeHole(double x, double y) {
         s.LastX = thouX;
         s.LastY = thouY;
     }
-    TakeMove(int64_t{thouX} - s.LastX, int64_t{thouY} - s.LastY);
+    TakeMove(int64_t{thouX} - s.LastX, int64_t{thouY} - s.LastY, false);
     s.LastX = thouX;
     s.LastY = thouY;
     JobBounds& b = s.Bounds;
@@ -170,12 +174,15 @@ constexpr int64_t StepByStepTrials = int64_t{1} << 20;
 
 }  // namespace
 
-JobBounds ReadJobBounds(const char* scriptPath, bool mirrored, int xDrillOffset, int yDrillOffset) {
+JobBounds ReadJobBounds(const char* scriptPath, bool mirrored, bool travelMoves, int xDrillOffset,
+                        int yDrillOffset) {
     BoundsReadingState& s = BoundsReading;
     s = BoundsReadingState();
     s.Mirrored = mirrored;
+    s.TravelMoves = travelMoves;
     ReadBoardExtent(scriptPath, &s.MinX, &s.MinY);
     BoardScriptHandlers wires;
+    wires.WireStart = [] { BoundsReading.WireStart = true; };
     wires.Points = TakeScriptPoints;
     s.Bounds.Script = ReadBoardScript(scriptPath, wires);
     // ApplyDrillOffset: the pen jumps, nothing is drawn.
@@ -246,7 +253,8 @@ ViewFit FitJobToBox(const JobBounds& job, const PixelBox& box) {
 
 bool FitViewToClient(int clientWidth, int clientHeight) {
     PreviewStateRecord& s = PreviewState;
-    const JobBounds job = ReadJobBounds(s.ScriptPath, s.Mirrored != 0, s.XDrillOffset, s.YDrillOffset);
+    const JobBounds job =
+        ReadJobBounds(s.ScriptPath, s.Mirrored != 0, s.TravelMoves != 0, s.XDrillOffset, s.YDrillOffset);
     JobProblemsRecord outcomes;
     outcomes.Script = job.Script;
     outcomes.Drill = job.Drill;

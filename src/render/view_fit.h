@@ -1,6 +1,7 @@
 // Key F and `--fit`: the smallest whole Scale at which everything the repaint
-// draws from the files (the milling path with its travel moves, and the holes
-// as placed with the drill offset and mirroring, with the first hole's cross)
+// draws from the files (the milling path with its travel moves unless they
+// are hidden, and the holes as placed with the drill offset and mirroring,
+// with the first hole's cross)
 // fits the client area below the text rows, and the pan that centres it there.
 #pragma once
 
@@ -17,7 +18,7 @@ constexpr int FitTextRowsBottom = 90;
 // plotter forms them (mirrored as the view is, the drill offset applied).
 struct JobBounds {
     // Both ends of every line of some length drawn for the path and between
-    // the holes. (A line leaves out its last pixel, so where no other line
+    // the holes (the travel moves among them only when they are shown). (A line leaves out its last pixel, so where no other line
     // starts there the fit keeps a pixel more room than the picture needs.)
     bool AnyMove = false;
     int64_t MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
@@ -29,7 +30,8 @@ struct JobBounds {
 
 // One more reading of the board script (both passes, as the repaint reads
 // it) and of its drill file; the readers print their messages as ever.
-JobBounds ReadJobBounds(const char* scriptPath, bool mirrored, int xDrillOffset, int yDrillOffset);
+JobBounds ReadJobBounds(const char* scriptPath, bool mirrored, bool travelMoves, int xDrillOffset,
+                        int yDrillOffset);
 
 // Client pixels, Right and Bottom left out.
 struct PixelBox {

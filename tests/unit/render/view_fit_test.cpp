@@ -109,6 +109,24 @@ TEST_F(ViewFitTest, AWireOfOneHundredMillimetresAtScaleElevenCentred) {
     EXPECT_EQ(PreviewState.YOffset, -546);  // row 120 + 269 / 2
 }
 
+TEST_F(ViewFitTest, HiddenTravelMovesAreNotFitted) {
+    // The second wire is one point: only the travel move to it draws it.
+    SetScript(dir_.Write("line.scr", "wire (0 0) (104 0)\nwire (208 208)\n"));
+    dir_.Write("line.drd", "%\n");
+    PreviewState.Mirrored = 0;
+    PreviewState.TravelMoves = 0;
+    ASSERT_TRUE(Fit(400, 400));
+    // As the wire alone (the first test).
+    EXPECT_EQ(PreviewState.Scale, 11);
+    EXPECT_EQ(PreviewState.XOffset, 1);
+    EXPECT_EQ(PreviewState.YOffset, -556);
+    // Shown, the travel move reaches 7874 thou right and up: the 380 columns
+    // take Scale 21 (375 columns), the 290 rows 28 (281 rows; 27 gives 292).
+    PreviewState.TravelMoves = 1;
+    ASSERT_TRUE(Fit(400, 400));
+    EXPECT_EQ(PreviewState.Scale, 28);
+}
+
 TEST_F(ViewFitTest, AHoleAloneAtScaleOne) {
     // One hole on the origin: its box is 16 pixels and the start cross 61.
     SetScript(dir_.Write("hole.scr", ""));
@@ -155,15 +173,18 @@ TEST_F(ViewFitTest, EveryDrawnPixelInsideAtTheSmallestScale) {
             dir_.Write("board.drd", board.Drill);
         }
         for (const auto& client : clients) {
-            for (int mirrored : {0, 1}) {
+            for (int mirrored = 0; mirrored < 2; ++mirrored)
+            for (int travel = 0; travel < 2; ++travel) {
                 SCOPED_TRACE(std::string(board.Name) + " at " + std::to_string(client.Width) + "x" +
-                             std::to_string(client.Height) + (mirrored ? " mirrored" : " not mirrored"));
+                             std::to_string(client.Height) + (mirrored ? " mirrored" : " not mirrored") +
+                             (travel ? "" : ", travel moves hidden"));
                 PreviewState.Mirrored = mirrored;
                 PreviewState.XDrillOffset = board.XDrill;
                 PreviewState.YDrillOffset = board.YDrill;
                 PreviewState.Scale = 3;
                 PreviewState.XOffset = -12345;
                 PreviewState.YOffset = 6789;
+                PreviewState.TravelMoves = travel;
                 const int rows = board.Script == "-" ? 1 : 0;  // the missing script's row
                 const int top = 100 + 20 * rows;
                 if (!Fit(client.Width, client.Height)) {
