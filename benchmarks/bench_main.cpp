@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     }
 #ifdef PELMORATH_BENCH_OURS
     RegisterEmptyFrameBenchmark(empty);
+    RegisterStoreBenchmarks(dir);
 #endif
 
     int count = static_cast<int>(args.size());

@@ -9,12 +9,16 @@ whether each is reached.
 import argparse
 import json
 import os
+import select
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
 
 SIZES = ["10k", "100k", "1M"]
+# The settings store's rows have sizes of their own: deletion lines.
+STORE_SIZES = ["1000", "10000", "100000"]
 GOAL_SIZE = "1M"
 FRAME = "1920x1080"
 
@@ -73,7 +77,7 @@ def collect(report, clock):
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
         entry["time_ms"] = b[clock] * scale
         for key in ("file_bytes", "numbers", "points", "holes", "peer_agrees", "min_x", "min_y",
-                    "total_thou", "milled_thou"):
+                    "total_thou", "milled_thou", "parses"):
             if key in b:
                 entry[key] = b[key]
     return results
@@ -88,6 +92,119 @@ def peak_rss_kib(render, script):
     if proc.returncode != 0:
         return None, "exit %d" % proc.returncode
     return usage.ru_maxrss, None  # KiB on Linux
+
+
+# The viewer rows: the client area the stored placement gives when no window
+# manager frames the window, on a screen with room to spare.
+VIEWER_SCREEN = "2560x1440x24"
+VIEWER_REGISTRY = """Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\\Software\\Pelmorath Preview]
+"MainWindow_left"=dword:00000000
+"MainWindow_right"=dword:%08x
+"MainWindow_top"=dword:00000000
+"MainWindow_bottom"=dword:%08x
+"MainWindow_maximized"=dword:00000000
+
+""" % (1920, 1080)
+REPEAT_DELAY_MS = 660
+REPEAT_INTERVAL_MS = 40
+
+
+def start_xvfb():
+    """A private X server; (process, display) or (None, why)."""
+    xvfb = shutil.which("Xvfb")
+    if xvfb is None:
+        return None, "Xvfb is not installed"
+    r, w = os.pipe()
+    proc = subprocess.Popen([xvfb, "-displayfd", str(w), "-screen", "0", VIEWER_SCREEN, "-nolisten", "tcp",
+                             "-ardelay", str(REPEAT_DELAY_MS), "-arinterval", str(REPEAT_INTERVAL_MS)],
+                            pass_fds=[w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    number = b""
+    while not number.endswith(b"\n") and select.select([r], [], [], 10)[0]:
+        chunk = os.read(r, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(r)
+    if not number.strip().isdigit():
+        proc.kill()
+        proc.wait()
+        return None, "Xvfb did not start"
+    return proc, ":" + number.strip().decode()
+
+
+def watch(build, env, config, command, extra):
+    """One run of pelmorath-bench-watch on a fresh store; its JSON answer."""
+    folder = os.path.join(config, "pelmorath-preview")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "registry.reg"), "w", encoding="ascii") as f:
+        f.write(VIEWER_REGISTRY)
+    exe = os.path.join(build, "benchmarks", "pelmorath-bench-watch")
+    try:
+        out = subprocess.run([exe] + extra + ["--"] + command, env=env, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, timeout=300, check=False).stdout
+        return json.loads(out)
+    except (subprocess.TimeoutExpired, ValueError) as e:
+        return {"error": "watcher: %s" % e.__class__.__name__}
+
+
+def measure_viewer(build, source_root, files, repetitions):
+    """Key to present, start to first present and idle CPU of the viewer and of
+    the SDL floor, under a private Xvfb: {"floor"|"example"|"1M": result} or a
+    reason why they were not measured."""
+    viewer = os.path.join(build, "pelmorath-preview")
+    floor = os.path.join(build, "benchmarks", "pelmorath-bench-sdl-floor")
+    for exe in (viewer, floor, os.path.join(build, "benchmarks", "pelmorath-bench-watch")):
+        if not os.access(exe, os.X_OK):
+            return "%s was not built" % os.path.basename(exe)
+    xvfb, display = start_xvfb()
+    if xvfb is None:
+        return display
+    config = tempfile.mkdtemp(prefix="pelmorath-bench-config-")
+    env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    env.update(DISPLAY=display, XDG_CONFIG_HOME=config,
+               PELMORATH_DEBUG_OUTPUT=os.path.join(config, "debug-output.txt"))
+    keys = 40 if repetitions > 1 else 15
+    idle = 10 if repetitions > 1 else 4
+    programs = [
+        # (name, command, setup keys, idle measured, overhead measured)
+        ("floor", [floor], "", True, True),
+        # Not mirrored, as the repaint rows: the board lies in the window.
+        ("example", [viewer, os.path.join(source_root, "examples", "demo.scr")], "m", True, False),
+        ("1M", [viewer, files["1M"]["script"]], "m", False, False),
+    ]
+    results = {}
+    try:
+        for name, command, setup, with_idle, with_overhead in programs:
+            extra = ["--hold", "d", "--hold-keys", str(keys), "--reset", "z"]
+            if setup:
+                extra += ["--setup", setup]
+            if with_idle:
+                extra += ["--idle", str(idle)]
+            if with_overhead:
+                extra += ["--overhead"]
+            first = watch(build, env, config, command, extra)
+            starts = [first.get("start_ms")]
+            for _ in range(max(repetitions, 1) - 1):
+                if "error" in first:
+                    break
+                again = watch(build, env, config, command, [])
+                if "error" in again:
+                    first = again
+                    break
+                starts.append(again["start_ms"])
+            if "error" not in first:
+                first["starts_ms"] = starts
+                if (first["width"], first["height"]) != (1920, 1080):
+                    first["error"] = "the window's client area is %dx%d" % (first["width"], first["height"])
+            results[name] = first
+    finally:
+        xvfb.kill()
+        xvfb.wait()
+        shutil.rmtree(config, ignore_errors=True)
+    return results
 
 
 def library_in_use(source_root):
@@ -160,6 +277,101 @@ def ratio_cell(a, b, fmt="%.2fx"):
     return fmt % (a / b)
 
 
+VIEWER_COLUMNS = ["example board", "1M board", "floor: SDL only"]
+VIEWER_KEYS = ["example", "1M", "floor"]
+
+
+def viewer_figures(viewer):
+    """name -> dict of medians (None where not measured)."""
+    figures = {}
+    if isinstance(viewer, str):
+        return figures
+    for name in VIEWER_KEYS:
+        r = viewer.get(name, {"error": "not run"})
+        f = {"error": r.get("error")}
+        if not f["error"]:
+            f["held"] = statistics.median(r["held_ms"]) if r["held_ms"] else None
+            f["single"] = statistics.median(r["single_ms"]) if r["single_ms"] else None
+            f["start"] = statistics.median(r["starts_ms"])
+            f["idle"] = r["idle_cpu_percent"] if r["idle_seconds"] > 0 and r["idle_cpu_percent"] >= 0 else None
+            f["single_cpu"] = r["single_cpu_ms"] if r.get("single_cpu_ms", -1) >= 0 else None
+            f["start_cpu"] = r["start_cpu_ms"] if r.get("start_cpu_ms", -1) >= 0 else None
+            f["presses"] = len(r["held_ms"]) + r["held_missed"]
+            f["pictures"] = r["held_pictures"]
+        figures[name] = f
+    return figures
+
+
+def viewer_rows(row, lines, viewer, v, rule):
+    def each(fmt):
+        return ["ERROR" if v[n]["error"] else fmt(viewer[n], v[n]) for n in VIEWER_KEYS]
+
+    some = next((viewer[n] for n in VIEWER_KEYS if not v[n]["error"]), None)
+    rate = "%d/s" % round(1000.0 / some["repeat_interval_ms"]) if some and some["repeat_interval_ms"] > 0 else "?"
+    keys = len(some["held_ms"]) + some["held_missed"] if some else 0
+    row("viewer under Xvfb (SDL, client 1920x1080)", VIEWER_COLUMNS)
+    row("key to present, key held (median of %d, %s)" % (keys, rate),
+        each(lambda r, f: fmt_ms(f["held"]) if f["held"] is not None else "-"))
+    row("key to present, one key at a time (median)",
+        each(lambda r, f: fmt_ms(f["single"]) if f["single"] is not None else "-"))
+    row("  its CPU time per key, one at a time",
+        each(lambda r, f: fmt_ms(r["single_cpu_ms"]) if r.get("single_cpu_ms", -1) >= 0 else "-"))
+    row("key held: presses / pictures shown",
+        each(lambda r, f: "%d / %d" % (len(r["held_ms"]) + r["held_missed"], r["held_pictures"])))
+    row("start to first present (median of %d)" % len(some["starts_ms"]) if some else "start to first present",
+        each(lambda r, f: fmt_ms(f["start"])))
+    row("  its CPU time until then (first start)",
+        each(lambda r, f: fmt_ms(r["start_cpu_ms"]) if r.get("start_cpu_ms", -1) >= 0 else "-"))
+    row("idle CPU, no input for %g s (%% of a core)" % (viewer["floor"].get("idle_seconds", 0) if some else 0),
+        each(lambda r, f: "%.2f%%" % f["idle"] if f["idle"] is not None else "-"))
+    fl = viewer.get("floor", {})
+    if not v.get("floor", {}).get("error"):
+        lines.append("watcher's own cost: a damage report reaches it %.3f ms after the drawing request, one round "
+                     "trip %.3f ms, reading the compared rows %.3f ms" % (
+                         fl["overhead_report_ms"], fl["overhead_round_trip_ms"], fl["overhead_band_ms"]))
+    for n in VIEWER_KEYS:
+        if v[n]["error"]:
+            lines.append("ERROR %s: %s" % (n, v[n]["error"]))
+    lines.append(rule)
+
+
+def viewer_goals(goal, v, repaint):
+    ex, big, fl = v.get("example", {}), v.get("1M", {}), v.get("floor", {})
+
+    def have(f, key):
+        return not f.get("error") and f.get(key) is not None and f[key] > 0
+
+    def cpu(f, key):
+        return " (CPU %s)" % fmt_ms(f[key]) if f.get(key) is not None else ""
+
+    ok = have(big, "held") and have(big, "single") and repaint
+    goal("key to present, 1M board, within 1.5x repaint",
+         "%.2fx" % (big["held"] / repaint) if ok else "-", "<= 1.5x",
+         big["held"] <= 1.5 * repaint if ok else None,
+         "needs <= %s; held %s (%d pictures for %d presses), one key %s%s, repaint %s" % (
+             fmt_ms(1.5 * repaint), fmt_ms(big["held"]), big["pictures"], big["presses"], fmt_ms(big["single"]),
+             cpu(big, "single_cpu"), fmt_ms(repaint)) if ok else "")
+    ok = have(ex, "held") and have(ex, "single") and have(fl, "held")
+    goal("key to present, example, within 2x floor",
+         "%.2fx" % (ex["held"] / fl["held"]) if ok else "-", "<= 2x",
+         ex["held"] <= 2 * fl["held"] if ok else None,
+         "needs <= %s; held %s, one key %s%s, floor %s" % (
+             fmt_ms(2 * fl["held"]), fmt_ms(ex["held"]), fmt_ms(ex["single"]), cpu(ex, "single_cpu"),
+             fmt_ms(fl["held"])) if ok else "")
+    ok = have(ex, "start") and have(big, "start") and have(fl, "start")
+    goal("start to first present within 2x SDL's",
+         "%.2fx / %.2fx" % (ex["start"] / fl["start"], big["start"] / fl["start"]) if ok else "-", "<= 2x",
+         max(ex["start"], big["start"]) <= 2 * fl["start"] if ok else None,
+         "needs <= %s; example %s%s, 1M %s%s, SDL program %s%s" % (
+             fmt_ms(2 * fl["start"]), fmt_ms(ex["start"]), cpu(ex, "start_cpu"), fmt_ms(big["start"]),
+             cpu(big, "start_cpu"), fmt_ms(fl["start"]), cpu(fl, "start_cpu")) if ok else "")
+    ok = not ex.get("error") and ex.get("idle") is not None
+    goal("idle CPU of the viewer under 0.5% of a core",
+         "%.2f%%" % ex["idle"] if ok else "-", "< 0.5%", ex["idle"] < 0.5 if ok else None,
+         "example board, from /proc/PID/stat; SDL program %s" % (
+             "%.2f%%" % fl["idle"] if not fl.get("error") and fl.get("idle") is not None else "-") if ok else "")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
@@ -194,6 +406,7 @@ def main():
                 rss[size] = peak_rss_kib(render, files[size]["script"])
             else:
                 rss[size] = (None, "not built")
+        viewer = measure_viewer(args.build, source_root, files, args.repetitions)
     finally:
         if not args.keep_inputs:
             shutil.rmtree(inputs, ignore_errors=True)
@@ -251,10 +464,22 @@ def main():
         [ratio_cell(time_of(results, "paint_scale40", s), time_of(results, floor, s)) for s in SIZES])
     row("--align / repaint of its board", [ratio_cell(time_of(results, "align", s),
                                                       time_of(results, "align_repaint", s)) for s in SIZES])
+    # Linear growth shows as an even time per deletion line.
+    row("settings store: deletion lines", ["{:,}".format(int(n)) for n in STORE_SIZES])
+    row("ours: start-up settings load (9 values)", [cell(results, "store_load", n) for n in STORE_SIZES])
+    row("  per 1,000 deletion lines",
+        [fmt_ms(time_of(results, "store_load", n) * 1000.0 / int(n)) if time_of(results, "store_load", n)
+         else "-" for n in STORE_SIZES])
     row("peak RSS of pelmorath-render --size " + FRAME,
         [("%.2f MiB" % (rss[s][0] / 1024.0) if rss[s][0] is not None else rss[s][1]) if s in rss else "-"
          for s in SIZES])
     lines.append(rule)
+    v = viewer_figures(viewer)
+    if isinstance(viewer, str):
+        lines.append("viewer rows: not measured (%s)" % viewer)
+        lines.append(rule)
+    else:
+        viewer_rows(row, lines, viewer, v, rule)
 
     # The goals, on the 1,000,000-point board.
     g = GOAL_SIZE
@@ -296,6 +521,9 @@ def main():
          None if None in (small, large) else (large - small) <= 1024,
          "" if None in (small, large) else "10k %.2f MiB, 1M %.2f MiB" % (small / 1024.0, large / 1024.0))
 
+    if not isinstance(viewer, str):
+        viewer_goals(goal, v, t["paint_scale1"])
+
     lines.append("goal (1,000,000-point board)".ljust(label_width) + "measured".rjust(col) + "target".rjust(12) +
                  "result".rjust(10) + "   what bounds it")
     for text, measured, target, result, bound in goals:
@@ -304,6 +532,8 @@ def main():
     lines.append(rule)
     print("\n".join(lines))
 
+    if not isinstance(viewer, str):
+        errors += [("viewer rows, " + n, v[n]["error"]) for n in VIEWER_KEYS if v[n]["error"]]
     if errors:
         for name, message in errors:
             print("ERROR %s: %s" % (name, message), file=sys.stderr)

@@ -8,6 +8,8 @@
 #include "fuzz_support.h"
 #include "platform/registry/registry_text.h"
 
+using namespace pelmorath::registry;
+
 namespace {
 
 bool SameContent(const RegistryDocument& a, const RegistryDocument& b) {

@@ -18,6 +18,8 @@
 #include "platform/registry/registry_text.h"
 #include "settings/registry_settings.h"
 
+using namespace pelmorath::registry;
+
 namespace {
 
 constexpr const char* KeyName = "Pelmorath Preview";

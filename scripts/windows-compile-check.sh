@@ -23,6 +23,11 @@ host_cxx=${CXX:-g++}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The version header CMake configures, made here from project(... VERSION ...)
+# the same way, so the check needs no build tree.
+mkdir -p "$work/generated"
+cmake -D "PROJECT_SOURCE=$PWD" -D "OUT=$work/generated/pelmorath_version.h" -P cmake/configure-version.cmake
+
 mapfile -t sources < <(find src/render src/input src/settings src/shell -maxdepth 1 -name '*.cpp' \
     ! -name posix_main.cpp 2>/dev/null | sort)
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -36,9 +41,9 @@ for cxx in "${compilers[@]}"; do
         # One log per source; a failing source leaves its log behind.
         printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c '
             log="$1/$(echo "$3" | tr / _).log"
-            if "$2" -std=c++20 -Wall -Wextra -Wpedantic -Werror -O2 -Isrc -c "$3" \
+            if "$2" -std=c++20 -Wall -Wextra -Wpedantic -Werror -O2 -Isrc -I"$4" -c "$3" \
                 -o "$log.o" >"$log" 2>&1; then rm -f "$log"; fi
-        ' sh "$out" "$cxx" {}
+        ' sh "$out" "$cxx" {} "$work/generated"
         failed=$(find "$out" -name '*.log' | sort)
         if [ -n "$failed" ]; then
             cat $failed >&2

@@ -3,6 +3,7 @@
 //   pelmorath-render SCRIPT [--png FILE] [--size WxH] [--scale N] [--pan X,Y]
 //                    [--drill-offset X,Y] [--mirrored 0|1] [--anchor X,Y]
 //                    [--mouse X,Y] [--trace FILE] [--align]
+//   pelmorath-render --help | --version
 //
 // It paints exactly one frame on an offscreen window through the viewer's own
 // repaint, prints the status line and the readout as drawn, and can write the
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "platform/pelmorath_platform.h"
+#include "pelmorath_version.h"
 #include "png_writer.h"
 #include "render/drill_alignment.h"
 #include "render/frame_painter.h"
@@ -83,7 +85,10 @@ Options ParseOptions(int argc, char** argv) {
             value = arg + eq + 1;
             name.resize(eq);
         } else if (name == "--help") {
-            std::printf("%s\n", kUsage);
+            std::printf("%s\n       pelmorath-render --help | --version\n", kUsage);
+            std::exit(0);
+        } else if (name == "--version") {
+            std::printf("pelmorath-render %s\n", PELMORATH_VERSION);
             std::exit(0);
         } else if (name == "--align") {
             o.align = true;

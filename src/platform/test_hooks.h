@@ -1,9 +1,10 @@
 // What tests reach into the platform layer with, and nothing else does:
 // the offscreen backend's key and maximised state, a clean window layer, the
-// debugger output captured, and events pushed into the SDL backend as if
+// debugger output captured, the settings store's flushes failed on demand, and events pushed into the SDL backend as if
 // they came from the display. Every name here ends in ForTest.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/win32.h"
@@ -55,3 +56,29 @@ int PresentCountForTest(HWND window);
 const char* VideoDriverForTest();
 
 }  // namespace pelmorath::user::sdl
+
+// --- Settings store ---------------------------------------------------------------
+
+namespace pelmorath::registry {
+
+// Which flush to disk of a save FailStoreSyncForTest makes fail.
+enum class StoreSync {
+    None,
+    TemporaryFile,  // the new text, before it replaces the store
+    Folder,         // the store's folder, after the replacement
+};
+
+// From now on that flush of every save fails with EIO (None: none fails).
+void FailStoreSyncForTest(StoreSync which);
+
+// How many key handles are open (tests check that callers close theirs).
+size_t OpenRegistryHandleCountForTest();
+
+// How many times the store's text has been parsed in this process.
+size_t StoreParseCountForTest();
+
+// Forgets the parsed store and which messages were given, as a new process
+// starts.
+void ResetStoreForTest();
+
+}  // namespace pelmorath::registry

@@ -3,70 +3,45 @@
 // closing them before it returns.
 #include "settings/registry_settings.h"
 
-#include <cstdint>
-
-#include "platform/win32.h"
 #include "render/preview_state.h"
-
-namespace {
-
-constexpr const char* ViewSettingsKey = "Pelmorath Preview";
-
-}  // namespace
+#include "settings/registry_key.h"
 
 int LoadSetting(int defaultValue, const char* keyName, const char* valueName) {
-    HKEY software = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_ALL_ACCESS, &software) != ERROR_SUCCESS)
-        return defaultValue;
+    HKEY key = OpenSettingsKey(keyName, false);
+    if (key == nullptr) return defaultValue;
     int result = defaultValue;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(software, keyName, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
-        // Data shorter than four bytes fills the low bytes; the rest stay zero.
-        BYTE data[4] = {0, 0, 0, 0};
-        DWORD size = sizeof data;
-        if (RegQueryValueExA(key, valueName, nullptr, nullptr, data, &size) == ERROR_SUCCESS) {
-            const uint32_t bits = static_cast<uint32_t>(data[0]) | (static_cast<uint32_t>(data[1]) << 8) |
-                                  (static_cast<uint32_t>(data[2]) << 16) |
-                                  (static_cast<uint32_t>(data[3]) << 24);
-            result = static_cast<int>(static_cast<int32_t>(bits));
-        }
-        RegCloseKey(key);
-    }
-    RegCloseKey(software);
+    // Data shorter than four bytes fills the low bytes; the rest stay zero.
+    BYTE data[4] = {0, 0, 0, 0};
+    DWORD size = sizeof data;
+    if (RegQueryValueExA(key, valueName, nullptr, nullptr, data, &size) == ERROR_SUCCESS) result = UnpackDword(data);
+    RegCloseKey(key);
     return result;
 }
 
 void SaveSetting(int value, const char* keyName, const char* valueName) {
-    HKEY software = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_ALL_ACCESS, &software) != ERROR_SUCCESS) return;
-    HKEY key = nullptr;
-    char noClass[] = "";
-    if (RegCreateKeyExA(software, keyName, 0, noClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr) == ERROR_SUCCESS) {
-        const uint32_t bits = static_cast<uint32_t>(value);
-        const BYTE data[4] = {static_cast<BYTE>(bits), static_cast<BYTE>(bits >> 8),
-                              static_cast<BYTE>(bits >> 16), static_cast<BYTE>(bits >> 24)};
-        RegSetValueExA(key, valueName, 0, REG_DWORD, data, sizeof data);
-        RegCloseKey(key);
-    }
-    RegCloseKey(software);
+    HKEY key = OpenSettingsKey(keyName, true);
+    if (key == nullptr) return;
+    BYTE data[4];
+    PackDword(value, data);
+    RegSetValueExA(key, valueName, 0, REG_DWORD, data, sizeof data);
+    RegCloseKey(key);
 }
 
-void LoadViewSettings() {
-    PreviewState.XOffset = LoadSetting(PreviewState.XOffset, ViewSettingsKey, "XOffset");
-    PreviewState.YOffset = LoadSetting(PreviewState.YOffset, ViewSettingsKey, "YOffset");
-    PreviewState.XDrillOffset = LoadSetting(PreviewState.XDrillOffset, ViewSettingsKey, "XDrillOffset");
-    PreviewState.YDrillOffset = LoadSetting(PreviewState.YDrillOffset, ViewSettingsKey, "YDrillOffset");
-    PreviewState.Scale = LoadSetting(PreviewState.Scale, ViewSettingsKey, "Scale");
+void LoadViewSettings(const char* keyName) {
+    PreviewState.XOffset = LoadSetting(PreviewState.XOffset, keyName, "XOffset");
+    PreviewState.YOffset = LoadSetting(PreviewState.YOffset, keyName, "YOffset");
+    PreviewState.XDrillOffset = LoadSetting(PreviewState.XDrillOffset, keyName, "XDrillOffset");
+    PreviewState.YDrillOffset = LoadSetting(PreviewState.YDrillOffset, keyName, "YDrillOffset");
+    PreviewState.Scale = LoadSetting(PreviewState.Scale, keyName, "Scale");
     // The zoom keys never go below 1 and every mapping divides by Scale, so
     // a hand-edited store must not bring in 0 or a negative zoom.
     if (PreviewState.Scale < 1) PreviewState.Scale = 1;
 }
 
-void SaveViewSettings() {
-    SaveSetting(PreviewState.XOffset, ViewSettingsKey, "XOffset");
-    SaveSetting(PreviewState.YOffset, ViewSettingsKey, "YOffset");
-    SaveSetting(PreviewState.XDrillOffset, ViewSettingsKey, "XDrillOffset");
-    SaveSetting(PreviewState.YDrillOffset, ViewSettingsKey, "YDrillOffset");
-    SaveSetting(PreviewState.Scale, ViewSettingsKey, "Scale");
+void SaveViewSettings(const char* keyName) {
+    SaveSetting(PreviewState.XOffset, keyName, "XOffset");
+    SaveSetting(PreviewState.YOffset, keyName, "YOffset");
+    SaveSetting(PreviewState.XDrillOffset, keyName, "XDrillOffset");
+    SaveSetting(PreviewState.YDrillOffset, keyName, "YDrillOffset");
+    SaveSetting(PreviewState.Scale, keyName, "Scale");
 }

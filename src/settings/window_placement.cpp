@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "settings/registry_key.h"
+
 namespace {
 
 // Room for the window name and the longest suffix with its terminator.
@@ -22,9 +24,8 @@ char* NewNameBuffer(const char* windowName, size_t* size) {
 
 bool WriteDword(HKEY key, char* name, size_t size, const char* format, const char* windowName, LONG value) {
     std::snprintf(name, size, format, windowName);
-    const uint32_t bits = static_cast<uint32_t>(value);
-    const BYTE data[4] = {static_cast<BYTE>(bits), static_cast<BYTE>(bits >> 8), static_cast<BYTE>(bits >> 16),
-                          static_cast<BYTE>(bits >> 24)};
+    BYTE data[4];
+    PackDword(value, data);
     return RegSetValueExA(key, name, 0, REG_DWORD, data, sizeof data) == ERROR_SUCCESS;
 }
 
@@ -34,9 +35,7 @@ bool ReadDword(HKEY key, char* name, size_t size, const char* format, const char
     BYTE data[4] = {0, 0, 0, 0};
     DWORD dataSize = sizeof data;
     if (RegQueryValueExA(key, name, nullptr, nullptr, data, &dataSize) != ERROR_SUCCESS) return false;
-    const uint32_t bits = static_cast<uint32_t>(data[0]) | (static_cast<uint32_t>(data[1]) << 8) |
-                          (static_cast<uint32_t>(data[2]) << 16) | (static_cast<uint32_t>(data[3]) << 24);
-    *value = static_cast<LONG>(static_cast<int32_t>(bits));
+    *value = UnpackDword(data);
     return true;
 }
 
@@ -53,50 +52,39 @@ void SaveWindowPlacement(HWND window, const char* keyName, const char* windowNam
     // Without the window's rectangle there is nothing true to store, and the
     // placement of the previous run stays.
     if (!GetWindowRect(window, &rect)) return;
-    HKEY software = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_ALL_ACCESS, &software) != ERROR_SUCCESS) return;
     size_t size = 0;
     char* name = NewNameBuffer(windowName, &size);
-    if (name != nullptr) {
-        HKEY key = nullptr;
-        char noClass[] = "";
-        if (RegCreateKeyExA(software, keyName, 0, noClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                            &key, nullptr) == ERROR_SUCCESS) {
-            // Each write only after the one before it succeeded.
-            if (WriteDword(key, name, size, "%s_left", windowName, rect.left) &&
-                WriteDword(key, name, size, "%s_right", windowName, rect.right) &&
-                WriteDword(key, name, size, "%s_top", windowName, rect.top) &&
-                WriteDword(key, name, size, "%s_bottom", windowName, rect.bottom)) {
-                WriteDword(key, name, size, "%s_maximized", windowName, IsZoomed(window));
-            }
-            RegCloseKey(key);
-        }
-        std::free(name);
-    }
-    RegCloseKey(software);
-}
-
-void RestoreWindowPlacement(HWND window, const char* keyName, const char* windowName) {
-    HKEY software = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_ALL_ACCESS, &software) != ERROR_SUCCESS) return;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(software, keyName, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
-        size_t size = 0;
-        char* name = NewNameBuffer(windowName, &size);
-        if (name != nullptr) {
-            LONG left = 0, right = 0, top = 0, bottom = 0, maximized = 0;
-            // All five or nothing: the window is touched only when every value reads.
-            if (ReadDword(key, name, size, "%s_left", windowName, &left) &&
-                ReadDword(key, name, size, "%s_right", windowName, &right) &&
-                ReadDword(key, name, size, "%s_top", windowName, &top) &&
-                ReadDword(key, name, size, "%s_bottom", windowName, &bottom) &&
-                ReadDword(key, name, size, "%s_maximized", windowName, &maximized)) {
-                if (maximized != 0) ShowWindow(window, SW_SHOWMAXIMIZED);
-                MoveWindow(window, left, top, Span(left, right), Span(top, bottom), TRUE);
-            }
-            std::free(name);
+    if (name == nullptr) return;
+    if (HKEY key = OpenSettingsKey(keyName, true)) {
+        // Each write only after the one before it succeeded.
+        if (WriteDword(key, name, size, "%s_left", windowName, rect.left) &&
+            WriteDword(key, name, size, "%s_right", windowName, rect.right) &&
+            WriteDword(key, name, size, "%s_top", windowName, rect.top) &&
+            WriteDword(key, name, size, "%s_bottom", windowName, rect.bottom)) {
+            WriteDword(key, name, size, "%s_maximized", windowName, IsZoomed(window));
         }
         RegCloseKey(key);
     }
-    RegCloseKey(software);
+    std::free(name);
+}
+
+void RestoreWindowPlacement(HWND window, const char* keyName, const char* windowName) {
+    HKEY key = OpenSettingsKey(keyName, false);
+    if (key == nullptr) return;
+    size_t size = 0;
+    char* name = NewNameBuffer(windowName, &size);
+    if (name != nullptr) {
+        LONG left = 0, right = 0, top = 0, bottom = 0, maximized = 0;
+        // All five or nothing: the window is touched only when every value reads.
+        if (ReadDword(key, name, size, "%s_left", windowName, &left) &&
+            ReadDword(key, name, size, "%s_right", windowName, &right) &&
+            ReadDword(key, name, size, "%s_top", windowName, &top) &&
+            ReadDword(key, name, size, "%s_bottom", windowName, &bottom) &&
+            ReadDword(key, name, size, "%s_maximized", windowName, &maximized)) {
+            if (maximized != 0) ShowWindow(window, SW_SHOWMAXIMIZED);
+            MoveWindow(window, left, top, Span(left, right), Span(top, bottom), TRUE);
+        }
+        std::free(name);
+    }
+    RegCloseKey(key);
 }

@@ -6,9 +6,12 @@
 #include "shell/command_tail.h"
 #include "shell/identity.h"
 #include "shell/shell.h"
+#include "shell/usage.h"
 
 int main(int argc, char** argv) {
     std::string tail = JoinCommandTail(argc, argv);
+    // Answered before the display is touched, so it works without one.
+    if (AnswerInfoRequest(tail.c_str())) return 0;
     // Refused before the display is touched: nothing is shown or saved.
     if (!ScriptPathFits(tail.size())) {
         ReportScriptPathTooLong(tail.size());

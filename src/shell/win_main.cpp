@@ -8,6 +8,7 @@
 #include "shell/command_tail.h"
 #include "shell/identity.h"
 #include "shell/shell.h"
+#include "shell/usage.h"
 
 static_assert(sizeof PreviewState.ScriptPath == MaxScriptPathLength + 1, "ScriptPath holds the longest path and its NUL");
 
@@ -37,7 +38,7 @@ ATOM RegisterWindowClass() {
     windowClass.cbClsExtra = 0;
     windowClass.cbWndExtra = 0;
     windowClass.hInstance = PreviewState.InstanceHandle;
-    windowClass.hIcon = nullptr;
+    windowClass.hIcon = ProgramIcon(PreviewState.InstanceHandle);
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszMenuName = nullptr;
@@ -56,6 +57,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     // rather than at its closing quote; form the tail from the whole line.
     (void)commandLine;
     const char* tail = CommandLineTail(GetCommandLineA(), [](unsigned char c) { return IsDBCSLeadByte(c) != 0; });
+    if (AnswerInfoRequest(tail)) return 0;
 #else
     const char* tail = commandLine != nullptr ? commandLine : "";
 #endif
@@ -71,7 +73,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
 
     RegisterWindowClass();
     CreatePalette();
-    LoadViewSettings();
+    LoadViewSettings(RegistryKeyName);
 
     s.WindowHandle = CreateWindowExA(0, WindowClassName, title,
                                      WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
@@ -93,6 +95,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
 
     DebugLog("freezing");
     SaveWindowPlacement(s.WindowHandle, RegistryKeyName, WindowName);
-    SaveViewSettings();
+    SaveViewSettings(RegistryKeyName);
     return 0;
 }

@@ -14,14 +14,17 @@
 // format cannot hold them: ERROR_INVALID_PARAMETER).
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include "platform/registry/registry_store.h"
+#include "platform/test_hooks.h"
 #include "platform/registry/registry_text.h"
 #include "platform/win32.h"
 
+namespace pelmorath::registry {
 namespace {
 
 constexpr std::string_view RootPath = "HKEY_CURRENT_USER";
@@ -102,10 +105,14 @@ bool AlwaysExists(std::string_view path) {
 
 }  // namespace
 
-size_t OpenRegistryHandleCount() {
+size_t OpenRegistryHandleCountForTest() {
     std::lock_guard<std::mutex> guard(HandlesLock);
     return Handles.size();
 }
+
+}  // namespace pelmorath::registry
+
+using namespace pelmorath::registry;
 
 LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
     (void)options;
@@ -116,9 +123,9 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM acce
     std::string path;
     if (const LSTATUS status = JoinSubKey(base.Path, subKey, &path); status != ERROR_SUCCESS) return status;
     if (!AlwaysExists(path)) {
-        RegistryDocument document;
+        std::shared_ptr<const RegistryDocument> document;
         if (const LSTATUS status = ReadRegistryStore(&document); status != ERROR_SUCCESS) return status;
-        if (!RegistryKeyExists(document, path)) return ERROR_FILE_NOT_FOUND;
+        if (!RegistryKeyExists(*document, path)) return ERROR_FILE_NOT_FOUND;
     }
     *result = NewHandle(path, access);
     return ERROR_SUCCESS;
@@ -140,9 +147,9 @@ LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR ke
 
     bool created = false;
     if (!AlwaysExists(path)) {
-        RegistryDocument document;
+        std::shared_ptr<const RegistryDocument> document;
         if (const LSTATUS status = ReadRegistryStore(&document); status != ERROR_SUCCESS) return status;
-        if (!RegistryKeyExists(document, path)) {
+        if (!RegistryKeyExists(*document, path)) {
             if ((base.Access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
             const LSTATUS status = ModifyRegistryStore([&](RegistryDocument& current, bool* write) {
                 // Another process may have made it since it was looked at.
@@ -170,9 +177,9 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LP
     if (!ResolveKey(key, &open)) return ERROR_INVALID_HANDLE;
     if ((open.Access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
 
-    RegistryDocument document;
+    std::shared_ptr<const RegistryDocument> document;
     if (const LSTATUS status = ReadRegistryStore(&document); status != ERROR_SUCCESS) return status;
-    RegistryKey* stored = FindRegistryKey(document, open.Path);
+    const RegistryKey* stored = FindRegistryKey(*document, open.Path);
     if (stored == nullptr) return ERROR_FILE_NOT_FOUND;
     const RegistryValue* value = FindRegistryValue(*stored, valueName == nullptr ? "" : valueName);
     if (value == nullptr) return ERROR_FILE_NOT_FOUND;

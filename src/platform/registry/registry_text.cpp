@@ -3,8 +3,10 @@
 #include "platform/registry/registry_text.h"
 
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
+namespace pelmorath::registry {
 namespace {
 
 constexpr std::string_view HeaderVersion5 = "Windows Registry Editor Version 5.00";
@@ -21,6 +23,17 @@ std::string LowerCopy(std::string_view text) {
     std::string lower(text);
     for (char& c : lower) c = LowerAscii(c);
     return lower;
+}
+
+// A dword's four bytes, low byte first.
+std::vector<uint8_t> DwordBytes(uint32_t number) {
+    return {static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number >> 16),
+            static_cast<uint8_t>(number >> 24)};
+}
+
+uint32_t DwordOf(const std::vector<uint8_t>& bytes) {
+    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -150,14 +163,11 @@ bool ParseValueLine(std::string_view line, ParsedValue* value) {
         return true;
     }
     if (StartsWithNoCase(rest, "dword:")) {
-        // Exactly eight digits, as regedit writes them: a shorter number is
-        // most likely a line cut short.
-        const std::string_view digits = Trim(rest.substr(6));
+        // One to eight digits, as the registry editor takes them ("dword:5").
         uint32_t number = 0;
-        if (digits.size() != 8 || !ParseHex32(digits, &number)) return false;
+        if (!ParseHex32(rest.substr(6), &number)) return false;
         value->Type = TypeDword;
-        value->Data = {static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8),
-                       static_cast<uint8_t>(number >> 16), static_cast<uint8_t>(number >> 24)};
+        value->Data = DwordBytes(number);
         return true;
     }
     if (StartsWithNoCase(rest, "hex:")) {
@@ -242,6 +252,250 @@ bool IsSameOrBelow(std::string_view path, std::string_view ancestor) {
     return path.size() == ancestor.size() || path[ancestor.size()] == '\\';
 }
 
+// The text to read: without its byte-order mark, and UTF-16 turned into
+// UTF-8 (kept in *decoded).
+std::string_view DecodeRegistryText(std::string_view bytes, std::string* decoded, bool* badEncoding) {
+    if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE) {
+        *decoded = Utf16ToUtf8(bytes.substr(2), badEncoding);
+        return *decoded;
+    }
+    if (bytes.size() >= 3 && static_cast<uint8_t>(bytes[0]) == 0xEF && static_cast<uint8_t>(bytes[1]) == 0xBB &&
+        static_cast<uint8_t>(bytes[2]) == 0xBF) {
+        bytes.remove_prefix(3);
+    }
+    return bytes;
+}
+
+// The text's lines with LF or CRLF ends, blanks trimmed, and a line that
+// ends in a backslash joined with the ones that go on from it.
+class LogicalLines {
+public:
+    explicit LogicalLines(std::string_view text) : text_(text) {}
+
+    // The next line and the number of its first physical line; false at the end.
+    bool Next(std::string_view* line, int* number) {
+        if (AtEnd()) return false;
+        *number = ++physical_;
+        *line = Trim(TakePhysical());
+        if (!Continues(*line) || (*line)[0] == ';') return true;
+        joined_.assign(line->substr(0, line->size() - 1));
+        while (!AtEnd()) {
+            ++physical_;
+            const std::string_view next = Trim(TakePhysical());
+            if (!Continues(next)) {
+                joined_ += next;
+                break;
+            }
+            joined_ += next.substr(0, next.size() - 1);
+        }
+        *line = joined_;
+        return true;
+    }
+
+private:
+    bool AtEnd() const { return start_ >= text_.size(); }
+
+    // Only a line with another after it goes on.
+    bool Continues(std::string_view line) const { return !line.empty() && line.back() == '\\' && !AtEnd(); }
+
+    std::string_view TakePhysical() {
+        size_t end = text_.find('\n', start_);
+        if (end == std::string_view::npos) end = text_.size();
+        std::string_view line = text_.substr(start_, end - start_);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        start_ = end + 1;
+        return line;
+    }
+
+    std::string_view text_;
+    size_t start_ = 0;
+    int physical_ = 0;
+    std::string joined_;
+};
+
+// Builds the document line by line in time linear in the text, whatever it
+// holds: keys live in a tree of their lower-case path parts, so deleting a
+// key with its subkeys visits only them, and deleted keys and values are
+// marked and left out at the end instead of being erased one by one.
+class DocumentBuilder {
+public:
+    DocumentBuilder() { nodes_.emplace_back(); }
+
+    void MissingHeader() { document_.MissingHeader = true; }
+    void BadLine(int number) { document_.BadLines.push_back(number); }
+    void Comment(std::string_view line) { pendingComments_.emplace_back(line); }
+
+    void Section(std::string_view line, int number) {
+        if (line.back() != ']' || line.size() < 3) {
+            BadLine(number);
+            LeaveSection(false);
+            return;
+        }
+        std::string_view path = line.substr(1, line.size() - 2);
+        if (path[0] == '-') {
+            path.remove_prefix(1);
+            DeleteKeys(path);
+            LeaveSection(true);
+            pendingComments_.clear();
+            return;
+        }
+        if (Trim(path).empty()) {
+            BadLine(number);
+            LeaveSection(false);
+            return;
+        }
+        std::string entry;
+        const size_t node = FindNode(path, true, &entry);
+        if (nodes_[node].Key == None) {
+            nodes_[node].Key = document_.Keys.size();
+            document_.Keys.emplace_back();
+            document_.Keys.back().Path = std::string(path);  // kept as the file spells it
+            keys_.emplace_back();
+        }
+        current_ = nodes_[node].Key;
+        inDeletedKey_ = false;
+        MoveComments(document_.Keys[current_].CommentsBefore);
+    }
+
+    void Value(std::string_view line, int number) {
+        ParsedValue parsed;
+        if (!ParseValueLine(line, &parsed) || (current_ == None && !inDeletedKey_)) {
+            BadLine(number);
+            return;
+        }
+        if (current_ == None) return;  // under a deleted key: nothing to set
+        std::vector<RegistryValue>& values = document_.Keys[current_].Values;
+        KeyBuild& build = keys_[current_];
+        std::string lowerName = LowerCopy(parsed.Name);
+        const auto found = build.ValueIndex.find(lowerName);
+        if (parsed.Delete) {
+            if (found != build.ValueIndex.end()) {
+                build.ValueGone[found->second] = true;
+                build.ValueIndex.erase(found);
+            }
+            pendingComments_.clear();
+            return;
+        }
+        RegistryValue* value = nullptr;
+        if (found != build.ValueIndex.end()) {
+            value = &values[found->second];  // a later line wins; the first spelling stays
+        } else {
+            build.ValueIndex.emplace(std::move(lowerName), values.size());
+            build.ValueGone.push_back(false);
+            value = &values.emplace_back();
+            value->Name = std::move(parsed.Name);
+        }
+        value->Type = parsed.Type;
+        value->Data = std::move(parsed.Data);
+        MoveComments(value->CommentsBefore);
+    }
+
+    RegistryDocument Finish() {
+        MoveComments(document_.TrailingComments);
+        std::vector<RegistryKey> kept;
+        kept.reserve(document_.Keys.size());
+        for (size_t k = 0; k < document_.Keys.size(); ++k) {
+            if (keys_[k].Gone) continue;
+            RegistryKey& key = document_.Keys[k];
+            std::vector<RegistryValue> values;
+            values.reserve(keys_[k].ValueIndex.size());
+            for (size_t v = 0; v < key.Values.size(); ++v) {
+                if (!keys_[k].ValueGone[v]) values.push_back(std::move(key.Values[v]));
+            }
+            key.Values = std::move(values);
+            kept.push_back(std::move(key));
+        }
+        document_.Keys = std::move(kept);
+        return std::move(document_);
+    }
+
+private:
+    static constexpr size_t None = static_cast<size_t>(-1);
+
+    struct Node {
+        size_t Key = None;
+        size_t FirstChild = None;
+        size_t NextSibling = None;
+        bool Deleted = false;
+    };
+    struct KeyBuild {
+        bool Gone = false;
+        std::unordered_map<std::string, size_t> ValueIndex;  // by lower-case name
+        std::vector<bool> ValueGone;
+    };
+
+    // The key of a node's child in children_.
+    static std::string ChildKey(size_t parent, std::string_view name) {
+        std::string key(sizeof parent, '\0');
+        std::memcpy(key.data(), &parent, sizeof parent);
+        for (char c : name) key.push_back(LowerAscii(c));
+        return key;
+    }
+
+    // The node of a path (created when asked), or None; *entry is its key
+    // in children_.
+    size_t FindNode(std::string_view path, bool create, std::string* entry) {
+        size_t node = 0;
+        size_t start = 0;
+        while (true) {
+            const size_t slash = path.find('\\', start);
+            *entry = ChildKey(node, path.substr(start, slash == std::string_view::npos ? std::string_view::npos
+                                                                                        : slash - start));
+            const auto found = children_.find(*entry);
+            if (found != children_.end()) {
+                node = found->second;
+            } else {
+                if (!create) return None;
+                const size_t child = nodes_.size();
+                nodes_.emplace_back();
+                nodes_[child].NextSibling = nodes_[node].FirstChild;
+                nodes_[node].FirstChild = child;
+                children_.emplace(*entry, child);
+                node = child;
+            }
+            if (slash == std::string_view::npos) return node;
+            start = slash + 1;
+        }
+    }
+
+    // "[-path]": the key and every key below it. The path's node is cut from
+    // the tree, so no later deletion walks these nodes again.
+    void DeleteKeys(std::string_view path) {
+        std::string entry;
+        const size_t top = FindNode(path, false, &entry);
+        if (top == None) return;
+        children_.erase(entry);
+        std::vector<size_t> pending{top};
+        while (!pending.empty()) {
+            const size_t node = pending.back();
+            pending.pop_back();
+            if (nodes_[node].Deleted) continue;
+            nodes_[node].Deleted = true;
+            if (nodes_[node].Key != None) keys_[nodes_[node].Key].Gone = true;
+            for (size_t child = nodes_[node].FirstChild; child != None; child = nodes_[child].NextSibling)
+                pending.push_back(child);
+        }
+    }
+
+    void LeaveSection(bool deleted) {
+        current_ = None;
+        inDeletedKey_ = deleted;
+    }
+
+    void MoveComments(std::vector<std::string>& to) {
+        for (std::string& comment : pendingComments_) to.push_back(std::move(comment));
+        pendingComments_.clear();
+    }
+
+    RegistryDocument document_;
+    std::vector<KeyBuild> keys_;  // beside document_.Keys
+    std::vector<Node> nodes_;     // nodes_[0] is the root, above every first path part
+    std::unordered_map<std::string, size_t> children_;  // parent node's bytes + lower-case part
+    size_t current_ = None;
+    bool inDeletedKey_ = false;  // values under "[-path]" have nowhere to go
+    std::vector<std::string> pendingComments_;
+};
+
 void AppendData(std::string& out, const RegistryValue& value) {
     const std::vector<uint8_t>& data = value.Data;
     if (value.Type == TypeString && !data.empty() && data.back() == 0) {
@@ -256,10 +510,7 @@ void AppendData(std::string& out, const RegistryValue& value) {
     }
     char buffer[32];
     if (value.Type == TypeDword && data.size() == 4) {
-        const uint32_t number = static_cast<uint32_t>(data[0]) | (static_cast<uint32_t>(data[1]) << 8) |
-                                (static_cast<uint32_t>(data[2]) << 16) |
-                                (static_cast<uint32_t>(data[3]) << 24);
-        std::snprintf(buffer, sizeof buffer, "dword:%08x", static_cast<unsigned>(number));
+        std::snprintf(buffer, sizeof buffer, "dword:%08x", static_cast<unsigned>(DwordOf(data)));
         out += buffer;
         return;
     }
@@ -296,18 +547,26 @@ bool RegistryNamesEqual(std::string_view a, std::string_view b) {
     return true;
 }
 
-RegistryKey* FindRegistryKey(RegistryDocument& document, std::string_view path) {
-    for (RegistryKey& key : document.Keys) {
+const RegistryKey* FindRegistryKey(const RegistryDocument& document, std::string_view path) {
+    for (const RegistryKey& key : document.Keys) {
         if (RegistryNamesEqual(key.Path, path)) return &key;
     }
     return nullptr;
 }
 
-RegistryValue* FindRegistryValue(RegistryKey& key, std::string_view name) {
-    for (RegistryValue& value : key.Values) {
+const RegistryValue* FindRegistryValue(const RegistryKey& key, std::string_view name) {
+    for (const RegistryValue& value : key.Values) {
         if (RegistryNamesEqual(value.Name, name)) return &value;
     }
     return nullptr;
+}
+
+RegistryKey* FindRegistryKey(RegistryDocument& document, std::string_view path) {
+    return const_cast<RegistryKey*>(FindRegistryKey(static_cast<const RegistryDocument&>(document), path));
+}
+
+RegistryValue* FindRegistryValue(RegistryKey& key, std::string_view name) {
+    return const_cast<RegistryValue*>(FindRegistryValue(static_cast<const RegistryKey&>(key), name));
 }
 
 bool RegistryKeyExists(const RegistryDocument& document, std::string_view path) {
@@ -364,158 +623,31 @@ void SetRegistryValue(RegistryKey& key, std::string_view name, uint32_t type, co
 }
 
 RegistryDocument ParseRegistryText(std::string_view bytes) {
-    RegistryDocument document;
     std::string decoded;
-    std::string_view text = bytes;
     bool badEncoding = false;
-    if (text.size() >= 2 && static_cast<uint8_t>(text[0]) == 0xFF && static_cast<uint8_t>(text[1]) == 0xFE) {
-        decoded = Utf16ToUtf8(text.substr(2), &badEncoding);
-        text = decoded;
-    } else if (text.size() >= 3 && static_cast<uint8_t>(text[0]) == 0xEF &&
-               static_cast<uint8_t>(text[1]) == 0xBB && static_cast<uint8_t>(text[2]) == 0xBF) {
-        text.remove_prefix(3);
-    }
-
-    std::vector<std::string_view> lines;
-    {
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string_view::npos) end = text.size();
-            std::string_view line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            lines.push_back(line);
-            start = end + 1;
-        }
-    }
-
+    LogicalLines lines(DecodeRegistryText(bytes, &decoded, &badEncoding));
+    DocumentBuilder builder;
     bool headerSeen = false;
-    // Indexes by lower-case name keep a store of many keys or values linear.
-    constexpr size_t None = static_cast<size_t>(-1);
-    std::unordered_map<std::string, size_t> keyIndex;
-    std::unordered_map<std::string, size_t> valueIndex;  // of the current key
-    size_t current = None;
-    bool inDeletedKey = false;  // values under "[-path]" have nowhere to go
-    std::vector<std::string> pendingComments;
-    std::string joined;
-
-    auto indexValues = [&]() {
-        valueIndex.clear();
-        const std::vector<RegistryValue>& values = document.Keys[current].Values;
-        for (size_t i = 0; i < values.size(); ++i) valueIndex.emplace(LowerCopy(values[i].Name), i);
-    };
-    auto leaveSection = [&](bool deleted) {
-        current = None;
-        inDeletedKey = deleted;
-        valueIndex.clear();
-    };
-
-    for (size_t index = 0; index < lines.size(); ++index) {
-        const int lineNumber = static_cast<int>(index) + 1;
-        std::string_view line = Trim(lines[index]);
-        // A line ending in a backslash goes on in the next one.
-        if (!line.empty() && line.back() == '\\' && line[0] != ';' && index + 1 < lines.size()) {
-            joined.assign(line.substr(0, line.size() - 1));
-            while (index + 1 < lines.size()) {
-                ++index;
-                const std::string_view next = Trim(lines[index]);
-                if (!next.empty() && next.back() == '\\' && index + 1 < lines.size()) {
-                    joined += next.substr(0, next.size() - 1);
-                } else {
-                    joined += next;
-                    break;
-                }
-            }
-            line = joined;
-        }
+    std::string_view line;
+    int lineNumber = 0;
+    while (lines.Next(&line, &lineNumber)) {
         if (line.empty()) continue;
-
         if (!headerSeen) {
             headerSeen = true;
             if (line == HeaderVersion5 || line == HeaderVersion4) continue;
-            document.MissingHeader = true;
+            builder.MissingHeader();
         }
-
         if (line[0] == ';') {
-            pendingComments.emplace_back(line);
-            continue;
+            builder.Comment(line);
+        } else if (line[0] == '[') {
+            builder.Section(line, lineNumber);
+        } else if (line[0] == '"' || line[0] == '@') {
+            builder.Value(line, lineNumber);
+        } else {
+            builder.BadLine(lineNumber);
         }
-        if (line[0] == '[') {
-            if (line.back() != ']' || line.size() < 3) {
-                document.BadLines.push_back(lineNumber);
-                leaveSection(false);
-                continue;
-            }
-            std::string_view path = line.substr(1, line.size() - 2);
-            if (path[0] == '-') {
-                path.remove_prefix(1);
-                std::vector<RegistryKey> kept;
-                for (RegistryKey& key : document.Keys) {
-                    if (!IsSameOrBelow(key.Path, path)) kept.push_back(std::move(key));
-                }
-                document.Keys = std::move(kept);
-                keyIndex.clear();
-                for (size_t i = 0; i < document.Keys.size(); ++i)
-                    keyIndex.emplace(LowerCopy(document.Keys[i].Path), i);
-                leaveSection(true);
-                pendingComments.clear();
-                continue;
-            }
-            if (Trim(path).empty()) {
-                document.BadLines.push_back(lineNumber);
-                leaveSection(false);
-                continue;
-            }
-            const auto [found, added] = keyIndex.emplace(LowerCopy(path), document.Keys.size());
-            if (added) {
-                // Kept as the file spells it.
-                document.Keys.emplace_back();
-                document.Keys.back().Path = std::string(path);
-            }
-            current = found->second;
-            inDeletedKey = false;
-            indexValues();
-            RegistryKey& key = document.Keys[current];
-            for (std::string& comment : pendingComments) key.CommentsBefore.push_back(std::move(comment));
-            pendingComments.clear();
-            continue;
-        }
-        if (line[0] == '"' || line[0] == '@') {
-            ParsedValue parsed;
-            if (!ParseValueLine(line, &parsed) || (current == None && !inDeletedKey)) {
-                document.BadLines.push_back(lineNumber);
-                continue;
-            }
-            if (current == None) continue;  // under a deleted key: nothing to set
-            std::vector<RegistryValue>& values = document.Keys[current].Values;
-            const std::string lowerName = LowerCopy(parsed.Name);
-            const auto found = valueIndex.find(lowerName);
-            if (parsed.Delete) {
-                if (found != valueIndex.end()) {
-                    values.erase(values.begin() + static_cast<std::ptrdiff_t>(found->second));
-                    indexValues();
-                }
-                pendingComments.clear();
-                continue;
-            }
-            RegistryValue* value = nullptr;
-            if (found != valueIndex.end()) {
-                value = &values[found->second];  // a later line wins; the first spelling stays
-            } else {
-                valueIndex.emplace(lowerName, values.size());
-                values.emplace_back();
-                value = &values.back();
-                value->Name = std::move(parsed.Name);
-            }
-            value->Type = parsed.Type;
-            value->Data = std::move(parsed.Data);
-            for (std::string& comment : pendingComments) value->CommentsBefore.push_back(std::move(comment));
-            pendingComments.clear();
-            continue;
-        }
-        document.BadLines.push_back(lineNumber);
     }
-    for (std::string& comment : pendingComments) document.TrailingComments.push_back(std::move(comment));
+    RegistryDocument document = builder.Finish();
     document.BadEncoding = badEncoding;
     return document;
 }
@@ -556,3 +688,5 @@ std::string FormatRegistryText(const RegistryDocument& document) {
     }
     return out;
 }
+
+}  // namespace pelmorath::registry

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+namespace pelmorath::registry {
+
 struct RegistryValue {
     std::string Name;  // "" is the default value, written @=
     uint32_t Type = 0;
@@ -61,6 +63,8 @@ std::string FormatRegistryText(const RegistryDocument& document);
 // Lookups by name, without regard to ASCII case; nullptr when absent.
 RegistryKey* FindRegistryKey(RegistryDocument& document, std::string_view path);
 RegistryValue* FindRegistryValue(RegistryKey& key, std::string_view name);
+const RegistryKey* FindRegistryKey(const RegistryDocument& document, std::string_view path);
+const RegistryValue* FindRegistryValue(const RegistryKey& key, std::string_view name);
 
 // Whether a key exists: it has a section, or one of its subkeys has.
 bool RegistryKeyExists(const RegistryDocument& document, std::string_view path);
@@ -75,3 +79,5 @@ RegistryKey& EnsureRegistryKey(RegistryDocument& document, std::string_view path
 // Sets a value, keeping the case of an existing name and its place.
 void SetRegistryValue(RegistryKey& key, std::string_view name, uint32_t type,
                       const uint8_t* data, size_t size);
+
+}  // namespace pelmorath::registry

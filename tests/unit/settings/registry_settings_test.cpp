@@ -2,14 +2,27 @@
 // every kind of stored data, saving, and the store file a person reads.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <climits>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <string>
 
 #include "platform/registry/registry_store.h"
+#include "platform/test_hooks.h"
 #include "render/preview_state.h"
 #include "settings/registry_settings.h"
 #include "unit/platform/registry/temp_store.h"
+
+using namespace pelmorath::registry;
 
 namespace {
 
@@ -92,9 +105,9 @@ TEST(ViewSettingsLoad, EachKindOfStoredDataLoadsOrKeepsTheDefault) {
         TempStore store;
         if (c.Store != nullptr) store.WriteStore(Header + c.Store);
         PreviewState = PreviewStateRecord{};
-        LoadViewSettings();
+        LoadViewSettings(Key);
         EXPECT_EQ(CurrentView(), c.Loaded);
-        EXPECT_EQ(OpenRegistryHandleCount(), 0u);
+        EXPECT_EQ(OpenRegistryHandleCountForTest(), 0u);
         // Loading never writes.
         EXPECT_EQ(store.StoreExists(), c.Store != nullptr);
         if (c.Store != nullptr) {
@@ -111,7 +124,7 @@ TEST(ViewSettingsLoad, EachFieldIsItsOwnDefault) {
     PreviewState.XDrillOffset = -12;
     PreviewState.YDrillOffset = 13;
     PreviewState.Scale = 14;
-    LoadViewSettings();
+    LoadViewSettings(Key);
     EXPECT_EQ(CurrentView(), (ViewSettings{11, 2, -12, 13, 14}));
 }
 
@@ -122,14 +135,14 @@ TEST(ViewSettingsLoad, ShortDataNeverKeepsBytesOfTheDefault) {
     EXPECT_EQ(LoadSetting(-1, Key, "Three"), 0x030201);
     EXPECT_EQ(LoadSetting(-1, Key, "Missing"), -1);
     EXPECT_EQ(LoadSetting(-1, "No Such Key", "One"), -1);
-    EXPECT_EQ(OpenRegistryHandleCount(), 0u);
+    EXPECT_EQ(OpenRegistryHandleCountForTest(), 0u);
 }
 
 TEST(ViewSettingsLoad, AHandWrittenStoreLoads) {
     TempStore store;
     store.WriteStore(Fixture("hand-written-store.reg"));
     PreviewState = PreviewStateRecord{};
-    LoadViewSettings();
+    LoadViewSettings(Key);
     EXPECT_EQ(CurrentView(), (ViewSettings{-1000, 500, -25, 1, 4}));
 }
 
@@ -141,12 +154,12 @@ TEST(ViewSettingsSave, SavingWithoutAKeyCreatesItAndWritesTheFiveInOrder) {
     PreviewState.XDrillOffset = 0;
     PreviewState.YDrillOffset = -1;
     PreviewState.Scale = 3;
-    SaveViewSettings();
-    EXPECT_EQ(OpenRegistryHandleCount(), 0u);
+    SaveViewSettings(Key);
+    EXPECT_EQ(OpenRegistryHandleCountForTest(), 0u);
     EXPECT_EQ(store.ReadStore(), Fixture("view-settings-saved.reg"));
 
     PreviewState = PreviewStateRecord{};
-    LoadViewSettings();
+    LoadViewSettings(Key);
     EXPECT_EQ(CurrentView(), (ViewSettings{-20, 35, 0, -1, 3}));
 }
 
@@ -156,7 +169,7 @@ TEST(ViewSettingsSave, ExtremeValuesSurviveASaveAndALoad) {
         SaveSetting(value, Key, "XOffset");
         EXPECT_EQ(LoadSetting(value == 0 ? 1 : 0, Key, "XOffset"), value);
     }
-    EXPECT_EQ(OpenRegistryHandleCount(), 0u);
+    EXPECT_EQ(OpenRegistryHandleCountForTest(), 0u);
 }
 
 TEST(ViewSettingsSave, ASaveChangesItsValueInPlaceAndKeepsTheRest) {
@@ -182,12 +195,175 @@ TEST(ViewSettingsSave, AStoreThatCannotBeWrittenLosesNothingAndStopsNothing) {
     StderrCapture capture;
     PreviewState = PreviewStateRecord{};
     PreviewState.Scale = 6;
-    SaveViewSettings();
-    LoadViewSettings();
+    SaveViewSettings(Key);
+    LoadViewSettings(Key);
     EXPECT_EQ(CurrentView(), (ViewSettings{0, 0, 0, 0, 6}));
     EXPECT_TRUE(std::filesystem::is_directory(store.StorePath() + "/inside"));
-    EXPECT_EQ(OpenRegistryHandleCount(), 0u);
+    EXPECT_EQ(OpenRegistryHandleCountForTest(), 0u);
     capture.Text();
+}
+
+// Sets a file's modification time an hour back, as a store saved by an
+// earlier run has.
+void SettleStore(const TempStore& store) {
+    timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, store.StorePath().c_str(), times, 0), 0);
+}
+
+// Start-up reads the store about a dozen times; a file that stays the same
+// is parsed once, and any change to it is seen.
+TEST(ViewSettingsLoad, StartUpParsesASettledStoreOnceAndSeesEveryChange) {
+    TempStore store;
+    const std::string text = Header + Section + "\"XOffset\"=dword:00000005\r\n\"Scale\"=dword:00000003\r\n";
+    store.WriteStore(text);
+    SettleStore(store);
+    ResetStoreForTest();
+    const size_t before = StoreParseCountForTest();
+    PreviewState = PreviewStateRecord{};
+    LoadViewSettings(Key);
+    for (const char* name : {"MainWindow_left", "MainWindow_right", "MainWindow_top", "MainWindow_bottom"})
+        LoadSetting(0, Key, name);
+    EXPECT_EQ(CurrentView(), (ViewSettings{5, 0, 0, 0, 3}));
+    EXPECT_EQ(StoreParseCountForTest(), before + 1);
+
+    // The same size and the same modification time, changed in place.
+    std::string edited = text;
+    edited.replace(edited.find("00000003"), 8, "00000004");
+    store.WriteStore(edited);
+    SettleStore(store);
+    EXPECT_EQ(LoadSetting(0, Key, "Scale"), 4);
+    // ... and put in place by a rename.
+    edited.replace(edited.find("00000004"), 8, "00000006");
+    const std::string elsewhere = store.Folder() + "/new";
+    { std::ofstream(elsewhere, std::ios::binary) << edited; }
+    chmod(elsewhere.c_str(), 0600);
+    ASSERT_EQ(rename(elsewhere.c_str(), store.StorePath().c_str()), 0);
+    SettleStore(store);
+    EXPECT_EQ(LoadSetting(0, Key, "Scale"), 6);
+    // A store just written is parsed at every read (a load reads twice: the
+    // key, then the value), since its clock may not yet tell a second change
+    // from the first.
+    const size_t settled = StoreParseCountForTest();
+    store.WriteStore(text);
+    EXPECT_EQ(LoadSetting(0, Key, "Scale"), 3);
+    EXPECT_EQ(StoreParseCountForTest(), settled + 2);
+}
+
+struct ChildRun {
+    bool Ended = false;
+    std::string Err;
+};
+
+// Runs `body` in a child process with its standard error stream kept (in
+// a pipe, which no file size limit cuts short).
+template <typename Body>
+ChildRun InChild(Body body) {
+    int errors[2];
+    ChildRun run;
+    if (pipe(errors) != 0) return run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(errors[1], 2);
+        close(errors[0]);
+        ResetStoreForTest();
+        const int code = body();
+        std::fflush(stderr);
+        _exit(code);
+    }
+    close(errors[1]);
+    int status = 0;
+    run.Ended = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(errors[0], buffer, sizeof buffer)) > 0) run.Err.append(buffer, static_cast<size_t>(got));
+    close(errors[0]);
+    return run;
+}
+
+// On a full disk a damaged store is kept aside by a link, which needs no
+// room, and then nothing can be saved: each is said once, not once a value.
+TEST(ViewSettingsSave, ADamagedStoreOnAFullDiskIsReportedOnce) {
+    TempStore store;
+    const std::string damaged = Header + Section + "\"XOffset\"=dword:zz\r\n\"Scale\"=dword:00000002\r\n";
+    store.WriteStore(damaged);
+    const ChildRun run = InChild([] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit full{1, 1};
+        if (setrlimit(RLIMIT_FSIZE, &full) != 0) return 2;
+        PreviewState = PreviewStateRecord{};
+        LoadViewSettings(Key);
+        SaveViewSettings(Key);
+        SaveViewSettings(Key);
+        return PreviewState.Scale == 2 ? 0 : 3;
+    });
+    ASSERT_TRUE(run.Ended) << run.Err;
+    EXPECT_EQ(run.Err, "pelmorath-preview: the settings store " + store.StorePath() +
+                           " has 1 unreadable line (first: line 4); its readable settings were kept and the file "
+                           "was saved as " + store.StorePath() + ".damaged\n"
+                           "pelmorath-preview: settings not saved: cannot write " + store.StorePath() +
+                           ": File too large\n");
+    EXPECT_EQ(store.ReadStore(), damaged);
+    EXPECT_EQ(TempStore::ReadFile(store.StorePath() + ".damaged"), damaged);
+}
+
+TEST(ViewSettingsSave, AFailedFlushIsToldInOneLineAndTheStoreStays) {
+    TempStore store;
+    const std::string before = Header + Section + "\"Scale\"=dword:00000002\r\n\r\n";
+    store.WriteStore(before);
+    const ChildRun run = InChild([] {
+        FailStoreSyncForTest(StoreSync::TemporaryFile);
+        PreviewState = PreviewStateRecord{};
+        PreviewState.Scale = 5;
+        SaveViewSettings(Key);
+        return 0;
+    });
+    ASSERT_TRUE(run.Ended);
+    EXPECT_EQ(run.Err, "pelmorath-preview: settings not saved: cannot write " + store.StorePath() +
+                           ": Input/output error\n");
+    EXPECT_EQ(store.ReadStore(), before);
+}
+
+long StatusKib(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+    }
+    return -1;
+}
+
+// A store far larger than any real one is never read into memory: it is
+// kept aside as it is, said once, and the settings start afresh.
+TEST(ViewSettingsSave, AHundredMegabyteStoreIsSetAsideInBoundedMemory) {
+    TempStore store;
+    store.WriteStore(Header + Section + "\"Scale\"=dword:00000002\r\n");
+    ASSERT_EQ(truncate(store.StorePath().c_str(), 100 << 20), 0);  // sparse: no room taken
+    const ChildRun run = InChild([] {
+        // The peak resident size from here on.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long start = StatusKib("VmRSS:");
+        PreviewState = PreviewStateRecord{};
+        LoadViewSettings(Key);
+        PreviewState.XOffset = -3;
+        SaveViewSettings(Key);
+        const long peak = StatusKib("VmHWM:");
+        std::fprintf(stderr, "grew %s\n", peak - start < 8 * 1024 ? "little" : std::to_string(peak - start).c_str());
+        return PreviewState.Scale == 1 ? 0 : 3;
+    });
+    ASSERT_TRUE(run.Ended) << run.Err;
+    EXPECT_EQ(run.Err, "pelmorath-preview: the settings store " + store.StorePath() +
+                           " is larger than 16 MiB; it was not read and was saved as " + store.StorePath() +
+                           ".damaged\ngrew little\n");
+    struct stat kept {};
+    ASSERT_EQ(stat((store.StorePath() + ".damaged").c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_size, 100 << 20);
+    EXPECT_EQ(store.ReadStore(), Header + Section +
+                                     "\"XOffset\"=dword:fffffffd\r\n\"YOffset\"=dword:00000000\r\n"
+                                     "\"XDrillOffset\"=dword:00000000\r\n\"YDrillOffset\"=dword:00000000\r\n"
+                                     "\"Scale\"=dword:00000001\r\n\r\n");
 }
 
 }  // namespace

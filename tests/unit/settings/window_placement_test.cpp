@@ -13,6 +13,7 @@
 #include "platform/pelmorath_platform.h"
 #include "platform/test_hooks.h"
 #include "platform/registry/registry_store.h"
+#include "platform/test_hooks.h"
 #include "platform/registry/registry_text.h"
 #include "render/preview_state.h"
 #include "settings/registry_settings.h"
@@ -27,6 +28,8 @@ inline bool operator==(const RECT& a, const RECT& b) {
 inline std::ostream& operator<<(std::ostream& out, const RECT& r) {
     return out << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
 }
+
+using namespace pelmorath::registry;
 
 namespace {
 
@@ -94,7 +97,7 @@ TEST_F(WindowPlacement, NothingStoredLeavesTheWindowAsCreated) {
     EXPECT_FALSE(IsZoomed(window));
     EXPECT_FALSE(WasVisible(window));
     EXPECT_FALSE(store_.StoreExists());
-    EXPECT_EQ(OpenRegistryHandleCount(), 0u);
+    EXPECT_EQ(OpenRegistryHandleCountForTest(), 0u);
 }
 
 TEST_F(WindowPlacement, AnyOneValueMissingOrTooLongLeavesTheWindowUntouched) {
@@ -121,7 +124,7 @@ TEST_F(WindowPlacement, AnyOneValueMissingOrTooLongLeavesTheWindowUntouched) {
             EXPECT_FALSE(WasVisible(window));
         }
     }
-    EXPECT_EQ(OpenRegistryHandleCount(), 0u);
+    EXPECT_EQ(OpenRegistryHandleCountForTest(), 0u);
 }
 
 TEST_F(WindowPlacement, ANegativeRectangleSurvivesASaveAndARestore) {
@@ -135,7 +138,7 @@ TEST_F(WindowPlacement, ANegativeRectangleSurvivesASaveAndARestore) {
     EXPECT_EQ(RectOf(after), (RECT{-300, -20, 340, 460}));
     EXPECT_FALSE(IsZoomed(after));
     EXPECT_FALSE(WasVisible(after));
-    EXPECT_EQ(OpenRegistryHandleCount(), 0u);
+    EXPECT_EQ(OpenRegistryHandleCountForTest(), 0u);
 }
 
 TEST_F(WindowPlacement, SavedWhileMaximisedRestoresMaximisedAtTheStoredRectangle) {
@@ -236,9 +239,9 @@ TEST_F(WindowPlacement, TheStoreAfterShutdownReadsAsExpected) {
     PreviewState.YDrillOffset = -1;
     PreviewState.Scale = 3;
     SaveWindowPlacement(window, Key, "MainWindow");
-    SaveViewSettings();
+    SaveViewSettings(Key);
     EXPECT_EQ(store_.ReadStore(), Fixture("store-after-shutdown.reg"));
-    EXPECT_EQ(OpenRegistryHandleCount(), 0u);
+    EXPECT_EQ(OpenRegistryHandleCountForTest(), 0u);
 }
 
 // A write that fails ends the save: the later names are not tried. The file

@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "platform/registry/registry_store.h"
+#include "platform/test_hooks.h"
 #include "platform/registry/registry_text.h"
 #include "platform/win32.h"
 #include "unit/platform/registry/temp_store.h"
+
+using namespace pelmorath::registry;
 
 namespace {
 
@@ -147,7 +150,7 @@ TEST(RegistryKeys, CreatingTellsNewFromExistingAndOpensWithoutRegardToCase) {
     EXPECT_EQ(RegOpenKeyExA(parent, "Sub\\Deeper", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegCloseKey(child), ERROR_SUCCESS);
     EXPECT_EQ(RegCloseKey(parent), ERROR_SUCCESS);
-    EXPECT_EQ(OpenRegistryHandleCount(), 0u);
+    EXPECT_EQ(OpenRegistryHandleCountForTest(), 0u);
 }
 
 TEST(RegistryKeys, BadArgumentsAndHandlesGetTheirWindowsAnswers) {
@@ -183,7 +186,7 @@ TEST(RegistryKeys, BadArgumentsAndHandlesGetTheirWindowsAnswers) {
     EXPECT_EQ(RegQueryValueExA(software, "Late", nullptr, nullptr, data, &size), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegCloseKey(nullptr), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegCloseKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
-    EXPECT_EQ(OpenRegistryHandleCount(), 0u);
+    EXPECT_EQ(OpenRegistryHandleCountForTest(), 0u);
 }
 
 TEST(RegistryKeys, AHandleGrantsOnlyTheAccessItAskedFor) {
@@ -339,6 +342,7 @@ TEST(RegistryValues, OtherSectionsOfTheStoreAreLeftAsTheyWere) {
 
 TEST(RegistryDamage, TheDamagedFileIsKeptAsideOnceAndItsGoodValuesSurvive) {
     TempStore store;
+    ResetStoreForTest();
     const std::string damaged = Header +
                                 "[HKEY_CURRENT_USER\\Software\\Pelmorath Preview]\r\n"
                                 "\"XOffset\"=dword:ffffffec\r\n"
@@ -366,9 +370,9 @@ TEST(RegistryDamage, TheDamagedFileIsKeptAsideOnceAndItsGoodValuesSurvive) {
         said = capture.Text();
     }
     EXPECT_EQ(TempStore::ReadFile(store.StorePath() + ".damaged"), damaged);
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_NE(said.find(store.StorePath() + ".damaged"), std::string::npos) << said;
-    EXPECT_NE(said.find("line 5"), std::string::npos) << said;
+    EXPECT_EQ(said, "pelmorath-preview: the settings store " + store.StorePath() +
+                        " has 1 unreadable line (first: line 5); its readable settings were kept and the file was "
+                        "saved as " + store.StorePath() + ".damaged\n");
     EXPECT_EQ(store.ReadStore(), Header +
                                      "[HKEY_CURRENT_USER\\Software\\Pelmorath Preview]\r\n"
                                      "\"XOffset\"=dword:ffffffec\r\n"
@@ -387,7 +391,10 @@ TEST(RegistryDamage, TheDamagedFileIsKeptAsideOnceAndItsGoodValuesSurvive) {
     }
     EXPECT_EQ(TempStore::ReadFile(store.StorePath() + ".damaged"), damaged);
     EXPECT_EQ(TempStore::ReadFile(store.StorePath() + ".damaged.2"), damagedAgain);
-    EXPECT_NE(said.find(".damaged.2"), std::string::npos) << said;
+    EXPECT_EQ(said, "pelmorath-preview: the settings store " + store.StorePath() +
+                        " does not start with \"Windows Registry Editor Version 5.00\" and has 1 unreadable line "
+                        "(first: line 1); its readable settings were kept and the file was saved as " +
+                        store.StorePath() + ".damaged.2\n");
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 }
 

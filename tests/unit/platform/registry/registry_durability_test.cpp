@@ -7,14 +7,19 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/test_hooks.h"
 #include "platform/registry/registry_text.h"
 #include "platform/win32.h"
 #include "unit/platform/registry/temp_store.h"
+
+using namespace pelmorath::registry;
 
 namespace {
 
@@ -172,6 +177,70 @@ TEST(RegistryDurability, TwoProcessesSavingAtOnceKeepEachOthersValues) {
         for (int i = 0; i < PerWriter; ++i)
             EXPECT_EQ(values[static_cast<size_t>(i)], static_cast<uint32_t>(writer * 1000 + i)) << names[writer][i];
     }
+}
+
+std::vector<std::string> FolderListing(const TempStore& store) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(store.Folder()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A flush that fails makes the save fail: the store reads as before, no
+// temporary file is left, and the user is told in exactly one line.
+TEST(RegistryDurability, AFailedFlushLosesTheSaveAndSaysSoOnce) {
+    const std::string before = "Windows Registry Editor Version 5.00\r\n\r\n"
+                               "[HKEY_CURRENT_USER\\Software\\Pelmorath Preview]\r\n"
+                               "\"Scale\"=dword:00000002\r\n\r\n";
+    for (const StoreSync failing : {StoreSync::TemporaryFile, StoreSync::Folder}) {
+        for (const bool existing : {true, false}) {
+            SCOPED_TRACE(std::string(failing == StoreSync::Folder ? "folder" : "temporary file") +
+                         (existing ? ", store there" : ", no store yet"));
+            TempStore store;
+            ResetStoreForTest();
+            if (existing) {
+                store.WriteStore(before);
+            } else {
+                std::filesystem::create_directories(store.Folder());
+                std::filesystem::permissions(store.Folder(), std::filesystem::perms::owner_all);
+            }
+            FailStoreSyncForTest(failing);
+            std::string said;
+            {
+                StderrCapture capture;
+                for (const char* name : {"XOffset", "Scale"}) {
+                    HKEY key = nullptr;
+                    char noClass[] = "";
+                    // Without a store the key cannot even be made.
+                    const LSTATUS made = RegCreateKeyExA(HKEY_CURRENT_USER, KeyName, 0, noClass,
+                                                         REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                                                         nullptr);
+                    if (made != ERROR_SUCCESS) {
+                        EXPECT_FALSE(existing);
+                        EXPECT_EQ(made, ERROR_ACCESS_DENIED);
+                        continue;
+                    }
+                    const BYTE data[4] = {9, 0, 0, 0};
+                    EXPECT_EQ(RegSetValueExA(key, name, 0, REG_DWORD, data, 4), ERROR_ACCESS_DENIED);
+                    RegCloseKey(key);
+                }
+                said = capture.Text();
+            }
+            FailStoreSyncForTest(StoreSync::None);
+            EXPECT_EQ(said, "pelmorath-preview: settings not saved: cannot write " + store.StorePath() +
+                                ": Input/output error\n");
+            EXPECT_EQ(store.StoreExists(), existing);
+            if (existing) {
+                EXPECT_EQ(store.ReadStore(), before);
+            }
+            const std::vector<std::string> left =
+                existing ? std::vector<std::string>{"registry.reg", "registry.reg.lock"}
+                         : std::vector<std::string>{"registry.reg.lock"};
+            EXPECT_EQ(FolderListing(store), left);
+        }
+    }
+    ResetStoreForTest();
 }
 
 }  // namespace

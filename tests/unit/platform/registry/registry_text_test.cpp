@@ -8,6 +8,8 @@
 
 #include "platform/registry/registry_text.h"
 
+using namespace pelmorath::registry;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -47,6 +49,11 @@ TEST(RegistryTextValues, EachFormReadsAsItsTypeAndBytes) {
         {"\"V\"=HEX(B):ff", 11, {0xFF}},
         {"\"V\"=hex(ffffffff):00", 0xFFFFFFFFu, {0}},
         {"  \"V\"  =  dword:00000007  ", 4, {7, 0, 0, 0}},
+        // The registry editor takes one to eight digits.
+        {"\"V\"=dword:5", 4, {5, 0, 0, 0}},
+        {"\"V\"=dword:0000", 4, {0, 0, 0, 0}},
+        {"\"V\"=dword:1234567", 4, {0x67, 0x45, 0x23, 0x01}},
+        {"\"V\"=dword: fffe ", 4, {0xFE, 0xFF, 0, 0}},
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.Line);
@@ -78,7 +85,7 @@ TEST(RegistryTextValues, NamesKeepEscapesAndTheDefaultValueIsAt) {
 
 TEST(RegistryTextDamage, BadLinesAreCountedAndEverythingElseKept) {
     const char* badLines[] = {
-        "\"V\"=dword:123456789",   "\"V\"=dword:",          "\"V\"=dword:1",       "\"V\"=dword:0000",          "\"V\"=dword:xyz",       "\"V\"=hex:1g",
+        "\"V\"=dword:123456789",   "\"V\"=dword:",          "\"V\"=dword: ",       "\"V\"=dword:xyz",       "\"V\"=hex:1g",
         "\"V\"=hex:123",           "\"V\"=hex:01,,02",      "\"V\"=hex:,",           "\"V\"=\"unterminated",
         "\"V\"=\"bad\\escape\"",   "\"V\"=\"x\" trailing",  "\"V\"=hex(zz):00",      "\"V\"=hex(b)01",
         "\"V\"=hex(123456789):00", "\"V\"=word:1",          "\"V\"",                 "\"V\"=",
@@ -206,6 +213,50 @@ TEST(RegistryTextLayout, DeletionsRemoveKeysWithTheirSubkeysAndSingleValues) {
     EXPECT_EQ(document.Keys[0].Path, "HKEY_CURRENT_USER\\Software\\Gone2");
     EXPECT_NE(Find(document, KeyPath, "Keep"), nullptr);
     EXPECT_EQ(Find(document, KeyPath, "Drop"), nullptr);
+}
+
+struct DeletionCase {
+    const char* What;
+    std::string Text;     // after the header
+    std::string Written;  // what the document writes back, after the header
+};
+
+// Deletions as a sequence of edits: what comes back after one is new and
+// goes to the end, and a key's deletion takes its subkeys, however deep,
+// but not keys that merely share the start of its name.
+TEST(RegistryTextLayout, DeletionsActInFileOrder) {
+    const std::string a = "[HKEY_CURRENT_USER\\Software\\A]\r\n";
+    const std::string ab = "[HKEY_CURRENT_USER\\Software\\A\\B]\r\n";
+    const std::string abc = "[HKEY_CURRENT_USER\\Software\\A\\B\\C]\r\n";
+    const std::string ax = "[HKEY_CURRENT_USER\\Software\\Ax]\r\n";
+    const DeletionCase cases[] = {
+        {"a key made again comes last and without its old values",
+         a + "\"Old\"=dword:00000001\r\n" + ax + "[-HKEY_CURRENT_USER\\Software\\A]\r\n" + a +
+             "\"New\"=dword:00000002\r\n",
+         ax + "\r\n" + a + "\"New\"=dword:00000002\r\n\r\n"},
+        {"deleting a parent takes every subkey, made before or after others",
+         ab + abc + ax + "[-hkey_current_user\\software\\a]\r\n" + "[HKEY_CURRENT_USER\\Software\\A\\B\\C\\D]\r\n" +
+             "[-HKEY_CURRENT_USER\\Software\\A\\B]\r\n",
+         ax + "\r\n"},
+        {"a value set again after its deletion comes last",
+         a + "\"X\"=dword:00000001\r\n\"Y\"=dword:00000002\r\n\"x\"=-\r\n\"X\"=dword:00000003\r\n",
+         a + "\"Y\"=dword:00000002\r\n\"X\"=dword:00000003\r\n\r\n"},
+        {"a value deleted in a later section of its key",
+         a + "\"X\"=dword:00000001\r\n" + ax + a + "\"X\"=-\r\n\"Z\"=-\r\n",
+         a + "\r\n" + ax + "\r\n"},
+        {"deleting what is not there changes nothing",
+         a + "[-HKEY_CURRENT_USER\\Software\\Nothing\\Here]\r\n[-HKEY_CURRENT_USER\\Software\\A\\B]\r\n",
+         a + "\r\n"},
+        {"a subkey deleted, then its parent, then the subkey made again",
+         ab + "[-HKEY_CURRENT_USER\\Software\\A\\B]\r\n" + ab + "[-HKEY_CURRENT_USER\\Software\\A]\r\n" + abc,
+         abc + "\r\n"},
+    };
+    for (const DeletionCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const RegistryDocument document = ParseRegistryText(Header + c.Text);
+        EXPECT_FALSE(document.Damaged());
+        EXPECT_EQ(FormatRegistryText(document), Header + c.Written);
+    }
 }
 
 TEST(RegistryTextLayout, RepeatedSectionsMergeLaterValuesWinAndFirstSpellingStays) {

@@ -50,10 +50,16 @@ public:
     // The store's bytes; empty when there is none.
     std::string ReadStore() const { return ReadFile(StorePath()); }
 
+    // Written in place, as an editor may; the folder and the file get the
+    // modes the store trusts, whatever the umask.
     void WriteStore(const std::string& bytes) const {
         std::filesystem::create_directories(Folder());
-        std::ofstream out(StorePath(), std::ios::binary);
-        out << bytes;
+        std::filesystem::permissions(Folder(), std::filesystem::perms::owner_all);
+        {
+            std::ofstream out(StorePath(), std::ios::binary);
+            out << bytes;
+        }
+        chmod(StorePath().c_str(), 0600);
     }
 
     static std::string ReadFile(const std::string& path) {

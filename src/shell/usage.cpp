@@ -1,0 +1,67 @@
+#include "shell/usage.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "pelmorath_version.h"
+
+namespace {
+
+const char VersionText[] = "pelmorath-preview " PELMORATH_VERSION "\n";
+
+const char UsageText[] =
+    "Usage: pelmorath-preview BOARD.scr\n"
+    "       pelmorath-preview --help | --version\n"
+    "\n"
+    "Shows the milling path of a board script and the holes of the drill\n"
+    "file beside it (BOARD.drd). Everything after the program name is the\n"
+    "script path, blanks included; only a command line of exactly --help\n"
+    "or --version is taken as an option.\n"
+    "\n"
+    "Keys (Shift moves ten times as far):\n"
+    "  Left Right Up Down   pan            Home   pan back to the start\n"
+    "  A D W S              slide the drill pattern\n"
+    "  Z                    drill pattern back to no offset\n"
+    "  G                    drill pattern to where its holes sit in their pads\n"
+    "  + -                  zoom in, out   M      mirror on or off\n"
+    "  P                    draw the path move by move\n"
+    "  Q                    quit\n"
+    "  left click           where distances are measured from\n"
+    "  mouse move           the distance from there\n";
+
+void Show(const char* text) {
+#ifdef _WIN32
+    // A GUI program has no console to print to.
+    MessageBoxA(nullptr, text, "Pelmorath Preview", MB_OK | MB_ICONINFORMATION);
+#else
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+#endif
+}
+
+}  // namespace
+
+const char* ViewerUsageText() { return UsageText; }
+
+bool AnswerInfoRequest(const char* tail) {
+    if (tail == nullptr) return false;
+    if (std::strcmp(tail, "--help") == 0) {
+        Show(UsageText);
+        return true;
+    }
+    if (std::strcmp(tail, "--version") == 0) {
+        Show(VersionText);
+        return true;
+    }
+    return false;
+}
+
+HICON ProgramIcon(HINSTANCE instance) {
+#ifdef _WIN32
+    // Resource 1 of the program (packaging/windows/pelmorath-preview.rc).
+    return LoadIconA(instance, MAKEINTRESOURCEA(1));
+#else
+    (void)instance;
+    return nullptr;
+#endif
+}
