@@ -25,6 +25,9 @@ void QueueInputForTest(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // own state (tests start clean). Handles are still never reused.
 void ResetWindowsForTest();
 
+// A window's title as SetWindowTextA last set it (nullptr: no such window).
+const char* WindowTitleForTest(HWND window);
+
 // --- Debugger output ------------------------------------------------------------
 
 // Replaces where OutputDebugStringA goes (normally the system log, or the file
@@ -47,6 +50,9 @@ bool PushMouseMotionForTest(HWND window, int x, int y);
 bool PushMouseButtonForTest(HWND window, int button /* 1 left, 2 middle, 3 right */, bool down,
                             int x, int y);
 bool PushCloseForTest(HWND window);
+// A drop of files on the window, as a file manager makes it: the drop's
+// begin, one file event per path, its end.
+bool PushDropForTest(HWND window, const char* const* paths, int count);
 
 // The pixel at client (x, y) as last presented on the screen (0x00RRGGBB).
 bool PresentedPixelForTest(HWND window, int x, int y, uint32_t* pixel);

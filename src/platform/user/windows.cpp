@@ -1,5 +1,5 @@
 // Windows, window classes, painting and the window's own device context:
-// RegisterClassExA, CreateWindowExA, ShowWindow, MoveWindow, GetWindowRect,
+// RegisterClassExA, CreateWindowExA, ShowWindow, MoveWindow, SetWindowTextA, GetWindowRect,
 // GetClientRect, IsZoomed, InvalidateRect, BeginPaint, EndPaint, GetDC,
 // ReleaseDC, DefWindowProcA, LoadCursorA, GetWindowPixels,
 // SelectWindowBackend and SetOffscreenZoomedForTest.
@@ -354,6 +354,18 @@ BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL re
     return moved ? TRUE : FALSE;
 }
 
+BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text) {
+    WindowRecord* w = FindWindowRecord(window);
+    if (w == nullptr) return FALSE;
+    try {
+        w->Title = text != nullptr ? text : "";
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+    w->Owner->Retitle(*w);
+    return TRUE;
+}
+
 BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
     WindowRecord* w = FindWindowRecord(window);
     if (w == nullptr || rect == nullptr) return FALSE;
@@ -519,6 +531,11 @@ bool SelectWindowBackend(WindowBackend backend) {
             return false;
     }
     return false;
+}
+
+const char* WindowTitleForTest(HWND window) {
+    const WindowRecord* w = FindWindowRecord(window);
+    return w != nullptr ? w->Title.c_str() : nullptr;
 }
 
 void SetOffscreenZoomedForTest(HWND window, bool zoomed) {
