@@ -28,6 +28,10 @@ void ResetWindowsForTest();
 // A window's title as SetWindowTextA last set it (nullptr: no such window).
 const char* WindowTitleForTest(HWND window);
 
+// A drop handle holding these paths, as a backend hands it over with
+// WM_DROPFILES (finish it with DragFinish).
+HDROP NewDropForTest(const char* const* paths, int count);
+
 // --- Debugger output ------------------------------------------------------------
 
 // Replaces where OutputDebugStringA goes (normally the system log, or the file

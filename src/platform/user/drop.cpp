@@ -9,6 +9,7 @@
 #include <map>
 #include <new>
 
+#include "platform/test_hooks.h"
 #include "platform/user/window_manager.h"
 
 namespace pelmorath::user {
@@ -76,3 +77,9 @@ UINT WINAPI DragQueryFileA(HDROP drop, UINT file, LPSTR buffer, UINT size) {
 }
 
 void WINAPI DragFinish(HDROP drop) { user::Drops().Open.erase(reinterpret_cast<uintptr_t>(drop)); }
+
+HDROP NewDropForTest(const char* const* paths, int count) {
+    std::vector<std::string> list;
+    for (int i = 0; i < count; ++i) list.emplace_back(paths[i]);
+    return user::NewDrop(list, POINT{0, 0});
+}
