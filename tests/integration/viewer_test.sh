@@ -576,6 +576,35 @@ case_display_lost() {
     cmp -s <(printf '%s\n' "$want") "$WORK/err" || fail "standard error: $(cat -A "$WORK/err")"
 }
 
+case_dropped_file_opens() {
+    [ -n "${DROP_TOOL:-}" ] || { echo "SKIP: drop-tool was not built (no X11 development files)"; exit 77; }
+    start_on_board
+    mkdir -p "$WORK/other boards"
+    local dropped="$WORK/other boards/dropped.scr"
+    { cat "$FIXTURES/viewer-board.scr"; echo "wire (-1 -1) (7 5)"; } >"$dropped"
+    cp "$FIXTURES/viewer-board.drd" "${dropped%scr}drd"
+    expect_frame_of dropped "$dropped" --pan 400,-450
+    "$DROP_TOOL" "$WID" "$dropped" || fail "the drop did not go through"
+    retitled() { find_window "Pelmorath Preview [$dropped]"; }
+    wait_until 10 retitled || fail "the title did not become that of the dropped file"
+    wait_frame dropped
+    # The dropped board is the one watched now.
+    echo "wire (0 0) (3 4)" >>"$dropped"
+    cp "$dropped" "$WORK/edited.scr"
+    cp "$FIXTURES/viewer-board.drd" "$WORK/edited.drd"
+    expect_frame_of edited "$WORK/edited.scr" --pan 400,-450
+    wait_frame edited
+    # A path over the limit is refused in one line; the board stays.
+    local long="$WORK/$(printf 'l%.0s' $(seq 260)).scr"
+    : >"$WORK/err"
+    "$DROP_TOOL" "$WID" "$long" || fail "the long drop did not go through"
+    said() { grep -q "the dropped file's path has" "$WORK/err"; }
+    wait_until 10 said || fail "no line for the long path: $(cat "$WORK/err")"
+    [ "$(wc -l <"$WORK/err")" = 1 ] || fail "standard error: $(cat "$WORK/err")"
+    find_window "Pelmorath Preview [$dropped]" || fail "the title changed for a refused path"
+    quit_and_check_exit
+}
+
 case_sdl_geometry() {
     local name=${1:?usage: viewer_test.sh sdl_geometry TEST-NAME}
     : "${UNIT_USER:?UNIT_USER must name the unit_user test program}"
