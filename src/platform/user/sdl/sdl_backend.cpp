@@ -216,13 +216,13 @@ public:
         return data->LastRect;
     }
 
-    RECT LiveRect(WindowRecord& w, SdlWindow& window) {
-        SdlWindow* data = &window;
-        if (!data->FrameKnown) return w.Outer;
+    // The outer rectangle from SDL's own record of the window.
+    static RECT LiveRect(const WindowRecord& w, const SdlWindow& data) {
+        if (!data.FrameKnown) return w.Outer;
         int x = 0, y = 0, cw = 0, ch = 0;
-        SDL_GetWindowPosition(data->Window, &x, &y);
-        SDL_GetWindowSize(data->Window, &cw, &ch);
-        const Borders b = CurrentBorders(*data);
+        SDL_GetWindowPosition(data.Window, &x, &y);
+        SDL_GetWindowSize(data.Window, &cw, &ch);
+        const Borders b = CurrentBorders(data);
         return RECT{SaturatedEdge(x, -int64_t{b.Left}), SaturatedEdge(y, -int64_t{b.Top}),
                     SaturatedEdge(int64_t{x} + cw, b.Right), SaturatedEdge(int64_t{y} + ch, b.Bottom)};
     }
