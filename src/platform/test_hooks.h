@@ -1,7 +1,9 @@
 // What tests reach into the platform layer with, and nothing else does:
-// the offscreen backend's key and maximised state, a clean window layer, the
-// debugger output captured, the settings store's flushes failed on demand, and events pushed into the SDL backend as if
-// they came from the display. Every name here ends in ForTest.
+// the offscreen backend's key and maximised state, a clean window layer, a
+// window's title, drop handles, the debugger output captured, the settings
+// store's flushes failed on demand, and events pushed into the SDL backend as
+// if they came from the display (keys, mouse, close, dropped files). Every
+// name here ends in ForTest.
 #pragma once
 
 #include <cstddef>

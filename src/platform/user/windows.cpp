@@ -2,7 +2,7 @@
 // RegisterClassExA, CreateWindowExA, ShowWindow, MoveWindow, SetWindowTextA, GetWindowRect,
 // GetClientRect, IsZoomed, InvalidateRect, BeginPaint, EndPaint, GetDC,
 // ReleaseDC, DefWindowProcA, LoadCursorA, GetWindowPixels,
-// SelectWindowBackend and SetOffscreenZoomedForTest.
+// SelectWindowBackend, WindowTitleForTest and SetOffscreenZoomedForTest.
 //
 // Every window has its own device context (as with CS_OWNDC, whatever the
 // class style says): BeginPaint and GetDC hand out the same handle, and its
