@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "input/drill_file.h"
+#include "render/frame_painter.h"
 #include "render/preview_state.h"
 #include "shell/identity.h"
 
@@ -12,6 +13,13 @@ namespace {
 // The stamps of both files when the last repaint began.
 FileStamp DrawnScript;
 FileStamp DrawnDrill;
+
+// A repaint is under way (an animated one dispatches messages inside it).
+bool Repainting = false;
+// A file dropped during a repaint, taken at the start of the next one, so
+// no picture mixes two boards.
+bool DropPending = false;
+char PendingScript[MaxScriptPathLength + 1] = {};
 
 FileStamp DrillStamp(const char* scriptPath) {
     char drillPath[DrillPathSize];
@@ -43,11 +51,32 @@ FileStamp StampOf(const char* path) {
     return stamp;
 }
 
+// Makes path the board script and names it in the title.
+void OpenBoard(HWND window, const char* path) {
+    PreviewStateRecord& s = PreviewState;
+    std::memcpy(s.ScriptPath, path, std::strlen(path) + 1);
+    char title[360];
+    FormatWindowTitle(title, sizeof title, s.ScriptPath);
+    SetWindowTextA(window, title);
+}
+
 void NoteFilesDrawn() {
     // Taken before the files are read: an edit made during the repaint is
     // seen by the next look, at worst drawing the same picture once more.
     DrawnScript = StampOf(PreviewState.ScriptPath);
     DrawnDrill = DrillStamp(PreviewState.ScriptPath);
+}
+
+LRESULT PaintWatchedFrame(HWND window) {
+    if (DropPending) {
+        DropPending = false;
+        OpenBoard(window, PendingScript);
+    }
+    NoteFilesDrawn();
+    Repainting = true;
+    const LRESULT result = PaintFrame(window);
+    Repainting = false;
+    return result;
 }
 
 LRESULT WatchCommand(HWND window) {
@@ -82,15 +111,16 @@ LRESULT DropCommand(HWND window, HDROP drop) {
                      length, MaxScriptPathLength);
         return 0;
     }
-    PreviewStateRecord& s = PreviewState;
-    char path[sizeof s.ScriptPath];
+    char path[MaxScriptPathLength + 1];
     const UINT copied = DragQueryFileA(drop, 0, path, sizeof path);
     DragFinish(drop);
     if (copied != length) return 0;
-    std::memcpy(s.ScriptPath, path, copied + 1);
-    char title[360];
-    FormatWindowTitle(title, sizeof title, s.ScriptPath);
-    SetWindowTextA(window, title);
+    if (Repainting) {
+        std::memcpy(PendingScript, path, copied + 1);
+        DropPending = true;
+    } else {
+        OpenBoard(window, path);
+    }
     InvalidateRect(window, nullptr, TRUE);
     return 0;
 }

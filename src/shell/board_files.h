@@ -29,6 +29,10 @@ FileStamp StampOf(const char* path);
 // A repaint begins: the files as they are now are the ones it draws.
 void NoteFilesDrawn();
 
+// WM_PAINT: a file dropped during the last repaint becomes the board, the
+// files' stamps are taken, then the frame is painted.
+LRESULT PaintWatchedFrame(HWND window);
+
 // WM_TIMER of the watch timer: invalidates the window when either file
 // differs from what the last repaint drew. Returns 0.
 LRESULT WatchCommand(HWND window);
@@ -37,6 +41,7 @@ LRESULT WatchCommand(HWND window);
 void FormatWindowTitle(char* buffer, int size, const char* scriptPath);
 
 // WM_DROPFILES: the first dropped file becomes the board script, the title
-// follows and the window repaints; a path too long is refused with one line
-// on the standard error stream. Finishes the drop. Returns 0.
+// follows and the window repaints (dropped during a repaint, it is taken at
+// the start of the next); a path too long is refused with one line on the
+// standard error stream. Finishes the drop. Returns 0.
 LRESULT DropCommand(HWND window, HDROP drop);

@@ -1,4 +1,3 @@
-#include "render/frame_painter.h"
 #include "shell/board_files.h"
 #include "shell/commands.h"
 #include "shell/shell.h"
@@ -11,8 +10,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             // read its placement.
             return QuitCommand();
         case WM_PAINT:
-            NoteFilesDrawn();
-            return PaintFrame(window);
+            return PaintWatchedFrame(window);
         case WM_TIMER:
             if (wParam == WatchTimerId) return WatchCommand(window);
             return DefWindowProcA(window, message, wParam, lParam);

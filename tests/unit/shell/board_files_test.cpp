@@ -151,4 +151,27 @@ TEST_F(BoardFilesTest, AnEmptyDropChangesNothing) {
     EXPECT_FALSE(RepaintWaiting());
 }
 
+TEST_F(BoardFilesTest, ADropDuringAnAnimatedRepaintIsTakenByTheNextRepaint) {
+    const std::string dropped = dir_.Write("dropped.scr", "wire (0 0) (5 5)\n");
+    const char* const paths[] = {dropped.c_str()};
+    // The animation dispatches what is queued after its cutting move.
+    PostMessageA(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(NewDropForTest(paths, 1)), 0);
+    PreviewState.Painting = 1;
+    InvalidateRect(window_, nullptr, TRUE);
+    testing::internal::CaptureStderr();
+    MainWindowProc(window_, WM_PAINT, 0, 0);
+    EXPECT_EQ(PreviewState.ScriptPath, script_) << "the board changed in the middle of a repaint";
+    EXPECT_STREQ(WindowTitleForTest(window_), "Pelmorath Preview []");
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_DROPFILES, WM_DROPFILES, PM_NOREMOVE)) << "the animation left the drop";
+    EXPECT_TRUE(RepaintWaiting());
+    MainWindowProc(window_, WM_PAINT, 0, 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(PreviewState.ScriptPath, dropped);
+    EXPECT_EQ(std::string(WindowTitleForTest(window_)), "Pelmorath Preview [" + dropped + "]");
+    // The dropped board is the one watched: its edit repaints.
+    Append(dropped, "wire (1 1) (2 2)\n");
+    EXPECT_TRUE(LookRepaints());
+}
+
 }  // namespace
