@@ -1,10 +1,12 @@
 // Fonts for text drawing, over FreeType and fontconfig.
 //
 // Provides: the font file search for a face, Windows cell metrics, bi-level
-// glyph images cached per byte, the Windows-1252 mapping and the test hook
-// declared in font_face.h.
+// glyph images cached per byte, the Windows-1252 mapping, the first font
+// looked up ahead on a thread of its own, and the test hook declared in
+// font_face.h.
 // Leaves out: bold and italic faces, kerning, shaping, vertical text, any
-// character set but Windows-1252, and locking (the viewer has one thread).
+// character set but Windows-1252, and locking (the viewer draws on one
+// thread; the lookup ahead shares nothing with it until it is joined).
 //
 // How the pixels come out right: a positive height is the cell height, as on
 // Windows, so the size in pixels per em is height * unitsPerEm /
@@ -30,7 +32,12 @@
 #include <climits>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <new>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace pelmorath::gdi {
 
@@ -41,15 +48,38 @@ constexpr const char* DefaultFace = "Tahoma";
 // Far beyond any text the viewer draws; keeps one glyph's bitmap small.
 constexpr int MaxHeight = 1024;
 
+// Font files found so far for faces (by face, lower case), and what the
+// search had to say about them, not yet said.
+struct FontLookup {
+    FontSearch Search;
+    std::map<std::string, FontFile> Files;
+    // Messages for the standard error stream; nullptr: said at once.
+    std::vector<std::string>* Held = nullptr;
+};
+
+// The first font made is looked up ahead, on a thread of its own, while the
+// program goes on opening its window: the font search (fontconfig reading
+// its configuration) takes milliseconds that the first text would otherwise
+// wait for. Everything that uses fonts takes the result first, so the fonts,
+// the files and the messages (in their order) are the same as without it.
+struct FontPrefetch {
+    std::thread Worker;
+    FontLookup Lookup;
+    std::vector<std::string> Messages;
+    std::unique_ptr<TextFont> Font;
+};
+
 // Everything found or made so far; dropped as a whole by the test hook.
 struct FontRegistry {
     FT_Library Library = nullptr;
     bool LibraryFailed = false;
-    FontSearch Search;
-    std::map<std::string, FontFile> Files;  // by face, lower case
+    FontLookup Lookup;
     std::vector<std::unique_ptr<TextFont>> Fonts;
+    std::unique_ptr<FontPrefetch> Prefetch;
 
     ~FontRegistry() {
+        if (Prefetch && Prefetch->Worker.joinable()) Prefetch->Worker.join();
+        Prefetch.reset();
         Fonts.clear();  // the faces go before their library
         if (Library) FT_Done_FreeType(Library);
     }
@@ -144,15 +174,17 @@ bool FontconfigMatch(const char* family, bool requireFamily, FontFile* out) {
     return ok;
 }
 
-FontFile Search(const std::string& face) {
-    const FontSearch& search = Registry().Search;
+const FontFile& FindIn(FontLookup& lookup, const std::string& face);
+
+FontFile Search(FontLookup& lookup, const std::string& face) {
+    const FontSearch& search = lookup.Search;
     FontFile file;
     if (search.UseFontconfig && !face.empty() && FontconfigMatch(face.c_str(), true, &file) &&
         Usable(file)) {
         return file;
     }
     // Any face we do not have is drawn in the viewer's own face's stead.
-    if (strcasecmp(face.c_str(), DefaultFace) != 0) return FindFontFile(DefaultFace);
+    if (strcasecmp(face.c_str(), DefaultFace) != 0) return FindIn(lookup, DefaultFace);
 
     file = FontFile{};
     file.Path = search.TahomaMetricFile;
@@ -161,11 +193,36 @@ FontFile Search(const std::string& face) {
     if (search.UseDefaultSans && FontconfigMatch("sans-serif", false, &file) && Usable(file)) {
         return file;
     }
-    std::fprintf(stderr,
-                 "pelmorath-preview: no font found for \"%s\" (neither through fontconfig nor "
-                 "at %s); text is drawn as blank cells\n",
-                 face.c_str(), search.TahomaMetricFile.c_str());
+    const std::string message = std::string("pelmorath-preview: no font found for \"") + face.c_str() +
+                                "\" (neither through fontconfig nor at " + search.TahomaMetricFile.c_str() +
+                                "); text is drawn as blank cells\n";
+    if (lookup.Held != nullptr) {
+        lookup.Held->push_back(message);
+    } else {
+        std::fputs(message.c_str(), stderr);
+    }
     return FontFile{};
+}
+
+const FontFile& FindIn(FontLookup& lookup, const std::string& face) {
+    const std::string key = Lower(face);
+    auto found = lookup.Files.find(key);
+    if (found != lookup.Files.end()) return found->second;
+    FontFile file = Search(lookup, face);
+    return lookup.Files.emplace(key, std::move(file)).first->second;
+}
+
+// Takes over what the lookup ahead found, once it is done: its files and
+// its font, and says what it had to say.
+void TakePrefetch() {
+    FontRegistry& r = Registry();
+    if (!r.Prefetch) return;
+    std::unique_ptr<FontPrefetch> prefetch = std::move(r.Prefetch);
+    prefetch->Worker.join();
+    // Nothing was looked up meanwhile: every lookup comes here first.
+    r.Lookup.Files = std::move(prefetch->Lookup.Files);
+    for (const std::string& message : prefetch->Messages) std::fputs(message.c_str(), stderr);
+    if (prefetch->Font) r.Fonts.push_back(std::move(prefetch->Font));
 }
 
 int64_t RoundedRatio(int64_t value, int64_t numerator, int64_t denominator) {
@@ -187,16 +244,12 @@ uint32_t UnicodeOfCp1252(unsigned char byte) {
 }
 
 const FontFile& FindFontFile(const std::string& face) {
-    FontRegistry& r = Registry();
-    const std::string key = Lower(face);
-    auto found = r.Files.find(key);
-    if (found != r.Files.end()) return found->second;
-    FontFile file = Search(face);
-    return r.Files.emplace(key, std::move(file)).first->second;
+    TakePrefetch();
+    return FindIn(Registry().Lookup, face);
 }
 
-TextFont::TextFont(const std::string& face, int height) : face_(face), requestedHeight_(height) {
-    file_ = FindFontFile(face);
+TextFont::TextFont(const std::string& face, int height, const FontFile& file)
+    : face_(face), requestedHeight_(height), file_(file) {
     const int magnitude = std::clamp(height < 0 ? -int64_t(height) : int64_t(height), int64_t(1),
                                      int64_t(MaxHeight));
     ftFace_ = OpenScalable(file_.Path, file_.Index);
@@ -307,13 +360,25 @@ void TextFont::Render(unsigned char byte) {
     }
 }
 
+namespace {
+
+// The face and height text drawn with a font object uses.
+std::string_view FaceOf(const GdiObject* font) {
+    if (font && font->Kind == ObjectKind::Font && !font->Face.empty()) return font->Face;
+    return DefaultFace;
+}
+
+int HeightOf(const GdiObject* font) {
+    if (font && font->Kind == ObjectKind::Font && font->Height != 0) return font->Height;
+    return DefaultHeight;
+}
+
+}  // namespace
+
 TextFont& FontFor(const GdiObject* font) {
-    std::string_view face = DefaultFace;
-    int height = DefaultHeight;
-    if (font && font->Kind == ObjectKind::Font) {
-        if (!font->Face.empty()) face = font->Face;
-        if (font->Height != 0) height = font->Height;
-    }
+    TakePrefetch();
+    const std::string_view face = FaceOf(font);
+    const int height = HeightOf(font);
     FontRegistry& r = Registry();
     for (const auto& made : r.Fonts) {
         if (made->RequestedHeight() == height && made->Face().size() == face.size() &&
@@ -321,15 +386,50 @@ TextFont& FontFor(const GdiObject* font) {
             return *made;
         }
     }
-    r.Fonts.push_back(std::make_unique<TextFont>(std::string(face), height));
+    const std::string name(face);
+    r.Fonts.push_back(std::make_unique<TextFont>(name, height, FindIn(r.Lookup, name)));
     return *r.Fonts.back();
+}
+
+void PrepareFont(const GdiObject* font) {
+    FontRegistry& r = Registry();
+    // Only the first font of the process: later ones find fontconfig ready.
+    if (r.Prefetch || !r.Fonts.empty() || !r.Lookup.Files.empty()) return;
+    if (!Library()) return;  // made here: the thread then only reads it
+    auto prefetch = std::make_unique<FontPrefetch>();
+    prefetch->Lookup.Search = r.Lookup.Search;
+    FontPrefetch* work = prefetch.get();
+    const std::string face(FaceOf(font));
+    const int height = HeightOf(font);
+    try {
+        prefetch->Worker = std::thread([work, face, height] {
+            work->Lookup.Held = &work->Messages;
+            try {
+                const FontFile& file = FindIn(work->Lookup, face);
+                auto made = std::make_unique<TextFont>(face, height, file);
+                // The characters of ordinary text, rendered ahead as well.
+                for (int c = 0x20; c < 0x7F; ++c) made->Glyph(static_cast<unsigned char>(c));
+                work->Font = std::move(made);
+            } catch (const std::bad_alloc&) {
+                // What was found stays; the font is made when first used.
+            }
+            work->Lookup.Held = nullptr;
+        });
+    } catch (const std::system_error&) {
+        return;  // no thread: the font is looked up when first used
+    }
+    r.Prefetch = std::move(prefetch);
 }
 
 void SetFontSearchForTest(const FontSearch& search) {
     FontRegistry& r = Registry();
+    if (r.Prefetch) {
+        r.Prefetch->Worker.join();
+        r.Prefetch.reset();
+    }
     r.Fonts.clear();
-    r.Files.clear();
-    r.Search = search;
+    r.Lookup.Files.clear();
+    r.Lookup.Search = search;
 }
 
 }  // namespace pelmorath::gdi

@@ -53,7 +53,8 @@ struct FontFile {
 // One face at one height, with its glyphs rendered on first use.
 class TextFont {
 public:
-    TextFont(const std::string& face, int height);
+    // The face as asked for, and the file found for it.
+    TextFont(const std::string& face, int height, const FontFile& file);
     ~TextFont();
     TextFont(const TextFont&) = delete;
     TextFont& operator=(const TextFont&) = delete;
@@ -89,6 +90,12 @@ private:
 // context without a selected font), an empty face or a height of 0 mean the
 // default, Tahoma at 16 pixels. Fonts are made once and kept for the process.
 TextFont& FontFor(const GdiObject* font);
+
+// Starts looking up the font that text drawn with this font object will use
+// (only for the first font of the process), on another thread; FontFor and
+// FindFontFile take the result when it is first needed, so nothing changes
+// but the time the first text waits.
+void PrepareFont(const GdiObject* font);
 
 // The font file used for a face, found once per face and process.
 const FontFile& FindFontFile(const std::string& face);

@@ -144,6 +144,8 @@ HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation,
     font.Height = height;
     font.Weight = weight;
     if (face) font.Face.assign(face, strnlen(face, FaceLimit));
+    // The first text drawn is usually far off yet: the font is looked up meanwhile.
+    gdi::PrepareFont(&font);
     return static_cast<HFONT>(gdi::NewObject(font));
 }
 

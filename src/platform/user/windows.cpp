@@ -457,7 +457,9 @@ int WINAPI ReleaseDC(HWND window, HDC dc) {
     // The context stays valid: it is the window's own.
     if (w->DcOut > 0) --w->DcOut;
     w->Drawn = true;
-    w->Owner->Present(*w);
+    // Inside a repaint the picture goes on the screen at EndPaint (or when
+    // the repaint pumps messages), not once more before it.
+    if (!w->InPaint) w->Owner->Present(*w);
     return 1;
 }
 

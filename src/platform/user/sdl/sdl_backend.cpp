@@ -8,8 +8,9 @@
 // key-downs; mouse motion, buttons and wheel in client pixels; the close
 // button as WM_CLOSE; files dropped on a window that accepts them as one
 // WM_DROPFILES per drop; the framebuffer presented (only the rows that
-// changed) whenever the program pumps messages and at EndPaint and
-// ReleaseDC; waiting for events without polling, until the next timer; the
+// changed) whenever the program pumps messages, at EndPaint and at a
+// ReleaseDC outside a repaint, a newly shown window first by its first
+// repaint; waiting for events without polling, until the next timer; the
 // loss of the X display as the end of the session (WM_QUERYENDSESSION and
 // WM_ENDSESSION sent to every window, one line on the standard error
 // stream, exit code 0), with the rectangles as last known.
@@ -44,6 +45,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -68,10 +71,27 @@ struct SdlWindow {
     bool FrameKnown = false;
     // The client size has been fitted to the real frame.
     bool SizeFitted = false;
-    std::vector<uint32_t> Shown;  // what is on the screen
+    // The window surface last presented through, which holds what is on the
+    // screen; a different one (or size) is presented whole.
+    SDL_Surface* Surface = nullptr;
+    int SurfaceWidth = 0;
+    int SurfaceHeight = 0;
     bool PresentAll = true;
     int Presents = 0;
     RECT LastRect{};  // the rectangle as last read, for when the display is gone
+    // Touches the pages of the window surface ahead of the first present.
+    std::thread Toucher;
+    bool Touched = false;
+
+    SdlWindow() = default;
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+    ~SdlWindow() { Settle(); }
+
+    // Waits until the toucher is done: before anything may use or free the surface.
+    void Settle() {
+        if (Toucher.joinable()) Toucher.join();
+    }
 };
 
 constexpr uint32_t MouseKeyShift = 0x0004;  // MK_SHIFT
@@ -146,6 +166,7 @@ public:
     void Destroy(WindowRecord& w) override {
         SdlWindow* data = Data(w);
         if (data == nullptr) return;
+        data->Settle();
         ById.erase(data->Id);
         SDL_DestroyWindow(data->Window);
         w.BackendData = nullptr;
@@ -155,6 +176,7 @@ public:
     void Show(WindowRecord& w, ShowAction action, const ShowState& next) override {
         SdlWindow* data = Data(w);
         if (data == nullptr) return;
+        data->Settle();
         SDL_Window* window = data->Window;
         switch (action) {
             case ShowAction::Hide:
@@ -187,9 +209,35 @@ public:
         data->PresentAll = true;
     }
 
+    // The first present writes a whole frame into a window surface that has
+    // no pages yet (on X11 a fresh shared memory segment): taking the page
+    // faults there costs about as long as the upload itself. A thread takes
+    // them while the first repaint is drawn; it only reads and writes back
+    // each page's first byte, and every use of the surface waits for it.
+    // Done once, at the first pump after the window is shown: the events of
+    // its mapping have made SDL drop the surface it had before.
+    static void TouchSurfaceAhead(WindowRecord& w) {
+        SdlWindow& data = *Data(w);
+        if (data.Touched || !data.EverShown || data.Presents > 0 || !w.Visible || w.Minimized) return;
+        data.Touched = true;
+        SDL_Surface* surface = SDL_GetWindowSurface(data.Window);
+        if (surface == nullptr || surface->pixels == nullptr || SDL_MUSTLOCK(surface)) return;
+        auto* bytes = static_cast<volatile uint8_t*>(surface->pixels);
+        const size_t size = static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h);
+        try {
+            data.Toucher = std::thread([bytes, size] {
+                constexpr size_t Page = 4096;
+                for (size_t i = 0; i < size; i += Page) bytes[i] = bytes[i];
+            });
+        } catch (const std::system_error&) {
+            // No thread: the first present takes the faults itself.
+        }
+    }
+
     bool Move(WindowRecord& w, int x, int y, int width, int height) override {
         SdlWindow* data = Data(w);
         if (data == nullptr) return false;
+        data->Settle();
         // A window manager keeps a maximised window where it is.
         if (w.Zoomed && w.Visible) return true;
         w.Outer = RECT{x, y, SaturatedEdge(x, width), SaturatedEdge(y, height)};
@@ -233,6 +281,11 @@ public:
         SdlWindow* data = Data(w);
         if (data == nullptr) return;
         if (!(w.Drawn || w.InPaint || w.DcOut > 0 || data->PresentAll)) return;
+        // A window not yet shown since it appeared waits for its first
+        // repaint: the bare background would be on the screen for the length
+        // of a whole frame's upload only to be replaced at once.
+        if (data->Presents == 0 && w.HasUpdate && !w.InPaint && w.DcOut == 0) return;
+        data->Settle();
         w.Drawn = false;
         if (!w.Visible || w.Minimized) {
             data->PresentAll = true;  // shown in full once it is back
@@ -240,23 +293,26 @@ public:
         }
         SDL_Surface* surface = SDL_GetWindowSurface(data->Window);
         if (surface == nullptr) return;
-        const gdi::Framebuffer& fb = w.Pixels;
-        const size_t size = static_cast<size_t>(fb.Width) * static_cast<size_t>(fb.Height);
-        if (data->Shown.size() != size) {
-            data->Shown.assign(size, 0);
+        // A new surface (SDL makes one at every change of size) holds nothing
+        // of ours yet.
+        if (surface != data->Surface || surface->w != data->SurfaceWidth || surface->h != data->SurfaceHeight) {
+            data->Surface = surface;
+            data->SurfaceWidth = surface->w;
+            data->SurfaceHeight = surface->h;
             data->PresentAll = true;
         }
+        const gdi::Framebuffer& fb = w.Pixels;
         const int width = std::min(surface->w, fb.Width);
         const int height = std::min(surface->h, fb.Height);
         if (width <= 0 || height <= 0) return;
-        const RowBand band = ChangedRows(fb, *data, width, height);
-        if (band.Top >= band.Bottom) return;
+        if (fb.Pixels.size() < static_cast<size_t>(fb.Width) * static_cast<size_t>(fb.Height)) return;
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-        CopyRows(fb, *data, band, width, surface);
+        const RowBand band = CopyChangedRows(fb, data->PresentAll, width, height, surface);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        data->PresentAll = false;
+        if (band.Top >= band.Bottom) return;
         const SDL_Rect rect{0, band.Top, width, band.Bottom - band.Top};
         SDL_UpdateWindowSurfaceRects(data->Window, &rect, 1);
-        data->PresentAll = false;
         ++data->Presents;
     }
 
@@ -266,50 +322,45 @@ public:
         int Bottom = 0;
     };
 
-    // The rows that changed since the last present (all of them when the
-    // whole window is to be shown); empty when none did.
-    static RowBand ChangedRows(const gdi::Framebuffer& fb, const SdlWindow& data, int width, int height) {
+    // Brings the locked window surface up to the framebuffer, row by row,
+    // and answers the rows that changed (all of them with all = true).
+    // The surface itself is the record of what is on the screen: a row is
+    // compared with it and copied only when it differs, while it is still
+    // in the cache. Pixel formats other than the X server's usual two are
+    // converted whole every time.
+    static RowBand CopyChangedRows(const gdi::Framebuffer& fb, bool all, int width, int height,
+                                   SDL_Surface* surface) {
         RowBand band{height, 0};
+        const size_t rowBytes = static_cast<size_t>(width) * 4;
+        const uint32_t* source = fb.Pixels.data();
+        auto* target = static_cast<uint8_t*>(surface->pixels);
+        const Uint32 format = surface->format->format;
+        if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) {
+            SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, source, fb.Width * 4, format, target,
+                              surface->pitch);
+            return RowBand{0, height};
+        }
         for (int y = 0; y < height; ++y) {
-            const size_t row = static_cast<size_t>(y) * static_cast<size_t>(fb.Width);
-            if (data.PresentAll ||
-                std::memcmp(&fb.Pixels[row], &data.Shown[row], static_cast<size_t>(width) * 4) != 0) {
+            auto* out = reinterpret_cast<uint32_t*>(target);
+            bool changed = all;
+            if (format == SDL_PIXELFORMAT_RGB888) {
+                if (!changed) changed = std::memcmp(out, source, rowBytes) != 0;
+                if (changed) std::memcpy(out, source, rowBytes);
+            } else {
+                // Opaque: a compositor would show alpha 0 as a hole.
+                for (int x = 0; x < width && !changed; ++x) changed = out[x] != (source[x] | 0xFF000000u);
+                if (changed) {
+                    for (int x = 0; x < width; ++x) out[x] = source[x] | 0xFF000000u;
+                }
+            }
+            if (changed) {
                 band.Top = std::min(band.Top, y);
                 band.Bottom = y + 1;
             }
+            source += fb.Width;
+            target += surface->pitch;
         }
         return band;
-    }
-
-    // Copies a band of rows to the locked window surface, in its pixel
-    // format, and keeps them as what is shown.
-    static void CopyRows(const gdi::Framebuffer& fb, SdlWindow& data, const RowBand& band, int width,
-                         SDL_Surface* surface) {
-        const size_t rowBytes = static_cast<size_t>(width) * 4;
-        for (int y = band.Top; y < band.Bottom; ++y) {
-            const size_t row = static_cast<size_t>(y) * static_cast<size_t>(fb.Width);
-            std::memcpy(&data.Shown[row], &fb.Pixels[row], rowBytes);
-        }
-        const uint32_t* source = &fb.Pixels[static_cast<size_t>(band.Top) * static_cast<size_t>(fb.Width)];
-        auto* target = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(band.Top) * surface->pitch;
-        if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
-            for (int y = band.Top; y < band.Bottom; ++y) {
-                std::memcpy(target, source, rowBytes);
-                source += fb.Width;
-                target += surface->pitch;
-            }
-        } else if (surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
-            // Opaque: a compositor would show alpha 0 as a hole.
-            for (int y = band.Top; y < band.Bottom; ++y) {
-                auto* out = reinterpret_cast<uint32_t*>(target);
-                for (int x = 0; x < width; ++x) out[x] = source[x] | 0xFF000000u;
-                source += fb.Width;
-                target += surface->pitch;
-            }
-        } else {
-            SDL_ConvertPixels(width, band.Bottom - band.Top, SDL_PIXELFORMAT_RGB888, source, fb.Width * 4,
-                              surface->format->format, target, surface->pitch);
-        }
     }
 
     void Pump() override {
@@ -319,6 +370,7 @@ public:
             FitFrame(*entry.second);
             if (SdlWindow* data = Data(*entry.second)) data->LastRect = LiveRect(*entry.second, *data);
         }
+        for (auto& entry : ById) TouchSurfaceAhead(*entry.second);
     }
 
     bool CanWait() override { return !ById.empty(); }
@@ -703,7 +755,10 @@ bool StartSdl() {
     HandleDisplayLoss();
     // SDL keeps a connection to the session bus and the display until it is
     // shut down; the process's end closes them in order.
-    std::atexit([] { SDL_Quit(); });
+    std::atexit([] {
+        for (const auto& window : backend.Owned) window->Settle();
+        SDL_Quit();
+    });
     return true;
 }
 
@@ -813,6 +868,7 @@ bool PushDropForTest(HWND window, const char* const* paths, int count) {
 bool PresentedPixelForTest(HWND window, int x, int y, uint32_t* pixel) {
     SdlWindow* data = TestWindow(window);
     if (data == nullptr || x < 0 || y < 0) return false;
+    data->Settle();
     SDL_Surface* surface = SDL_GetWindowSurface(data->Window);
     if (surface == nullptr || x >= surface->w || y >= surface->h) return false;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/trace_capture.h"
@@ -297,4 +299,92 @@ TEST(MissingFont, PaintsBackgroundCellsAndSaysSoOnce) {
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     gdi::TextFont& font = gdi::FontFor(nullptr);
     EXPECT_TRUE(font.HasGlyphs()) << "the normal search finds a font again";
+}
+
+// The first font made is looked up ahead on a thread; what comes of it (the
+// file, the metrics, the glyphs, the message on the standard error stream and
+// when it is said) is what the lookup at first use gives.
+struct AheadCase {
+    const char* Name;
+    gdi::FontSearch Search;
+    const char* Face;
+    const char* Said;  // on the standard error stream, at the first use
+};
+
+TEST(FontLookedUpAhead, GivesWhatTheLookupAtFirstUseGives) {
+    gdi::FontSearch nothing;
+    nothing.UseFontconfig = false;
+    nothing.TahomaMetricFile = "/nonexistent/tahoma.ttf";
+    nothing.UseDefaultSans = false;
+    gdi::FontSearch pinned = nothing;
+    pinned.TahomaMetricFile = text_test::TahomaMetricFile;
+    const AheadCase cases[] = {
+        {"no font at all", nothing, "Arial",
+         "pelmorath-preview: no font found for \"Tahoma\" (neither through fontconfig nor at "
+         "/nonexistent/tahoma.ttf); text is drawn as blank cells\n"},
+        {"the Tahoma-metric file", pinned, "Tahoma", ""},
+        {"another face drawn in its stead", pinned, "Arial", ""},
+    };
+    for (const AheadCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // At first use, without a lookup ahead: an object CreateFontA did not make.
+        gdi::SetFontSearchForTest(c.Search);
+        gdi::GdiObject plain;
+        plain.Kind = gdi::ObjectKind::Font;
+        plain.Height = 16;
+        plain.Face = c.Face;
+        testing::internal::CaptureStderr();
+        gdi::TextFont& atFirstUse = gdi::FontFor(&plain);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.Said);
+        const gdi::FontFile fileAtFirstUse = atFirstUse.File();
+        const gdi::FontMetrics metricsAtFirstUse = atFirstUse.Metrics();
+        const gdi::GlyphImage glyphAtFirstUse = atFirstUse.Glyph('M');
+
+        // Looked up ahead: nothing is said until the font is used.
+        gdi::SetFontSearchForTest(c.Search);
+        testing::internal::CaptureStderr();
+        HFONT made = CreateFontA(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, c.Face);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // long enough for the lookup
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        testing::internal::CaptureStderr();
+        gdi::TextFont& ahead = gdi::FontFor(gdi::LiveObject(made));
+        gdi::FindFontFile("Tahoma");
+        gdi::FontFor(gdi::LiveObject(made));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.Said);
+        EXPECT_EQ(ahead.Face(), c.Face);
+        EXPECT_EQ(ahead.File().Path, fileAtFirstUse.Path);
+        EXPECT_EQ(ahead.File().Family, fileAtFirstUse.Family);
+        EXPECT_EQ(ahead.HasGlyphs(), c.Said[0] == '\0');
+        EXPECT_EQ(ahead.Metrics().Height, metricsAtFirstUse.Height);
+        EXPECT_EQ(ahead.Metrics().Ascent, metricsAtFirstUse.Ascent);
+        EXPECT_EQ(ahead.Metrics().AveCharWidth, metricsAtFirstUse.AveCharWidth);
+        const gdi::GlyphImage& glyph = ahead.Glyph('M');
+        EXPECT_EQ(glyph.Advance, glyphAtFirstUse.Advance);
+        EXPECT_EQ(glyph.Ink, glyphAtFirstUse.Ink);
+        DeleteObject(made);
+    }
+    gdi::SetFontSearchForTest(gdi::FontSearch{});
+}
+
+// A font made while another is being looked up ahead, and a change of the
+// search before the lookup is taken, leave nothing of it behind.
+TEST(FontLookedUpAhead, ASearchChangedMeanwhileWins) {
+    gdi::FontSearch nothing;
+    nothing.UseFontconfig = false;
+    nothing.TahomaMetricFile = "/nonexistent/tahoma.ttf";
+    nothing.UseDefaultSans = false;
+    gdi::SetFontSearchForTest(nothing);
+    HFONT first = CreateFontA(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma");
+    HFONT second = CreateFontA(20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma");
+    gdi::FontSearch pinned = nothing;
+    pinned.TahomaMetricFile = text_test::TahomaMetricFile;
+    gdi::SetFontSearchForTest(pinned);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(gdi::FontFor(gdi::LiveObject(first)).HasGlyphs());
+    EXPECT_TRUE(gdi::FontFor(gdi::LiveObject(second)).HasGlyphs());
+    EXPECT_EQ(gdi::FontFor(gdi::LiveObject(second)).Metrics().Height, 20);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    DeleteObject(first);
+    DeleteObject(second);
+    gdi::SetFontSearchForTest(gdi::FontSearch{});
 }

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -460,6 +461,104 @@ TEST_F(SdlTest, WhatIsDrawnIsPresentedAndNothingElse) {
     EndPaint(w, &ps);
     ASSERT_TRUE(sdl::PresentedPixelForTest(w, 21, 21, &pixel));
     EXPECT_EQ(pixel, 0x0000FFu);
+}
+
+// Every pixel on the screen is the framebuffer's.
+testing::AssertionResult PresentedIsTheFramebuffer(HWND w) {
+    PlatformPixels fb;
+    if (!GetWindowPixels(w, &fb) || fb.Pixels == nullptr) return testing::AssertionFailure() << "no framebuffer";
+    for (int y = 0; y < fb.Height; ++y) {
+        for (int x = 0; x < fb.Width; ++x) {
+            uint32_t shown = 0;
+            if (!sdl::PresentedPixelForTest(w, x, y, &shown)) {
+                return testing::AssertionFailure() << "nothing presented at (" << x << "," << y << ")";
+            }
+            const uint32_t drawn = fb.Pixels[static_cast<size_t>(y) * fb.Stride + x] & 0xFFFFFFu;
+            if (shown != drawn) {
+                return testing::AssertionFailure() << "at (" << x << "," << y << ") the screen shows " << std::hex
+                                                   << shown << ", the framebuffer holds " << drawn;
+            }
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+struct FillStep {
+    RECT Area;
+    uint32_t Pixel;
+};
+
+struct PartialCase {
+    const char* Name;
+    std::vector<FillStep> Steps;  // drawn between two presents
+    bool Shows;                   // the screen changes
+};
+
+TEST_F(SdlTest, ThePresentedPictureIsTheFramebufferAfterEveryPartialChange) {
+    HWND w = Create("partial", 10, 10, 120, 90);
+    ShowWindow(w, SW_SHOW);
+    MSG msg;
+    NextInput(&msg);
+    PumpFor(std::chrono::milliseconds(100));
+    PlatformPixels fb;
+    ASSERT_TRUE(GetWindowPixels(w, &fb));
+    const LONG right = fb.Width, bottom = fb.Height;
+    const PartialCase cases[] = {
+        {"the top row", {{RECT{0, 0, right, 1}, 0xFF0000}}, true},
+        {"the bottom row", {{RECT{0, bottom - 1, right, bottom}, 0x00FF00}}, true},
+        {"the last column", {{RECT{right - 1, 0, right, bottom}, 0x0000FF}}, true},
+        {"one pixel in the middle", {{RECT{37, 41, 38, 42}, 0x123456}}, true},
+        {"one pixel in the last corner", {{RECT{right - 1, bottom - 1, right, bottom}, 0xFFFFFF}}, true},
+        {"two bands far apart", {{RECT{5, 2, 9, 4}, 0xABCDEF}, {RECT{50, bottom - 3, 60, bottom - 2}, 0x010203}}, true},
+        {"a change drawn over again as it was", {{RECT{10, 20, 30, 30}, 0x777777}, {RECT{10, 20, 30, 30}, 0}}, false},
+        {"the whole window", {{RECT{0, 0, right, bottom}, 0x400040}}, true},
+        {"the same colour again", {{RECT{0, 0, right, bottom}, 0x400040}}, false},
+    };
+    for (const PartialCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int before = sdl::PresentCountForTest(w);
+        HDC dc = GetDC(w);
+        for (const FillStep& step : c.Steps) pelmorath::gdi::FillRect(pelmorath::gdi::LiveContext(dc), step.Area, step.Pixel);
+        ReleaseDC(w, dc);
+        EXPECT_TRUE(PresentedIsTheFramebuffer(w));
+        if (c.Shows) {
+            EXPECT_EQ(sdl::PresentCountForTest(w), before + 1);
+        } else {
+            EXPECT_EQ(sdl::PresentCountForTest(w), before);
+        }
+    }
+
+    // A new size brings a new window surface: shown whole, old pixels and new.
+    ASSERT_TRUE(MoveWindow(w, 10, 10, 160, 110, FALSE));
+    PumpFor(std::chrono::milliseconds(100));
+    HDC dc = GetDC(w);
+    pelmorath::gdi::FillRect(pelmorath::gdi::LiveContext(dc), RECT{100, 60, 140, 70}, 0x00FFFF);
+    ReleaseDC(w, dc);
+    EXPECT_TRUE(PresentedIsTheFramebuffer(w));
+}
+
+TEST_F(SdlTest, ANewWindowIsFirstShownByItsFirstRepaint) {
+    HWND w = Create("first", 10, 10, 120, 90);
+    ShowWindow(w, SW_SHOW);
+    // Pumping while the repaint is still to come shows nothing.
+    MSG msg;
+    for (int i = 0; i < 5; ++i) PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYUP, PM_REMOVE);
+    EXPECT_EQ(sdl::PresentCountForTest(w), 0);
+
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    pelmorath::gdi::FillRect(pelmorath::gdi::LiveContext(dc), RECT{3, 4, 30, 40}, 0xFF8000);
+    // A readout inside the repaint goes on the screen with the rest of it.
+    HDC readout = GetDC(w);
+    pelmorath::gdi::FillRect(pelmorath::gdi::LiveContext(readout), RECT{50, 5, 60, 15}, 0x0080FF);
+    ReleaseDC(w, readout);
+    EXPECT_EQ(sdl::PresentCountForTest(w), 0);
+    EndPaint(w, &ps);
+    EXPECT_EQ(sdl::PresentCountForTest(w), 1);
+    EXPECT_TRUE(PresentedIsTheFramebuffer(w));
+    uint32_t pixel = 0;
+    ASSERT_TRUE(sdl::PresentedPixelForTest(w, 55, 10, &pixel));
+    EXPECT_EQ(pixel, 0x0080FFu);
 }
 
 // --- The window rectangle on a real X display ---------------------------------
