@@ -25,6 +25,21 @@ void Limit(benchmark::State& state, const BenchInput& input) {
     SetFileCounters(state, input);
 }
 
+// The limit of a whole repaint's reading: the board script twice (its two
+// passes) and the drill file once.
+void LimitJob(benchmark::State& state, const BenchInput& input) {
+    long lines = 0;
+    for (auto _ : state) {
+        lines = LimitLineFeeds(input.ScriptPath.c_str()) + LimitLineFeeds(input.ScriptPath.c_str()) +
+                LimitLineFeeds(input.DrillPath.c_str());
+        benchmark::DoNotOptimize(lines);
+    }
+    if (lines < 0) state.SkipWithError("cannot open the board script or the drill file");
+    const int64_t bytes = 2 * static_cast<int64_t>(input.ScriptBytes) + static_cast<int64_t>(input.DrillBytes);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+    state.counters["file_bytes"] = static_cast<double>(bytes);
+}
+
 void Peer(benchmark::State& state, const BenchInput& input) {
     long points = 0;
     for (auto _ : state) {
@@ -55,6 +70,8 @@ void NumberFloor(benchmark::State& state, const BenchInput& input) {
 void RegisterFloorBenchmarks(const BenchInput& input) {
     const std::string suffix = "/" + input.Name;
     benchmark::RegisterBenchmark(("limit" + suffix).c_str(), Limit, input)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("limit_job" + suffix).c_str(), LimitJob, input)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark(("peer" + suffix).c_str(), Peer, input)
         ->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,6 +3,8 @@
 // floors.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <string>
 
@@ -198,7 +200,25 @@ void Drill(benchmark::State& state, const BenchInput& input) {
     state.counters["total_thou"] = PreviewState.TotalDisplacement;
 }
 
-void Paint(benchmark::State& state, const BenchInput& input, int scale) {
+// The number of workers the board script reader may use, for one scope:
+// "0" is the reading of a machine with one core.
+class WorkerOverride {
+public:
+    explicit WorkerOverride(const char* workers) : set_(workers != nullptr) {
+        if (set_) setenv("PELMORATH_PARSE_WORKERS", workers, 1);
+    }
+    ~WorkerOverride() {
+        if (set_) unsetenv("PELMORATH_PARSE_WORKERS");
+    }
+    WorkerOverride(const WorkerOverride&) = delete;
+    WorkerOverride& operator=(const WorkerOverride&) = delete;
+
+private:
+    bool set_;
+};
+
+void Paint(benchmark::State& state, const BenchInput& input, int scale, const char* workers = nullptr) {
+    const WorkerOverride override(workers);
     if (!PrepareStage()) {
         state.SkipWithError("the offscreen platform did not start");
         return;
@@ -228,16 +248,22 @@ void RegisterOursBenchmarks(const BenchInput& input) {
     const std::string suffix = "/" + input.Name;
     benchmark::RegisterBenchmark(("extent" + suffix).c_str(), Extent, input)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
+    // Draw passes and repaints may convert numbers on other threads: their
+    // CPU time is the whole process's.
     benchmark::RegisterBenchmark(("draw" + suffix).c_str(), Draw, input)
-        ->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark(("drill" + suffix).c_str(), Drill, input)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark(("paint_scale1" + suffix).c_str(), Paint, input, 1)
+    benchmark::RegisterBenchmark(("paint_scale1" + suffix).c_str(), Paint, input, 1, nullptr)
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark(("paint_scale40" + suffix).c_str(), Paint, input, 40, nullptr)
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark(("paint_one_core_scale1" + suffix).c_str(), Paint, input, 1, "0")
         ->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark(("paint_scale40" + suffix).c_str(), Paint, input, 40)
+    benchmark::RegisterBenchmark(("paint_one_core_scale40" + suffix).c_str(), Paint, input, 40, "0")
         ->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 void RegisterEmptyFrameBenchmark(const BenchInput& empty) {
-    benchmark::RegisterBenchmark("paint_empty", Paint, empty, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("paint_empty", Paint, empty, 1, nullptr)->Unit(benchmark::kMillisecond)->UseRealTime();
 }

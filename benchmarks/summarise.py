@@ -25,18 +25,24 @@ FRAME = "1920x1080"
 ROWS = [
     # (benchmark family, label)
     ("limit", "limit: read 64 KiB blocks, memchr line feeds"),
+    ("limit_job", "limit of a repaint: script twice, drill once"),
     ("peer", "peer: fgets + sscanf extent pass"),
     ("extent", "ours: extent pass"),
-    ("draw", "ours: draw pass, Scale 1"),
+    ("draw", "ours: draw pass, Scale 1 (wall)"),
     ("drill", "ours: drill file"),
-    ("paint_scale1", "ours: whole repaint, Scale 1"),
-    ("paint_scale40", "ours: whole repaint, Scale 40"),
+    ("paint_scale1", "ours: whole repaint, Scale 1 (wall)"),
+    ("paint_scale40", "ours: whole repaint, Scale 40 (wall)"),
+    ("paint_one_core_scale1", "ours: whole repaint, one core, Scale 1"),
+    ("paint_one_core_scale40", "ours: whole repaint, one core, Scale 40"),
     ("paint_empty", "ours: repaint of an empty board (any size)"),
     ("floor_from_chars", "floor: std::from_chars, every number"),
     ("floor_fast_float", "floor: fast_float, every number"),
     ("align", "ours: --align, 20,000 pads, ~10,000 holes"),
     ("align_repaint", "ours: repaint of that board, Scale 1"),
 ]
+# Rows that may convert numbers on other threads: shown in elapsed time
+# whatever the clock, their CPU time (all threads) in a row of its own.
+WALL_FAMILIES = ("draw", "paint_scale1", "paint_scale40")
 # Rows of one board of their own, the same in every column.
 ONE_BOARD = ("paint_empty", "align", "align_repaint")
 
@@ -64,7 +70,9 @@ def collect(report, clock):
     results = {}
     for b in report.get("benchmarks", []):
         run_name = b.get("run_name", b["name"])
-        name = run_name[:-len("/real_time")] if run_name.endswith("/real_time") else run_name
+        name = run_name
+        for suffix in ("/real_time", "/process_time"):
+            name = name[:-len(suffix)] if name.endswith(suffix) else name
         entry = results.setdefault(name, {})
         if b.get("error_occurred"):
             entry["error"] = b.get("error_message", "error")
@@ -75,7 +83,10 @@ def collect(report, clock):
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
-        entry["time_ms"] = b[clock] * scale
+        wall = name.split("/")[0] in WALL_FAMILIES
+        entry["time_ms"] = b["real_time" if wall else clock] * scale
+        if wall:
+            entry["cpu_all_ms"] = b["cpu_time"] * scale
         for key in ("file_bytes", "numbers", "points", "holes", "peer_agrees", "min_x", "min_y",
                     "total_thou", "milled_thou", "parses"):
             if key in b:
@@ -424,8 +435,9 @@ def main():
     rule = "-" * (label_width + col * len(SIZES))
     ctx = report.get("context", {})
     reps = args.repetitions if args.repetitions > 1 else 1
-    lines.append("Pelmorath Preview: repaint cost against its floors (Release, one thread, %s, "
-                 "median of %d; %s, %s CPUs at %s MHz)" % ("CPU time" if args.clock == "cpu" else "wall time",
+    lines.append("Pelmorath Preview: repaint cost against its floors (Release, %s, rows marked wall in "
+                 "elapsed time, median of %d; %s, %s CPUs at %s MHz)" % (
+                     "the one thread's CPU time" if args.clock == "cpu" else "wall time",
                                                            reps, ctx.get("host_name", "?"),
                                                            ctx.get("num_cpus", "?"),
                                                            ctx.get("mhz_per_cpu", "?")))
@@ -444,6 +456,10 @@ def main():
     lines.append(rule)
     for family, label in ROWS:
         row(label, [cell(results, family, s) for s in SIZES])
+        if family in WALL_FAMILIES:
+            row("  its CPU time, all threads",
+                [fmt_ms(results[key(family, s)]["cpu_all_ms"]) if "cpu_all_ms" in results.get(key(family, s), {})
+                 else "-" for s in SIZES])
     lines.append(rule)
     row("extent: ours / limit", [ratio_cell(time_of(results, "extent", s), time_of(results, "limit", s))
                                  for s in SIZES])
@@ -515,6 +531,29 @@ def main():
          "<= 1.5x",
          None if worst_paint is None or t[floor] is None else worst_paint <= 1.5 * t[floor],
          "" if t[floor] is None else "needs <= %s; floor %s" % (fmt_ms(1.5 * t[floor]), fmt_ms(t[floor])))
+    cores = ctx.get("num_cpus")
+    worst_one = None
+    if t["paint_one_core_scale1"] is not None and t["paint_one_core_scale40"] is not None:
+        worst_one = max(t["paint_one_core_scale1"], t["paint_one_core_scale40"])
+    goal("whole repaint within 3x the limit (%s cores)" % cores,
+         "-" if worst_paint is None or t["limit_job"] is None else "%.2fx" % (worst_paint / t["limit_job"]),
+         "<= 3x",
+         None if worst_paint is None or t["limit_job"] is None or not cores or cores < 4
+         else worst_paint <= 3 * t["limit_job"],
+         "" if t["limit_job"] is None else "needs <= %s; limit (script twice, drill once) %s; %s%s" % (
+             fmt_ms(3 * t["limit_job"]), fmt_ms(t["limit_job"]),
+             "wall %s / %s" % (fmt_ms(t["paint_scale1"]), fmt_ms(t["paint_scale40"])) if worst_paint else "",
+             "" if cores and cores >= 4 else "; not judged: fewer than 4 cores"))
+    goal("whole repaint on one core within 6x the limit",
+         "-" if worst_one is None or t["limit_job"] is None else "%.2fx" % (worst_one / t["limit_job"]),
+         "<= 6x", None if worst_one is None or t["limit_job"] is None else worst_one <= 6 * t["limit_job"],
+         "" if worst_one is None or t["limit_job"] is None else "needs <= %s; one core %s / %s" % (
+             fmt_ms(6 * t["limit_job"]), fmt_ms(t["paint_one_core_scale1"]), fmt_ms(t["paint_one_core_scale40"])))
+    goal("whole repaint on one core 10x faster than the peer",
+         ratio_cell(t["peer"], worst_one), ">= 10x",
+         None if worst_one is None or t["peer"] is None else t["peer"] >= 10.0 * worst_one,
+         "" if t["peer"] is None else "needs <= %s; the peer's extent pass alone %s" % (
+             fmt_ms(t["peer"] / 10.0), fmt_ms(t["peer"])))
     small, large = rss["10k"][0], rss["1M"][0]
     goal("peak memory, 1M render over 10k render",
          "-" if None in (small, large) else "%+.2f MiB" % ((large - small) / 1024.0), "<= 1 MiB",

@@ -4,8 +4,11 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(PELMORATH_MINGW_TRIPLE i686-w64-mingw32)
-# The win32 thread flavour: the viewer has one thread and needs no pthreads.
-find_program(CMAKE_CXX_COMPILER NAMES ${PELMORATH_MINGW_TRIPLE}-g++-win32 ${PELMORATH_MINGW_TRIPLE}-g++ REQUIRED)
+# The posix thread flavour: the board script reader converts numbers on
+# other cores with std::thread, which the win32 flavour of this compiler
+# lacks. Its thread library (winpthreads) is linked into the program
+# statically, so the .exe still needs no DLL beyond the system's.
+find_program(CMAKE_CXX_COMPILER NAMES ${PELMORATH_MINGW_TRIPLE}-g++-posix REQUIRED)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${PELMORATH_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

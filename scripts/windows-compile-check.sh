@@ -9,14 +9,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-primary=${PELMORATH_MINGW_CXX:-i686-w64-mingw32-g++}
+# The posix-thread flavour, as the Windows builds use (the reader's workers
+# need std::thread and std::mutex).
+primary=${PELMORATH_MINGW_CXX:-i686-w64-mingw32-g++-posix}
 if ! command -v "$primary" >/dev/null 2>&1; then
     echo "Windows compile check skipped: $primary not found (Debian package g++-mingw-w64-i686)"
     exit 0
 fi
 compilers=("$primary")
-if [ -z "${PELMORATH_MINGW_CXX:-}" ] && command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1; then
-    compilers+=(x86_64-w64-mingw32-g++)
+if [ -z "${PELMORATH_MINGW_CXX:-}" ] && command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
+    compilers+=(x86_64-w64-mingw32-g++-posix)
 fi
 host_cxx=${CXX:-g++}
 

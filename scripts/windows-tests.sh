@@ -65,6 +65,12 @@ presets=(windows-i686 windows-x86_64)
 [ -n "${PELMORATH_VIEWER_EXE:-}" ] && presets=()
 for preset in "${presets[@]}"; do
     log=$work/build-$preset.log
+    # A build folder configured with the win32-thread compilers of earlier
+    # versions keeps them in its cache: start it afresh.
+    cache=$root/build-$preset/CMakeCache.txt
+    if [ -f "$cache" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*-posix$' "$cache"; then
+        rm -rf "$root/build-$preset/CMakeCache.txt" "$root/build-$preset/CMakeFiles"
+    fi
     if ! { cmake --preset "$preset" && cmake --build --preset "$preset"; } >"$log" 2>&1; then
         # Parts of the core still being written show up as undefined
         # references only; anything else is a real failure.

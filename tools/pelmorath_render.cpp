@@ -1,8 +1,8 @@
 // pelmorath-render: one repaint of a board, without a display.
 //
 //   pelmorath-render SCRIPT [--png FILE] [--size WxH] [--scale N] [--pan X,Y]
-//                    [--drill-offset X,Y] [--mirrored 0|1] [--anchor X,Y]
-//                    [--mouse X,Y] [--trace FILE] [--align]
+//                    [--drill-offset X,Y] [--mirrored 0|1] [--travel-moves 0|1]
+//                    [--anchor X,Y] [--mouse X,Y] [--trace FILE] [--align]
 //   pelmorath-render --help | --version
 //
 // It paints exactly one frame on an offscreen window through the viewer's own
@@ -28,7 +28,7 @@ namespace {
 
 const char kUsage[] =
     "usage: pelmorath-render SCRIPT [--png FILE] [--size WxH] [--scale N] [--pan X,Y] "
-    "[--drill-offset X,Y] [--mirrored 0|1] [--anchor X,Y] [--mouse X,Y] [--trace FILE] [--align]";
+    "[--drill-offset X,Y] [--mirrored 0|1] [--travel-moves 0|1] [--anchor X,Y] [--mouse X,Y] [--trace FILE] [--align]";
 
 struct Options {
     const char* script = nullptr;
@@ -40,6 +40,7 @@ struct Options {
     int panX = 0, panY = 0;
     int drillX = 0, drillY = 0;
     int mirrored = 1;
+    int travelMoves = 1;
     int anchorX = 0, anchorY = 0;
     int mouseX = 0, mouseY = 0;
     bool align = false;
@@ -113,6 +114,8 @@ Options ParseOptions(int argc, char** argv) {
             if (!ParsePair(value, ',', INT_MIN, INT_MAX, &o.drillX, &o.drillY)) UsageError(bad);
         } else if (name == "--mirrored") {
             if (!ParseInt(value, 0, 1, &o.mirrored)) UsageError(bad);
+        } else if (name == "--travel-moves") {
+            if (!ParseInt(value, 0, 1, &o.travelMoves)) UsageError(bad);
         } else if (name == "--anchor") {
             if (!ParsePair(value, ',', 0, 65535, &o.anchorX, &o.anchorY)) UsageError(bad);
         } else if (name == "--mouse") {
@@ -141,6 +144,7 @@ int main(int argc, char** argv) {
     s.XDrillOffset = o.drillX;
     s.YDrillOffset = o.drillY;
     s.Mirrored = o.mirrored;
+    s.TravelMoves = o.travelMoves;
     s.AnchorX = o.anchorX;
     s.AnchorY = o.anchorY;
     s.MouseX = o.mouseX;

@@ -1,14 +1,25 @@
 #include "input/board_script.h"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "input/number_scan.h"
 #include "input/plain_pair.h"
 #include "input/text_file.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -54,12 +65,12 @@ void ReadPoints(const char* cursor, PointSink&& point) {
 // that "(" (nothing but a plain pair and blanks lies between), which is
 // checked. Where they do not, or a pair is not plain, ReadPoints goes on.
 // The points are handed on a batch at a time.
-void ReadPointsAhead(const char* cursor, std::size_t length,
-                     void (*points)(const double* xs, const double* ys, std::size_t count)) {
+template <class PointsSink>
+void ReadPointsAhead(const char* cursor, std::size_t length, PointsSink&& points) {
     constexpr std::size_t Batch = PointBatch;
     double xs[Batch];
     double ys[Batch];
-    const auto one = [points](double x, double y) { points(&x, &y, 1); };
+    const auto one = [&points](double x, double y) { points(&x, &y, 1); };
     const char* const end = cursor + length;
     OpenParentheses opens(cursor, end);
     const char* at = opens.Next();
@@ -206,47 +217,345 @@ void ReadLineExtent(const char* cursor, std::size_t length, Extent& s) {
     ReadExtentPoints(cursor, s);
 }
 
+// What one piece of the script is: a line to pass by, a wire line (its
+// point list is length characters at *cursor, followed by a NUL), or a line
+// that stops the reading.
+enum class PieceKind { Skip, Wire, Bad };
+
+PieceKind ClassifyPiece(const TextLine& line, const char** cursor, std::size_t* length) {
+    // The last character of the text goes, whatever it is; a NUL in its
+    // place ends the text for everything below.
+    char* const text = line.Data;
+    if (line.TextLength > 0) text[line.TextLength - 1] = '\0';
+
+    if (std::strncmp(text, "layer", 5) == 0 || std::strncmp(text, "set", 3) == 0) return PieceKind::Skip;
+    if (std::strncmp(text, "wire", 4) != 0) return PieceKind::Bad;
+    *cursor = SkipBlanks(text + 4);
+    *length = static_cast<std::size_t>(text + line.TextLength - 1 - *cursor);
+    return PieceKind::Wire;
+}
+
+void SayUnknownCommand() { std::fprintf(stderr, "unknown command in script\n"); }
+
+bool OpenScript(TextFile& file, const char* path) {
+    if (file.Open(path)) return true;
+    std::fprintf(stderr, "cannot open '%s'\n", path);
+    return false;
+}
+
 // The reading of a script: the point list of every wire line, as length
 // characters at cursor, goes to wireLine(cursor, length).
 template <class WireLine>
-ReadOutcome ReadWireLines(const char* path, WireLine&& wireLine) {
-    TextFile file(ScriptPieceLength);
-    if (!file.Open(path)) {
-        std::fprintf(stderr, "cannot open '%s'\n", path);
-        return {ReadEnd::CannotOpen, 0};
-    }
+ReadOutcome ReadWireLines(TextFile& file, WireLine&& wireLine) {
     long lineNumber = 1;  // the line the next piece belongs to
     TextLine line;
     while (file.Next(&line)) {
         const long pieceLine = lineNumber;
         if (line.Length > 0 && line.Data[line.Length - 1] == '\n') ++lineNumber;
-        // The last character of the text goes, whatever it is; a NUL in its
-        // place ends the text for everything below.
-        char* const text = line.Data;
-        if (line.TextLength > 0) text[line.TextLength - 1] = '\0';
-
-        if (std::strncmp(text, "layer", 5) == 0 || std::strncmp(text, "set", 3) == 0) continue;
-        if (std::strncmp(text, "wire", 4) != 0) {
-            std::fprintf(stderr, "unknown command in script\n");
+        const char* cursor = nullptr;
+        std::size_t length = 0;
+        const PieceKind kind = ClassifyPiece(line, &cursor, &length);
+        if (kind == PieceKind::Skip) continue;
+        if (kind == PieceKind::Bad) {
+            SayUnknownCommand();
             return {ReadEnd::BadLine, pieceLine};
         }
-        const char* cursor = SkipBlanks(text + 4);
-        wireLine(cursor, static_cast<std::size_t>(text + line.TextLength - 1 - cursor));
+        wireLine(cursor, length);
     }
     return {};
+}
+
+template <class WireLine>
+ReadOutcome ReadWireLines(const char* path, WireLine&& wireLine) {
+    TextFile file(ScriptPieceLength);
+    if (!OpenScript(file, path)) return {ReadEnd::CannotOpen, 0};
+    return ReadWireLines(file, wireLine);
+}
+
+// ---- The pipeline: the numbers converted ahead on other cores ----
+//
+// One thread at a time reads the next block of wire lines (the point lists
+// copied out of the reader's buffer, each with its NUL, padding after
+// them), then converts that block on its own while the next thread reads;
+// the calling thread takes the blocks in the order they were read. Every
+// list is converted by the same code as the plain reading, so the points
+// are the same; only when and where they are converted differs. A fixed
+// number of blocks is in flight, so memory does not grow with the file.
+
+// A block is closed once its text reaches this many characters.
+constexpr std::size_t BlockTextTarget = 64 * 1024;
+// Below this size a board is read the plain way: threads would cost more
+// than they save.
+constexpr unsigned long long PipelineFileBytes = 512 * 1024;
+// Default worker count: the cores beside the calling one, at most this many.
+constexpr int DefaultMaxWorkers = 2;
+// The most workers the override takes.
+constexpr int MaxWorkers = 64;
+
+struct ListSpan {
+    std::size_t Offset;
+    std::size_t Length;
+};
+
+struct ScriptBlock {
+    uint64_t Sequence = 0;
+    std::vector<char> Text;  // the lists, each followed by its NUL, then padding
+    std::vector<ListSpan> Lists;
+    bool Last = false;       // the reading ended with this block
+    ReadOutcome Outcome;     // how, when Last
+    // The draw pass's points, list after list, and how many each list has.
+    std::vector<double> Xs;
+    std::vector<double> Ys;
+    std::vector<std::size_t> Counts;
+};
+
+// Reads the next block: false while the reading goes on after it.
+bool FillBlock(TextFile& file, long& lineNumber, ScriptBlock& block) {
+    block.Text.clear();
+    block.Lists.clear();
+    block.Last = false;
+    block.Outcome = {};
+    bool end = false;
+    TextLine line;
+    while (block.Text.size() < BlockTextTarget) {
+        if (!file.Next(&line)) {
+            end = true;
+            break;
+        }
+        const long pieceLine = lineNumber;
+        if (line.Length > 0 && line.Data[line.Length - 1] == '\n') ++lineNumber;
+        const char* cursor = nullptr;
+        std::size_t length = 0;
+        const PieceKind kind = ClassifyPiece(line, &cursor, &length);
+        if (kind == PieceKind::Skip) continue;
+        if (kind == PieceKind::Bad) {
+            block.Outcome = {ReadEnd::BadLine, pieceLine};
+            end = true;
+            break;
+        }
+        block.Lists.push_back({block.Text.size(), length});
+        block.Text.insert(block.Text.end(), cursor, cursor + length + 1);  // with its NUL
+    }
+    block.Text.resize(block.Text.size() + TextFile::Padding, '\0');
+    block.Last = end;
+    return end;
+}
+
+// A flag one thread raises and another waits for: first by looking for a
+// while (a block takes tens of microseconds, and putting a thread to sleep
+// and waking it costs about as much), then asleep.
+class Signal {
+public:
+    bool Raised() const { return raised_.load(std::memory_order_acquire); }
+    void Raise() {
+        raised_.store(true, std::memory_order_release);
+        { std::lock_guard<std::mutex> hold(lock_); }  // a waiter is either asleep or sees it
+        woken_.notify_all();
+    }
+    void Lower() { raised_.store(false, std::memory_order_relaxed); }
+    void Wait() {
+        for (int i = 0; i < SpinLooks; ++i) {
+            if (Raised()) return;
+            Relax();
+        }
+        std::unique_lock<std::mutex> hold(lock_);
+        woken_.wait(hold, [this] { return Raised(); });
+    }
+
+private:
+    static constexpr int SpinLooks = 4000;
+    static void Relax() {
+#if defined(__SSE2__)
+        _mm_pause();
+#endif
+    }
+    std::atomic<bool> raised_{false};
+    std::mutex lock_;
+    std::condition_variable woken_;
+};
+
+// The blocks in flight, a ring: block n of the text lives in slot n modulo
+// the ring's size, so a slot is free once the block one round before it has
+// been taken.
+class Pipeline {
+public:
+    Pipeline(TextFile& file, int workers) : file_(file), slots_(static_cast<std::size_t>(workers) + 2) {
+        // Room for a whole block, so that the workers need not allocate.
+        for (Slot& slot : slots_) {
+            slot.Block.Text.reserve(BlockTextTarget + ScriptPieceLength + 1 + TextFile::Padding);
+            slot.Block.Lists.reserve(BlockTextTarget / 8);
+            // A board's pairs take about 19 characters: more grow the lists.
+            slot.Block.Xs.reserve(BlockTextTarget / 16);
+            slot.Block.Ys.reserve(BlockTextTarget / 16);
+            slot.Block.Counts.reserve(BlockTextTarget / 8);
+            slot.Free.Raise();
+        }
+    }
+
+    // A worker: reads the next block, converts it with work(block), hands
+    // it on; until the reading has ended.
+    template <class Work>
+    void Serve(Work& work) {
+        for (;;) {
+            Slot* slot = nullptr;
+            {
+                std::lock_guard<std::mutex> reading(reader_);
+                if (readingDone_) return;
+                slot = &slots_[nextRead_ % slots_.size()];
+                slot->Free.Wait();
+                ReadInto(*slot);
+            }
+            work(slot->Block);
+            slot->Ready.Raise();
+        }
+    }
+
+    // Block n of the text, once it is converted; Give it back after use.
+    // While it is not, the calling thread converts the next block itself
+    // when nobody is reading and its slot is free (it is: the block a round
+    // before it is one the calling thread has already taken), so that the
+    // conversion never waits for plotting that outruns it.
+    template <class Work>
+    ScriptBlock& Take(uint64_t n, Work& work) {
+        Slot& slot = slots_[n % slots_.size()];
+        while (!slot.Ready.Raised() && Help(work)) {
+        }
+        slot.Ready.Wait();
+        slot.Ready.Lower();
+        return slot.Block;
+    }
+    void Give(uint64_t n) { slots_[n % slots_.size()].Free.Raise(); }
+
+private:
+    struct Slot;
+
+    // Under reader_: the next block into slot, whose Free is raised.
+    void ReadInto(Slot& slot) {
+        slot.Free.Lower();
+        slot.Block.Sequence = nextRead_++;
+        readingDone_ = FillBlock(file_, lineNumber_, slot.Block);
+    }
+
+    // One block read and converted by the calling thread, if it can be
+    // without waiting; false if not.
+    template <class Work>
+    bool Help(Work& work) {
+        std::unique_lock<std::mutex> reading(reader_, std::try_to_lock);
+        if (!reading.owns_lock() || readingDone_) return false;
+        Slot& slot = slots_[nextRead_ % slots_.size()];
+        if (!slot.Free.Raised()) return false;
+        ReadInto(slot);
+        reading.unlock();
+        work(slot.Block);
+        slot.Ready.Raise();
+        return true;
+    }
+
+    struct Slot {
+        ScriptBlock Block;
+        Signal Free;
+        Signal Ready;
+    };
+    TextFile& file_;
+    std::mutex reader_;  // held while a block is read; guards the three below
+    long lineNumber_ = 1;
+    uint64_t nextRead_ = 0;
+    bool readingDone_ = false;
+    std::vector<Slot> slots_;
+};
+
+// The workers to convert a script of the given size on: 0 reads it the
+// plain way. PELMORATH_PARSE_WORKERS overrides it for any size.
+int ScriptWorkers(unsigned long long fileBytes) {
+    if (const char* text = std::getenv("PELMORATH_PARSE_WORKERS")) {
+        char* end = nullptr;
+        const long n = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && n >= 0 && n <= MaxWorkers) return static_cast<int>(n);
+    }
+    if (fileBytes < PipelineFileBytes) return 0;
+    static const unsigned cores = std::thread::hardware_concurrency();  // asked once: it reads a file
+    if (cores <= 1) return 0;
+    return cores - 1 < static_cast<unsigned>(DefaultMaxWorkers) ? static_cast<int>(cores - 1) : DefaultMaxWorkers;
+}
+
+// The pipelined reading: work(block) on the workers, consume(block) on the
+// calling thread in the order of the text. The message of a line that stops
+// the reading is said after the lists before it are consumed, as the plain
+// reading says it. False (nothing read) when no worker could be started.
+template <class Work, class Consume>
+bool ReadWireBlocks(TextFile& file, int workers, Work&& work, Consume&& consume, ReadOutcome* outcome) {
+    Pipeline pipeline(file, workers);
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(workers));
+    for (int i = 0; i < workers; ++i) {
+        try {
+            threads.emplace_back([&pipeline, &work] { pipeline.Serve(work); });
+        } catch (const std::system_error&) {
+            break;  // as many as the system gives
+        }
+    }
+    if (threads.empty()) return false;
+    for (uint64_t sequence = 0;; ++sequence) {
+        ScriptBlock& block = pipeline.Take(sequence, work);
+        consume(block);
+        const bool last = block.Last;
+        if (last) *outcome = block.Outcome;
+        pipeline.Give(sequence);
+        if (last) break;
+    }
+    for (std::thread& t : threads) t.join();
+    if (outcome->End == ReadEnd::BadLine) SayUnknownCommand();
+    return true;
 }
 
 }  // namespace
 
 ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handlers) {
-    return ReadWireLines(path, [&handlers](const char* cursor, std::size_t length) {
+    TextFile file(ScriptPieceLength);
+    if (!OpenScript(file, path)) return {ReadEnd::CannotOpen, 0};
+    // Without a point handler nothing depends on the points.
+    const int workers = handlers.Points != nullptr ? ScriptWorkers(file.SizeHint()) : 0;
+    if (workers > 0) {
+        const auto convert = [](ScriptBlock& block) {
+            block.Xs.clear();
+            block.Ys.clear();
+            block.Counts.clear();
+            for (const ListSpan& list : block.Lists) {
+                const std::size_t before = block.Xs.size();
+                ReadPointsAhead(block.Text.data() + list.Offset, list.Length,
+                                [&block](const double* xs, const double* ys, std::size_t count) {
+                                    block.Xs.insert(block.Xs.end(), xs, xs + count);
+                                    block.Ys.insert(block.Ys.end(), ys, ys + count);
+                                });
+                block.Counts.push_back(block.Xs.size() - before);
+            }
+        };
+        const auto plot = [&handlers](const ScriptBlock& block) {
+            std::size_t at = 0;
+            for (const std::size_t count : block.Counts) {
+                if (handlers.WireStart != nullptr) handlers.WireStart();
+                for (std::size_t done = 0; done < count;) {
+                    const std::size_t n = count - done < PointBatch ? count - done : PointBatch;
+                    handlers.Points(block.Xs.data() + at + done, block.Ys.data() + at + done, n);
+                    done += n;
+                }
+                if (handlers.WireEnd != nullptr) handlers.WireEnd();
+                at += count;
+            }
+        };
+        ReadOutcome outcome;
+        if (ReadWireBlocks(file, workers, convert, plot, &outcome)) return outcome;
+    }
+    return ReadWireLines(file, [&handlers](const char* cursor, std::size_t length) {
         if (handlers.WireStart != nullptr) handlers.WireStart();
-        // Without a point handler nothing depends on the points.
         if (handlers.Points != nullptr) ReadPointsAhead(cursor, length, handlers.Points);
         if (handlers.WireEnd != nullptr) handlers.WireEnd();
     });
 }
 
+// Plain on every machine: this pass is bound by reading the file, which one
+// thread does, and handing its blocks to other threads cost more than the
+// little converting it does (measured).
 ReadOutcome ReadBoardExtent(const char* path, double* minX, double* minY) {
     Extent extent{*minX, *minY};
     const ReadOutcome outcome = ReadWireLines(

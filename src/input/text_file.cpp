@@ -9,7 +9,9 @@
 #include <emmintrin.h>
 #endif
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <sys/stat.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,6 +104,18 @@ bool TextFile::Open(const char* path) {
     // The blocks are read straight into our buffer.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     return true;
+}
+
+unsigned long long TextFile::SizeHint() const {
+    if (file_ == nullptr) return 0;
+#if defined(_WIN32)
+    struct _stat64 info;
+    if (_fstat64(_fileno(file_), &info) != 0 || info.st_size < 0) return 0;
+#else
+    struct stat info;
+    if (fstat(fileno(file_), &info) != 0 || info.st_size < 0) return 0;
+#endif
+    return static_cast<unsigned long long>(info.st_size);
 }
 
 void TextFile::Close() {

@@ -40,6 +40,9 @@ public:
     // piece that the error cut short is not handed out).
     bool Next(TextLine* line);
     void Close();
+    // The size of the open file in bytes as it stands now, or 0 when it is
+    // not known: a hint for how to read it, never a limit.
+    unsigned long long SizeHint() const;
 
 private:
     bool Refill();

@@ -52,7 +52,14 @@ bool PushKeyForTest(HWND window, const char* keyName, bool down, bool repeat, un
 // that have no name to push them by (symbol 0, SDLK_UNKNOWN: a key SDL's key
 // map cannot name).
 bool PushKeySymbolForTest(HWND window, int32_t symbol, int scancode, bool down, unsigned modifiers);
-bool PushMouseMotionForTest(HWND window, int x, int y);
+enum TestButton : unsigned { TestLeftButton = 1, TestMiddleButton = 2, TestRightButton = 4 };
+
+// Motion to window pixel (x, y) with the buttons given (TestButton bits) held.
+bool PushMouseMotionForTest(HWND window, int x, int y, unsigned buttons = 0);
+// A wheel turn of `notches` (parts of one from a high-resolution wheel;
+// positive away from the user, or toward the user when flipped) with the
+// pointer at window pixel (x, y).
+bool PushMouseWheelForTest(HWND window, int x, int y, float notches, bool flipped = false);
 bool PushMouseButtonForTest(HWND window, int button /* 1 left, 2 middle, 3 right */, bool down,
                             int x, int y);
 bool PushCloseForTest(HWND window);

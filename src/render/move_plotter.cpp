@@ -16,6 +16,10 @@ namespace {
 bool AnimationQuitPending = false;
 int AnimationQuitCode = 0;
 
+// True while the animation's pump dispatches a message: the command it runs
+// was given during an animation.
+bool DispatchingInAnimation = false;
+
 // A total after one more move (lengths are never negative).
 int AddLength(int total, int length) {
     const int64_t sum = int64_t{total} + int64_t{length};
@@ -34,7 +38,10 @@ void AnimationStep() {
     }
     if (msg.message == WM_PAINT) return;
     TranslateMessage(&msg);
+    const bool outer = DispatchingInAnimation;
+    DispatchingInAnimation = true;
     DispatchMessageA(&msg);
+    DispatchingInAnimation = outer;
 }
 
 }  // namespace
@@ -44,6 +51,12 @@ bool TakeAnimationQuit(int* exitCode) {
     AnimationQuitPending = false;
     if (exitCode != nullptr) *exitCode = AnimationQuitCode;
     return true;
+}
+
+void EndAnimationPauses() {
+    // The pauses follow the flag move by move, so the rest of the repaint is
+    // drawn at once; the repaint still clears it at its end.
+    if (DispatchingInAnimation) PreviewState.Painting = 0;
 }
 
 void StartMilling() { PreviewState.Milling = 1; }
@@ -77,17 +90,23 @@ int MoveLength(int dx, int dy) {
 [[gnu::flatten]] void PlotMove(int dx, int dy) {
     PreviewStateRecord& s = PreviewState;
     const bool cutting = s.Milling != 0;
-    if (cutting) {
-        SelectObject(s.DrawTarget, GetStockObject(WHITE_PEN));
-        SelectObject(s.DrawTarget, GetStockObject(WHITE_BRUSH));
+    if (cutting || s.TravelMoves) {
+        if (cutting) {
+            SelectObject(s.DrawTarget, GetStockObject(WHITE_PEN));
+            SelectObject(s.DrawTarget, GetStockObject(WHITE_BRUSH));
+        } else {
+            SelectObject(s.DrawTarget, s.Palette.TravelPen);
+            SelectObject(s.DrawTarget, s.Palette.TravelBrush);
+        }
+        MoveToEx(s.DrawTarget, ScreenX(s.PenX), ScreenY(s.PenY), nullptr);
+        s.PenX = WrapAdd(s.PenX, dx);
+        s.PenY = WrapAdd(s.PenY, dy);
+        LineTo(s.DrawTarget, ScreenX(s.PenX), ScreenY(s.PenY));
     } else {
-        SelectObject(s.DrawTarget, s.Palette.TravelPen);
-        SelectObject(s.DrawTarget, s.Palette.TravelBrush);
+        // A hidden travel move still moves the pen and counts in the total.
+        s.PenX = WrapAdd(s.PenX, dx);
+        s.PenY = WrapAdd(s.PenY, dy);
     }
-    MoveToEx(s.DrawTarget, ScreenX(s.PenX), ScreenY(s.PenY), nullptr);
-    s.PenX = WrapAdd(s.PenX, dx);
-    s.PenY = WrapAdd(s.PenY, dy);
-    LineTo(s.DrawTarget, ScreenX(s.PenX), ScreenY(s.PenY));
 
     if (cutting && s.Painting) AnimationStep();
 
@@ -99,6 +118,13 @@ int MoveLength(int dx, int dy) {
 
 void PlotHole() {
     PreviewStateRecord& s = PreviewState;
+    // Before any tool line a hole keeps the colours of the travel move to it
+    // (selecting no object changes nothing); a hidden move selected none, so
+    // they are selected here, as that move would have.
+    if (!s.TravelMoves && (s.HoleBrush == nullptr || s.HolePen == nullptr)) {
+        SelectObject(s.DrawTarget, s.Palette.TravelPen);
+        SelectObject(s.DrawTarget, s.Palette.TravelBrush);
+    }
     SelectObject(s.DrawTarget, s.HoleBrush);
     SelectObject(s.DrawTarget, s.HolePen);
     const int r = s.Scale > 8 ? s.Scale : 8;

@@ -19,3 +19,7 @@ int MoveLength(int dx, int dy);
 // True once if the animation's message pump took a quit request during the
 // current repaint (the request is then to be posted again); gives its code.
 bool TakeAnimationQuit(int* exitCode);
+
+// Escape during an animation: the rest of the repaint is drawn without
+// pauses. Does nothing outside an animation.
+void EndAnimationPauses();

@@ -14,7 +14,7 @@ struct PaletteObjects {
 };
 
 struct PreviewStateRecord {
-    // View settings (the first five are kept between runs).
+    // View settings (the first five and TravelMoves are kept between runs).
     int Scale = 1;  // thou per pixel, at least 1
     int XOffset = 0;
     int YOffset = 0;
@@ -22,6 +22,7 @@ struct PreviewStateRecord {
     int YDrillOffset = 0;
     int Mirrored = 1;
     int Painting = 0;
+    int TravelMoves = 1;  // draw the travel (grey) moves
 
     // Plot state, rebuilt by every repaint.
     int PenX = 0;

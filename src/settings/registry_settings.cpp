@@ -36,6 +36,8 @@ void LoadViewSettings(const char* keyName) {
     // The zoom keys never go below 1 and every mapping divides by Scale, so
     // a hand-edited store must not bring in 0 or a negative zoom.
     if (PreviewState.Scale < 1) PreviewState.Scale = 1;
+    // Missing in a store of an older viewer: the default, travel moves shown.
+    PreviewState.TravelMoves = LoadSetting(PreviewState.TravelMoves, keyName, "TravelMoves") != 0 ? 1 : 0;
 }
 
 void SaveViewSettings(const char* keyName) {
@@ -44,4 +46,5 @@ void SaveViewSettings(const char* keyName) {
     SaveSetting(PreviewState.XDrillOffset, keyName, "XDrillOffset");
     SaveSetting(PreviewState.YDrillOffset, keyName, "YDrillOffset");
     SaveSetting(PreviewState.Scale, keyName, "Scale");
+    SaveSetting(PreviewState.TravelMoves, keyName, "TravelMoves");
 }

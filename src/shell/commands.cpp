@@ -5,7 +5,9 @@
 
 #include "render/drill_alignment.h"
 #include "render/frame_painter.h"
+#include "render/move_plotter.h"
 #include "render/preview_state.h"
+#include "render/screen_mapping.h"
 
 namespace {
 
@@ -21,6 +23,39 @@ int SaturatingAdd(int value, int delta) {
 // Client coordinates of a mouse message: two unsigned 16-bit halves.
 int PositionX(LPARAM position) { return static_cast<int>(LOWORD(position)); }
 int PositionY(LPARAM position) { return static_cast<int>(HIWORD(position)); }
+
+// The same halves as signed numbers: a captured mouse left of or above the
+// client area, and the screen position of a wheel message, are negative.
+int SignedX(LPARAM position) { return static_cast<int16_t>(LOWORD(position)); }
+int SignedY(LPARAM position) { return static_cast<int16_t>(HIWORD(position)); }
+
+bool PtInClient(const RECT& client, int x, int y) {
+    return x >= client.left && y >= client.top && x < client.right && y < client.bottom;
+}
+
+int ClampToInt(int64_t value) {
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// The middle of the plot coordinates that the truncating division by scale
+// takes to quotient (around zero they reach to either side of it).
+int64_t MiddleOf(int64_t quotient, int64_t scale) {
+    const int64_t half = (scale - 1) / 2;
+    if (quotient > 0) return quotient * scale + half;
+    if (quotient < 0) return quotient * scale - half;
+    return 0;
+}
+
+// The wheel's parts of a notch and the drag under way.
+struct MouseGestureState {
+    int WheelRemainder = 0;  // in wheel units, less than one notch
+    UINT DragButton = 0;     // WM_RBUTTONDOWN or WM_MBUTTONDOWN while dragging, else 0
+    int DragX = 0;           // where the pointer was at the last step of the drag
+    int DragY = 0;
+};
+MouseGestureState MouseGesture;
 
 }  // namespace
 
@@ -74,6 +109,9 @@ LRESULT KeyCommand(HWND window, WPARAM virtualKey) {
         case 'S':
             s.YDrillOffset = SaturatingAdd(s.YDrillOffset, -step);
             break;
+        case 'T':
+            s.TravelMoves = s.TravelMoves ? 0 : 1;
+            break;
         case 'W':
             s.YDrillOffset = SaturatingAdd(s.YDrillOffset, step);
             break;
@@ -88,6 +126,10 @@ LRESULT KeyCommand(HWND window, WPARAM virtualKey) {
         case VK_SUBTRACT:
         case VK_OEM_MINUS:
             s.Scale = SaturatingAdd(s.Scale, 1);
+            break;
+        case VK_ESCAPE:
+            // Outside an animation it is a key like any unlisted one.
+            EndAnimationPauses();
             break;
         default:
             break;
@@ -104,10 +146,105 @@ LRESULT AnchorCommand(LPARAM position) {
     return 1;
 }
 
-LRESULT MeasureCommand(LPARAM position) {
+LRESULT MeasureCommand(HWND window, WPARAM keys, LPARAM position) {
+    MouseGestureState& m = MouseGesture;
+    if (m.DragButton != 0) {
+        const WPARAM held = m.DragButton == WM_RBUTTONDOWN ? WPARAM{MK_RBUTTON} : WPARAM{MK_MBUTTON};
+        if ((keys & held) != 0) {
+            DragTo(window, SignedX(position), SignedY(position));
+        } else {
+            // The button came up where no message told of it: the drag is over.
+            m.DragButton = 0;
+            ReleaseCapture();
+        }
+    }
+    // Only the capture brings the mouse from outside the client area; the
+    // readout keeps the last point inside it.
+    RECT client;
+    if (GetClientRect(window, &client) && !PtInClient(client, SignedX(position), SignedY(position))) return 1;
     ShowMeasurement(PositionX(position), PositionY(position));
     return 1;
 }
+
+void ZoomAt(int clientX, int clientY, int newScale) {
+    PreviewStateRecord& s = PreviewState;
+    if (newScale < 1) newScale = 1;
+    // The middle of the plot thou under the pointer, then the pan that puts
+    // it there again at the new scale.
+    const int x = ClampToInt(MiddleOf(int64_t{clientX} - s.XOffset - PlotOriginX, s.Scale));
+    const int y = ClampToInt(MiddleOf(int64_t{s.YOffset} + PlotOriginY - clientY, s.Scale));
+    s.Scale = newScale;
+    s.XOffset = ClampToInt(int64_t{clientX} - PlotOriginX - DivideByScaleExact(x));
+    s.YOffset = ClampToInt(int64_t{clientY} - PlotOriginY + DivideByScaleExact(y));
+}
+
+LRESULT WheelCommand(HWND window, WPARAM keysAndDelta, LPARAM screenPosition) {
+    const int delta = GET_WHEEL_DELTA_WPARAM(keysAndDelta);
+    MouseGestureState& m = MouseGesture;
+    // A turn the other way starts from a whole notch again.
+    if ((delta > 0 && m.WheelRemainder < 0) || (delta < 0 && m.WheelRemainder > 0)) m.WheelRemainder = 0;
+    m.WheelRemainder += delta;
+    const int notches = m.WheelRemainder / WHEEL_DELTA;
+    m.WheelRemainder -= notches * WHEEL_DELTA;
+    if (notches == 0) return 0;
+    POINT pointer{SignedX(screenPosition), SignedY(screenPosition)};
+    ScreenToClient(window, &pointer);
+    // Away from the user zooms in: one thou per pixel less for each notch.
+    ZoomAt(pointer.x, pointer.y, SaturatingAdd(PreviewState.Scale, -notches));
+    InvalidateRect(window, nullptr, TRUE);
+    return 0;
+}
+
+LRESULT DragButtonCommand(HWND window, UINT message, LPARAM position) {
+    MouseGestureState& m = MouseGesture;
+    const int x = SignedX(position);
+    const int y = SignedY(position);
+    switch (message) {
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+            if (m.DragButton != 0) break;  // the other button joins no drag
+            m.DragButton = message;
+            m.DragX = x;
+            m.DragY = y;
+            // Held, so that the drag goes on when the pointer leaves the window.
+            SetCapture(window);
+            break;
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+            if (m.DragButton != (message == WM_RBUTTONUP ? UINT{WM_RBUTTONDOWN} : UINT{WM_MBUTTONDOWN})) break;
+            DragTo(window, x, y);
+            m.DragButton = 0;
+            ReleaseCapture();
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+void DragTo(HWND window, int x, int y) {
+    MouseGestureState& m = MouseGesture;
+    if (m.DragButton == 0) return;
+    PreviewStateRecord& s = PreviewState;
+    const int dx = x - m.DragX;
+    const int dy = y - m.DragY;
+    m.DragX = x;
+    m.DragY = y;
+    if (dx == 0 && dy == 0) return;
+    s.XOffset = SaturatingAdd(s.XOffset, dx);
+    s.YOffset = SaturatingAdd(s.YOffset, dy);
+    // Invalid areas merge into one repaint, which waits behind the input:
+    // however slow the board, one repaint at the newest pan follows.
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+LRESULT CaptureChangedCommand(HWND window, LPARAM newCapture) {
+    // Another window took the mouse: the drag ends where it was.
+    if (reinterpret_cast<HWND>(newCapture) != window) MouseGesture.DragButton = 0;
+    return 0;
+}
+
+void ResetMouseGestures() { MouseGesture = MouseGestureState{}; }
 
 LRESULT QuitCommand() {
     PostQuitMessage(0);

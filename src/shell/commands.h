@@ -1,4 +1,5 @@
-// The user's commands: keys, the left mouse button, mouse motion, and closing.
+// The user's commands: keys, the mouse buttons and wheel, mouse motion, and
+// closing.
 #pragma once
 
 #include "platform/win32.h"
@@ -12,8 +13,31 @@ LRESULT KeyCommand(HWND window, WPARAM virtualKey);
 // The left button went down at the position packed in lParam. Returns 1.
 LRESULT AnchorCommand(LPARAM position);
 
-// The mouse moved to the position packed in lParam. Returns 1.
-LRESULT MeasureCommand(LPARAM position);
+// The mouse moved to the position packed in lParam, with the buttons held
+// in keys (MK_...): the readout, and the pan of a drag under way. Returns 1.
+LRESULT MeasureCommand(HWND window, WPARAM keys, LPARAM position);
+
+// Sets Scale to newScale (at least 1) and the pan so that the plot point
+// under client pixel (clientX, clientY) stays under it, within a pixel.
+void ZoomAt(int clientX, int clientY, int newScale);
+
+// WM_MOUSEWHEEL: each whole notch (WHEEL_DELTA) away from the user zooms in
+// by one step of Scale, toward the user out, about the pointer given in
+// screen coordinates; parts of a notch are summed. Returns 0.
+LRESULT WheelCommand(HWND window, WPARAM keysAndDelta, LPARAM screenPosition);
+
+// The right or middle button down (starts a drag and takes the capture) or
+// up (ends it and releases the capture). Returns 0.
+LRESULT DragButtonCommand(HWND window, UINT message, LPARAM position);
+
+// Pans a drag under way by the pointer's movement to client (x, y).
+void DragTo(HWND window, int x, int y);
+
+// WM_CAPTURECHANGED: a drag ends when another window takes the mouse. Returns 0.
+LRESULT CaptureChangedCommand(HWND window, LPARAM newCapture);
+
+// Forgets the wheel's parts of a notch and any drag (tests start clean).
+void ResetMouseGestures();
 
 // Closing or destroying the window: asks the main loop to end. Returns 1.
 LRESULT QuitCommand();

@@ -25,9 +25,18 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_KEYDOWN:
             return KeyCommand(window, wParam);
         case WM_MOUSEMOVE:
-            return MeasureCommand(lParam);
+            return MeasureCommand(window, wParam, lParam);
         case WM_LBUTTONDOWN:
             return AnchorCommand(lParam);
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
+            return DragButtonCommand(window, message, lParam);
+        case WM_MOUSEWHEEL:
+            return WheelCommand(window, wParam, lParam);
+        case WM_CAPTURECHANGED:
+            return CaptureChangedCommand(window, lParam);
         default:
             return DefWindowProcA(window, message, wParam, lParam);
     }

@@ -65,6 +65,7 @@ TEST(RenderOptions, BadOptionsGiveOneLineAndCodeTwo) {
         "holes.scr --pan 1",              // X,Y
         "holes.scr --pan 1,2,3",
         "holes.scr --mirrored 2",
+        "holes.scr --travel-moves -1",
         "holes.scr --pan 99999999999,0",  // beyond 32 bits
         "holes.scr --frobnicate 1",
         "holes.scr --png",                // value missing

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iterator>
+#include <stdlib.h>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -251,6 +253,79 @@ TEST(HostilePath, MissingScriptAndDrill) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "cannot open '" + path + "'\ncannot open '" + path + "'\ncouldn't get excellon file '" +
                          dir.Path() + "/none.drd'\n");
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A board of a few megabytes, as boards come: wires of 2 to 60 plain points,
+// now and then a number of another form, a CR LF or a "layer" line.
+std::string LargeBoard() {
+    std::mt19937 gen(18);
+    std::string s = "layer 1\n";
+    char text[64];
+    while (s.size() < (3u << 20)) {
+        s += "wire";
+        const int points = 2 + static_cast<int>(gen() % 59);
+        for (int i = 0; i < points; ++i) {
+            if (gen() % 500 == 0) {
+                s += " (1.5e1 -.25)";
+                continue;
+            }
+            std::snprintf(text, sizeof text, " (%.4f %.4f)", static_cast<double>(gen() % 1620000) / 10000.0 - 2.0,
+                          static_cast<double>(gen() % 1620000) / 10000.0 - 2.0);
+            s += text;
+        }
+        s += gen() % 10 == 0 ? "\r\n" : "\n";
+        if (gen() % 50 == 0) s += "set wire_bend 2\n";
+    }
+    return s;
+}
+
+// The numbers of the board script converted on other cores: every hostile
+// input and a large board give the same picture, trace, status line and
+// messages as the plain reading, with one, two and many workers.
+TEST(HostileWorkers, SameFrameTraceAndMessagesAsThePlainReading) {
+    struct Input {
+        const char* Name;
+        std::string Script, Drill;
+    };
+    std::vector<Input> inputs;
+    for (const Row& row : kRows) inputs.push_back({row.name, row.script(), row.drill ? row.drill() : ""});
+    inputs.push_back({"LargeBoard", LargeBoard(), "T1\nX0Y0\nX1040Y2080\n"});
+    inputs.push_back({"LargeBoardThenUnknown", LargeBoard() + "oops\n" + LargeBoard().substr(0, 100000), ""});
+    for (const Input& input : inputs) {
+        SCOPED_TRACE(input.Name);
+        TempDir dir;
+        const std::string script = dir.Write("board.scr", input.Script);
+        if (!input.Drill.empty()) dir.Write("board.drd", input.Drill);
+        std::string plainTrace, plainPng;
+        Result plain;
+        for (int workers : {0, 1, 2, 8}) {
+            const std::string trace = dir.Path() + "/trace-" + std::to_string(workers) + ".txt";
+            const std::string png = dir.Path() + "/frame-" + std::to_string(workers) + ".png";
+            setenv("PELMORATH_PARSE_WORKERS", std::to_string(workers).c_str(), 1);
+            const Result r =
+                RunProcess({PELMORATH_RENDER, script, "--size", "640x480", "--scale", "3", "--trace", trace, "--png", png}, 60);
+            unsetenv("PELMORATH_PARSE_WORKERS");
+            ASSERT_TRUE(r.exited) << workers << " workers";
+            EXPECT_EQ(r.code, 0) << workers << " workers";
+            if (workers == 0) {
+                plain = r;
+                plainTrace = ReadWhole(trace);
+                plainPng = ReadWhole(png);
+                EXPECT_FALSE(plainTrace.empty());
+                EXPECT_FALSE(plainPng.empty());
+                continue;
+            }
+            EXPECT_EQ(r.out, plain.out) << workers << " workers";
+            EXPECT_EQ(r.err, plain.err) << workers << " workers";
+            EXPECT_TRUE(ReadWhole(trace) == plainTrace) << workers << " workers: the traces differ";
+            EXPECT_TRUE(ReadWhole(png) == plainPng) << workers << " workers: the frames differ";
+        }
+    }
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 //   screen-tool hash IMAGE [REGION]          print a hash of the pixels
 //   screen-tool count IMAGE RRGGBB [REGION]  print how many pixels have the colour
 //   screen-tool pixel IMAGE X Y              print the pixel as RRGGBB
+//   screen-tool locate IMAGE RRGGBB [REGION] print "X Y", the middle of the
+//                                            box around the pixels of the
+//                                            colour (exit 1 if there are none)
 //
 // REGION is X,Y,W,H in pixels (cut to the image). Exit code 2 on bad use or
 // an unreadable file.
@@ -206,7 +209,7 @@ int Compare(const Image& a, const Image& b, const char* regionText) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) Fail("usage: screen-tool png|size|compare|hash|count|pixel IMAGE ...");
+    if (argc < 3) Fail("usage: screen-tool png|size|compare|hash|count|pixel|locate IMAGE ...");
     const std::string command = argv[1];
     const Image image = Read(argv[2]);
     if (command == "png" && argc == 4) {
@@ -244,6 +247,27 @@ int main(int argc, char** argv) {
             for (int x = r.X; x < r.X + r.W; ++x)
                 if (image.At(x, y) == colour) ++n;
         std::printf("%ld\n", n);
+        return 0;
+    }
+    if (command == "locate" && (argc == 4 || argc == 5)) {
+        char* end = nullptr;
+        const unsigned long colour = std::strtoul(argv[3], &end, 16);
+        if (end == argv[3] || *end != '\0' || colour > 0xFFFFFFul) Fail("bad colour");
+        const Region r = ParseRegion(argc == 5 ? argv[4] : nullptr, image);
+        int left = image.Width, top = image.Height, right = -1, bottom = -1;
+        for (int y = r.Y; y < r.Y + r.H; ++y)
+            for (int x = r.X; x < r.X + r.W; ++x)
+                if (image.At(x, y) == colour) {
+                    if (x < left) left = x;
+                    if (x > right) right = x;
+                    if (y < top) top = y;
+                    if (y > bottom) bottom = y;
+                }
+        if (right < 0) {
+            std::printf("none\n");
+            return 1;
+        }
+        std::printf("%d %d\n", (left + right) / 2, (top + bottom) / 2);
         return 0;
     }
     if (command == "pixel" && argc == 5) {

@@ -280,6 +280,138 @@ case_alt_keys() {
     expect_stored MainWindow_right 610
 }
 
+# hole_near X Y SCALE: succeeds when the orange cross of the first hole, in
+# the last screenshot, is centred within one pixel of client (X, Y). The box
+# searched holds the cross at SCALE and not the cross of the plot origin.
+hole_near() {
+    local half=$((30 / $3 + 2)) at hx hy
+    at=$("$SCREEN_TOOL" locate "$SHOT" FF640A "$(($1 - half)),$(($2 - half)),$((2 * half + 1)),$((2 * half + 1))") ||
+        fail "no orange cross near ($1, $2)"
+    read -r hx hy <<<"$at"
+    local dx=$((hx - $1)) dy=$((hy - $2))
+    [ "${dx#-}" -le 1 ] && [ "${dy#-}" -le 1 ] || fail "the marked hole is at ($hx, $hy), the pointer at ($1, $2)"
+}
+
+# wheel BUTTON X Y RENDER-OPTION...: turns the wheel a notch (4 away from
+# the user, 5 toward) with the pointer at client (X, Y), and waits for the
+# frame of the view the options describe.
+wheel() {
+    local button=$1 x=$2 y=$3
+    shift 3
+    expect_frame step "$@" --mouse "$x,$y"
+    xdotool mousemove --window "$WID" "$x" "$y"
+    sleep 0.2
+    xdotool click "$button"
+    wait_until 20 shows step || fail "after wheel button $button at ($x, $y) the window does not show $*: $(cat "$WORK/compare.txt")"
+}
+
+case_wheel_zoom() {
+    start_display
+    use_board
+    # One hole, so that nothing is drawn over its orange cross.
+    printf '%%\r\nT1\r\nX0Y0\r\n' >"$WORK/board.drd"
+    seed_board_view
+    start_viewer "$SCRIPT"
+    expect_frame start --pan 400,-450
+    wait_frame start
+    hole_near 269 275 1
+    # Plot thou (-151, 75) lies under the hole's pixel; the pan keeps it
+    # there at the next scale, as near as whole pixels allow.
+    wheel 5 269 275 --scale 2 --pan 324,-488
+    hole_near 269 275 2
+    step 0 Left --scale 2 --pan 344,-488 --mouse 269,275
+    step 0 Down --scale 2 --pan 344,-508 --mouse 269,275
+    wheel 5 289 255 --scale 3 --pan 319,-521
+    hole_near 289 255 3
+    # The keys zoom about the plot origin, as always.
+    local i
+    for i in 4 5 6 7 8 9 10; do step 0 minus --scale "$i" --pan 319,-521 --mouse 289,255; done
+    wheel 4 324 272 --scale 9 --pan 321,-520
+    hole_near 324 272 9
+    quit_and_check_exit
+    expect_stored Scale 9
+    expect_stored XOffset 321
+    expect_stored YOffset -520
+}
+
+# client_origin: sets CLIENT_X and CLIENT_Y to the screen position of the
+# client area's top-left pixel.
+client_origin() {
+    CLIENT_X=$(xwininfo -id "$WID" | sed -n 's/.*Absolute upper-left X: *\(-*[0-9]*\).*/\1/p')
+    CLIENT_Y=$(xwininfo -id "$WID" | sed -n 's/.*Absolute upper-left Y: *\(-*[0-9]*\).*/\1/p')
+}
+
+case_drag_pans() {
+    start_on_board
+    local button x=400 y=-450
+    for button in 3 2; do
+        # Right, then middle: each drag of (+37, -21) moves the picture by that.
+        xdotool mousemove --window "$WID" 200 200
+        sleep 0.2
+        xdotool mousedown "$button"
+        xdotool mousemove --window "$WID" 220 190
+        xdotool mousemove --window "$WID" 237 179
+        xdotool mouseup "$button"
+        x=$((x + 37))
+        y=$((y - 21))
+        expect_frame dragged --pan "$x,$y" --mouse 237,179
+        wait_frame dragged
+    done
+    # A drag that leaves the window and ends outside it pans by the whole
+    # movement; the readout keeps the last point inside the window.
+    client_origin
+    xdotool mousemove --window "$WID" 300 250
+    sleep 0.2
+    xdotool mousedown 3
+    xdotool mousemove "$((CLIENT_X + 300 - 280))" "$((CLIENT_Y + 250 + 290))"
+    xdotool mousemove "$((CLIENT_X - 5))" "$((CLIENT_Y + 250 + 300))"
+    xdotool mouseup 3
+    expect_frame outside --pan "$((474 - 305)),$((-492 + 300))" --mouse 300,250
+    wait_frame outside
+    # Back inside without a button: only the readout moves.
+    expect_frame back --pan 169,-192 --mouse 100,100
+    xdotool mousemove --window "$WID" 100 100
+    wait_frame back
+    quit_and_check_exit
+    expect_stored XOffset 169
+    expect_stored YOffset -192
+}
+
+case_travel_key() {
+    # A store of a viewer without the key: the travel moves are shown.
+    start_on_board
+    step 0 t --pan 400,-450 --travel-moves 0
+    quit_and_check_exit
+    expect_stored TravelMoves 0
+    expect_stored XOffset 400
+    # Hidden at the next start too; T brings them back.
+    start_viewer "$SCRIPT"
+    expect_frame hidden --pan 400,-450 --travel-moves 0
+    wait_frame hidden
+    step 1 t --pan 400,-450
+    quit_and_check_exit
+    expect_stored TravelMoves 1
+}
+
+case_escape_during_animation() {
+    start_on_animation viewer-animation
+    press p
+    wait_until 20 partly_drawn 0 || fail "P did not start an animated repaint"
+    local pressed
+    pressed=$(date +%s)
+    press Escape
+    # The animation had more than 15 seconds to go: the rest is drawn at once.
+    expect_frame whole --pan 600,-400
+    wait_until 20 shows whole || fail "after Escape: $(cat "$WORK/compare.txt")"
+    local took=$(($(date +%s) - pressed))
+    [ "$took" -le 8 ] || fail "the rest of the animation took ${took}s after Escape"
+    viewer_ended && fail "the viewer ended after Escape"
+    # Still running, and taking keys as ever.
+    step 0 Left --pan 620,-400
+    quit_and_check_exit
+    cmp -s <(printf 'freezing\n') "$PELMORATH_DEBUG_OUTPUT" || fail "debugger output: $(cat -A "$PELMORATH_DEBUG_OUTPUT")"
+}
+
 # outer_rect: sets OUTER to the outer rectangle of the window (frame
 # included) as "L T R B", and INNER to the client size as "W H".
 outer_rect() {

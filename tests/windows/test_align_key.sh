@@ -41,7 +41,7 @@ echo "ok: G not mirrored gives ($offset0)"
 viewer_quit
 left=$(reg_values | awk '$1 == "MainWindow_left" { print $2 }')
 top=$(reg_values | awk '$1 == "MainWindow_top" { print $2 }')
-reg_expect XOffset=600 YOffset=-300 XDrillOffset=454 YDrillOffset=378 Scale=3 \
+reg_expect XOffset=600 YOffset=-300 XDrillOffset=454 YDrillOffset=378 Scale=3 TravelMoves=1 \
     MainWindow_left="$left" MainWindow_top="$top" MainWindow_right=$((left + 800)) \
     MainWindow_bottom=$((top + 600)) MainWindow_maximized=0
 echo "ok: Q stored the offset G found"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows viewer answers keys, quits with Q, writes "freezing" and then a
-# line feed to the debugger output, and leaves the five view settings and the
+# line feed to the debugger output, and leaves the six view settings and the
 # five placement values in the prefix's registry; the next start loads them
 # back: the same view, and the window where it was left. Closing the window
 # ends it the same way.
@@ -43,7 +43,7 @@ debug=$(grep -a 'OutputDebugStringA' "$PELMORATH_CASE_DIR/viewer.err" | sed 's/^
 $debug"
 echo "ok: debugger output"
 
-# The ten values. The window kept its outer size; its position is where it was moved.
+# The eleven values. The window kept its outer size; its position is where it was moved.
 values=$(reg_values)
 get() { awk -v n="$1" '$1 == n { print $2 }' <<<"$values"; }
 left=$(get MainWindow_left) top=$(get MainWindow_top)
@@ -54,10 +54,10 @@ $values"
 [ $((right - left)) -eq 800 ] && [ $((bottom - top)) -eq 600 ] ||
     fail "saved outer size $((right - left))x$((bottom - top)), expected 800x600"
 [ "$left" != 10 ] || [ "$top" != 10 ] || fail "saved placement is the start rectangle, not the moved window's"
-reg_expect XOffset=470 YOffset=-320 XDrillOffset=2 YDrillOffset=20 Scale=2 \
+reg_expect XOffset=470 YOffset=-320 XDrillOffset=2 YDrillOffset=20 Scale=2 TravelMoves=1 \
     MainWindow_left="$left" MainWindow_top="$top" MainWindow_right="$right" \
     MainWindow_bottom="$bottom" MainWindow_maximized=0
-echo "ok: ten values stored: $(tr '\n' ' ' <<<"$values")"
+echo "ok: eleven values stored: $(tr '\n' ' ' <<<"$values")"
 
 echo "--- second run: everything loads back"
 viewer_start holes_at_scale1.scr
@@ -79,7 +79,7 @@ viewer_keys Home
 render home "$board" "$width" "$height" --scale 2 --pan 0,0 --drill-offset 2,20 --mirrored 1
 expect_frame home
 viewer_close
-reg_expect XOffset=0 YOffset=0 XDrillOffset=2 YDrillOffset=20 Scale=2 \
+reg_expect XOffset=0 YOffset=0 XDrillOffset=2 YDrillOffset=20 Scale=2 TravelMoves=1 \
     MainWindow_left="$left" MainWindow_top="$top" MainWindow_right="$right" \
     MainWindow_bottom="$bottom" MainWindow_maximized=0
 echo "ok: closing the window stored them again"

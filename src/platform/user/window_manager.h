@@ -100,6 +100,11 @@ public:
     virtual void Show(WindowRecord& window, ShowAction action, const ShowState& next) = 0;
     virtual bool Move(WindowRecord& window, int x, int y, int width, int height) = 0;
     virtual RECT WindowRect(WindowRecord& window) = 0;
+    // Where the client area's top-left pixel lies on the screen.
+    virtual POINT ClientOrigin(WindowRecord& window) = 0;
+    // The window took the mouse capture (on) or lost it: the backend keeps
+    // reporting the mouse to it outside its client area while it holds it.
+    virtual void Capture(WindowRecord& window, bool on) = 0;
     virtual bool IsZoomed(WindowRecord& window) = 0;
     // Shows the framebuffer on the screen if it changed since the last time.
     virtual void Present(WindowRecord& window) = 0;
@@ -129,6 +134,8 @@ Backend* SdlBackend();
 Backend& SelectedBackend();
 
 WindowRecord* FindWindowRecord(HWND handle);
+// The window that holds the mouse capture, or nullptr.
+HWND CaptureWindow();
 std::vector<WindowRecord*> LiveWindows();
 
 // Gives the client area a new size: pixels that still fit are kept, the new

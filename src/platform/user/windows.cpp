@@ -1,8 +1,9 @@
 // Windows, window classes, painting and the window's own device context:
 // RegisterClassExA, CreateWindowExA, ShowWindow, MoveWindow, SetWindowTextA, GetWindowRect,
 // GetClientRect, IsZoomed, InvalidateRect, BeginPaint, EndPaint, GetDC,
-// ReleaseDC, DefWindowProcA, LoadCursorA, GetWindowPixels,
-// SelectWindowBackend, WindowTitleForTest and SetOffscreenZoomedForTest.
+// ReleaseDC, DefWindowProcA, LoadCursorA, SetCapture, ReleaseCapture,
+// ScreenToClient, GetWindowPixels, SelectWindowBackend, WindowTitleForTest
+// and SetOffscreenZoomedForTest.
 //
 // Every window has its own device context (as with CS_OWNDC, whatever the
 // class style says): BeginPaint and GetDC hand out the same handle, and its
@@ -34,6 +35,7 @@ struct WindowTable {
     // Handles are never reused, not even across ResetWindowTable.
     uintptr_t NextHandle = 0x10010;
     Backend* Selected = nullptr;
+    HWND Capture = nullptr;  // the one thread's mouse capture
 };
 
 WindowTable& Table() {
@@ -183,6 +185,8 @@ WindowRecord* FindWindowRecord(HWND handle) {
     return it == t.Live.end() ? nullptr : it->second.get();
 }
 
+HWND CaptureWindow() { return Table().Capture; }
+
 std::vector<WindowRecord*> LiveWindows() {
     std::vector<WindowRecord*> windows;
     for (auto& entry : Table().Live) windows.push_back(entry.second.get());
@@ -238,6 +242,11 @@ void DestroyWindowRecord(WindowRecord& w) {
     if (w.Destroyed) return;
     w.Destroyed = true;
     const HWND handle = w.Handle;
+    WindowTable& table = Table();
+    if (table.Capture == handle) {
+        table.Capture = nullptr;
+        if (w.Owner != nullptr) w.Owner->Capture(w, false);
+    }
     if (w.Class.Proc != nullptr) w.Class.Proc(handle, WM_DESTROY, 0, 0);
     if (w.Owner != nullptr) w.Owner->Destroy(w);
     WindowTable& t = Table();
@@ -502,6 +511,51 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
     }
 }
 
+HWND WINAPI SetCapture(HWND window) {
+    WindowRecord* w = FindWindowRecord(window);
+    if (w == nullptr) return nullptr;
+    user::WindowTable& t = user::Table();
+    const HWND previous = t.Capture;
+    if (previous == window) return previous;
+    t.Capture = window;
+    if (WindowRecord* old = FindWindowRecord(previous)) {
+        old->Owner->Capture(*old, false);
+        if (old->Class.Proc != nullptr) {
+            old->Class.Proc(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
+        }
+    }
+    // The old window's handler may have taken the capture elsewhere, or
+    // destroyed the new holder.
+    if (t.Capture == window) {
+        if (WindowRecord* now = FindWindowRecord(window)) {
+            now->Owner->Capture(*now, true);
+        } else {
+            t.Capture = nullptr;
+        }
+    }
+    return previous;
+}
+
+BOOL WINAPI ReleaseCapture() {
+    user::WindowTable& t = user::Table();
+    const HWND previous = t.Capture;
+    t.Capture = nullptr;
+    if (WindowRecord* old = FindWindowRecord(previous)) {
+        old->Owner->Capture(*old, false);
+        if (old->Class.Proc != nullptr) old->Class.Proc(previous, WM_CAPTURECHANGED, 0, 0);
+    }
+    return TRUE;
+}
+
+BOOL WINAPI ScreenToClient(HWND window, LPPOINT point) {
+    WindowRecord* w = FindWindowRecord(window);
+    if (w == nullptr || point == nullptr) return FALSE;
+    const POINT origin = w->Owner->ClientOrigin(*w);
+    point->x = user::SaturatedEdge(point->x, -static_cast<long long>(origin.x));
+    point->y = user::SaturatedEdge(point->y, -static_cast<long long>(origin.y));
+    return TRUE;
+}
+
 HCURSOR WINAPI LoadCursorA(HINSTANCE, LPCSTR name) {
     // The system's cursors are the only ones: a token handle per name.
     if (name == nullptr) return nullptr;
@@ -562,6 +616,7 @@ void user::ResetWindowTable() {
     t.Live.clear();
     t.Gone.clear();
     t.Classes.clear();
+    t.Capture = nullptr;
     OffscreenBackend().Reset();
     if (t.Selected != nullptr && t.Selected != &OffscreenBackend()) t.Selected->Reset();
 }

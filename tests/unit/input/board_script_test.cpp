@@ -1,6 +1,7 @@
 // The board script reader: its line and pair grammar, what it hands its
 // handlers, and the extent pass against its exact twin.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <climits>
 #include <cmath>
@@ -480,6 +481,158 @@ TEST(BoardScriptGrammar, TheLineThatStopsTheReading) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(ReadBoardScript((dir.Path() + "/gone.scr").c_str(), BoardScriptHandlers{}).End, ReadEnd::CannotOpen);
     testing::internal::GetCapturedStderr();
+}
+
+// The reading on other cores: PELMORATH_PARSE_WORKERS set for one scope.
+class Workers {
+public:
+    explicit Workers(int n) { setenv("PELMORATH_PARSE_WORKERS", std::to_string(n).c_str(), 1); }
+    ~Workers() { unsetenv("PELMORATH_PARSE_WORKERS"); }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+};
+
+struct FullReading {
+    std::vector<std::string> Events;
+    std::string Errors;
+    ReadOutcome Outcome;
+};
+
+// Every handler call, the batches included (a batch is "n:" before its points).
+std::vector<std::string>* Batches = nullptr;
+void RecordBatch(const double* xs, const double* ys, std::size_t count) {
+    EXPECT_GE(count, 1u);
+    EXPECT_LE(count, PointBatch);
+    Batches->push_back("n:" + std::to_string(count));
+    for (std::size_t i = 0; i < count; ++i) Batches->push_back(PointText(xs[i], ys[i]));
+}
+
+FullReading ReadWith(int workers, const std::string& path) {
+    Workers override(workers);
+    FullReading r;
+    Batches = &r.Events;
+    BoardScriptHandlers handlers;
+    handlers.WireStart = [] { Batches->push_back("start"); };
+    handlers.Points = RecordBatch;
+    handlers.WireEnd = [] { Batches->push_back("end"); };
+    testing::internal::CaptureStderr();
+    r.Outcome = ReadBoardScript(path.c_str(), handlers);
+    r.Errors = testing::internal::GetCapturedStderr();
+    Batches = nullptr;
+    return r;
+}
+
+// The points and wires without the batches they came in.
+std::vector<std::string> WithoutBatches(const std::vector<std::string>& events) {
+    std::vector<std::string> kept;
+    for (const std::string& e : events)
+        if (e.compare(0, 2, "n:") != 0) kept.push_back(e);
+    return kept;
+}
+
+// Scripts of many blocks (hundreds of kilobytes): plain lists, near misses,
+// long lines and pieces of over-long ones, CR LF, NULs, a Ctrl-Z or a line
+// that stops the reading anywhere, a last line without its line feed.
+std::string ManyBlockScript(std::mt19937& random, std::size_t bytes) {
+    const char changes[] = " \t()-+.05e,x";
+    std::string content;
+    while (content.size() < bytes) {
+        std::string list;
+        const unsigned width = random() % 100;
+        const int pairs = width == 0 ? 11000 + static_cast<int>(random() % 2000)  // near or past one read
+                          : width < 3 ? 1000 + static_cast<int>(random() % 3000)
+                                      : static_cast<int>(random() % 60);
+        for (int i = 0; i < pairs; ++i) {
+            if (i > 0) list += " ";
+            const bool plain = random() % 40 != 0;
+            list += "(" + (plain ? PlainNumber(random, true) : RandomCoordinate(random, false)) + " " +
+                    (plain ? PlainNumber(random, true) : RandomCoordinate(random, false)) + ")";
+        }
+        if (!list.empty() && random() % 6 == 0) list[random() % list.size()] = changes[random() % (sizeof changes - 1)];
+        if (!list.empty() && random() % 300 == 0) list[random() % list.size()] = '\0';
+        const unsigned kind = random() % 30;
+        content += kind == 0 ? "layer " + list : kind == 1 ? "set x" : "wire " + list;
+        content += random() % 8 == 0 ? "\r\n" : "\n";
+    }
+    return content;
+}
+
+// The numbers converted on other cores reach the handlers exactly as the
+// plain reading hands them: the same wires, the same points to the bit, in
+// batches of 1 to PointBatch, the same messages and the same end, with one,
+// two and many workers, whatever stops the reading and wherever.
+TEST(BoardScriptWorkers, SameAsThePlainReading) {
+    std::mt19937 random(1604);
+    TempDir dir;
+    std::vector<std::string> scripts;
+    for (int file = 0; file < 12; ++file) {
+        std::string content = ManyBlockScript(random, 150000 + random() % 400000);
+        switch (file % 6) {
+        case 1: content.insert(random() % content.size(), "\noops\n"); break;       // stops the reading
+        case 2: content.insert(random() % content.size(), "\x1a"); break;           // ends the file
+        case 3: content.insert(random() % content.size(), "\n\n"); break;           // an empty line stops it
+        case 4: while (!content.empty() && content.back() == '\n') content.pop_back(); break;  // no last line feed
+        default: break;
+        }
+        scripts.push_back(content);
+    }
+    scripts.push_back("");
+    scripts.push_back("layer 1\nset x\n");
+    scripts.push_back("wire (1 2)\n");
+    scripts.push_back("oops\n" + ManyBlockScript(random, 100000));
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        const std::string path = dir.Write("workers.scr", scripts[i]);
+        const FullReading plain = ReadWith(0, path);
+        const std::vector<std::string> plainPoints = WithoutBatches(plain.Events);
+        for (int workers : {1, 2, 3, 8}) {
+            const FullReading r = ReadWith(workers, path);
+            const std::vector<std::string> points = WithoutBatches(r.Events);
+            ASSERT_EQ(points.size(), plainPoints.size()) << "script " << i << ", " << workers << " workers";
+            for (std::size_t e = 0; e < points.size(); ++e)
+                ASSERT_EQ(points[e], plainPoints[e]) << "script " << i << ", " << workers << " workers, event " << e;
+            EXPECT_EQ(r.Errors, plain.Errors) << "script " << i << ", " << workers << " workers";
+            EXPECT_EQ(r.Outcome.End, plain.Outcome.End) << "script " << i << ", " << workers << " workers";
+            EXPECT_EQ(r.Outcome.Line, plain.Outcome.Line) << "script " << i << ", " << workers << " workers";
+        }
+    }
+}
+
+// The cases of the grammar above, each a single block, and the line that
+// stops the reading, on workers.
+TEST(BoardScriptWorkers, GrammarAndStoppingLines) {
+    TempDir dir;
+    std::string longLayer;
+    for (int i = 0; i < 20000; ++i) longLayer += "layer";
+    const std::string nul(1, '\0');
+    const std::string contents[] = {
+        "wire (1 2) (3 4)\r\nwire\nset x\r\nwire (5 6)\n",
+        "layer 1\r\nwire (1 2)\r\noops\nwire (3 4)\n",
+        longLayer + "\nset x\n\nwire (1 2)\n",
+        "layer " + std::string(65535 - 6, 'x') + "wire (7 8) \n",
+        "layer " + std::string(65535 - 7, 'x') + "\r\nwire (7 8)\n",
+        "wire (1 2) (3 4)" + nul + " (5 6)\nwire (1 23" + nul + "4)\n",
+        "wire (1 2) (3 4)\x1a (5 6)\n",
+        "wire (1 2)\nw",
+        "wire (1 2) (3 45",
+    };
+    for (const std::string& content : contents) {
+        const std::string path = dir.Write("cases.scr", content);
+        const FullReading plain = ReadWith(0, path);
+        for (int workers : {1, 2, 8}) {
+            const FullReading r = ReadWith(workers, path);
+            EXPECT_EQ(WithoutBatches(r.Events), WithoutBatches(plain.Events)) << workers << " workers";
+            EXPECT_EQ(r.Errors, plain.Errors) << workers << " workers";
+            EXPECT_EQ(r.Outcome.End, plain.Outcome.End) << workers << " workers";
+            EXPECT_EQ(r.Outcome.Line, plain.Outcome.Line) << workers << " workers";
+        }
+    }
+    // A file that does not open says so once, with or without workers.
+    for (int workers : {0, 2}) {
+        const FullReading r = ReadWith(workers, dir.Path() + "/gone.scr");
+        EXPECT_EQ(r.Errors, "cannot open '" + dir.Path() + "/gone.scr'\n");
+        EXPECT_EQ(r.Outcome.End, ReadEnd::CannotOpen);
+        EXPECT_TRUE(r.Events.empty());
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The five view settings in the registry: loading with their defaults over
+// The view settings in the registry: loading with their defaults over
 // every kind of stored data, saving, and the store file a person reads.
 #include <gtest/gtest.h>
 
@@ -144,6 +144,45 @@ TEST(ViewSettingsLoad, AHandWrittenStoreLoads) {
     PreviewState = PreviewStateRecord{};
     LoadViewSettings(Key);
     EXPECT_EQ(CurrentView(), (ViewSettings{-1000, 500, -25, 1, 4}));
+}
+
+TEST(ViewSettingsLoad, TravelMovesAreShownUnlessTheStoreSaysZero) {
+    struct Case {
+        const char* What;
+        const char* Store;  // nullptr: no store file at all
+        int Loaded;
+    };
+    const Case cases[] = {
+        {"first run, no store", nullptr, 1},
+        {"a store of an older viewer", "\"XOffset\"=dword:00000005\r\n\"Scale\"=dword:00000002\r\n", 1},
+        {"hidden", "\"TravelMoves\"=dword:00000000\r\n", 0},
+        {"shown", "\"TravelMoves\"=dword:00000001\r\n", 1},
+        {"any other number edited in by hand shows them", "\"TravelMoves\"=dword:ffffffff\r\n", 1},
+        {"one zero byte", "\"TravelMoves\"=hex:00\r\n", 0},
+        {"too long to read: the default", "\"TravelMoves\"=hex(b):00,00,00,00,00,00,00,00\r\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TempStore store;
+        if (c.Store != nullptr) store.WriteStore(Header + Section + c.Store);
+        PreviewState = PreviewStateRecord{};
+        LoadViewSettings(Key);
+        EXPECT_EQ(PreviewState.TravelMoves, c.Loaded);
+    }
+}
+
+TEST(ViewSettingsSave, TravelMovesSurviveARestart) {
+    TempStore store;
+    for (int travel : {0, 1, 0}) {
+        SCOPED_TRACE(travel);
+        PreviewState = PreviewStateRecord{};
+        PreviewState.TravelMoves = travel;
+        SaveViewSettings(Key);
+        PreviewState = PreviewStateRecord{};
+        LoadViewSettings(Key);
+        EXPECT_EQ(PreviewState.TravelMoves, travel);
+    }
+    EXPECT_NE(store.ReadStore().find("\"TravelMoves\"=dword:00000000\r\n"), std::string::npos);
 }
 
 TEST(ViewSettingsSave, SavingWithoutAKeyCreatesItAndWritesTheFiveInOrder) {
@@ -363,7 +402,7 @@ TEST(ViewSettingsSave, AHundredMegabyteStoreIsSetAsideInBoundedMemory) {
     EXPECT_EQ(store.ReadStore(), Header + Section +
                                      "\"XOffset\"=dword:fffffffd\r\n\"YOffset\"=dword:00000000\r\n"
                                      "\"XDrillOffset\"=dword:00000000\r\n\"YDrillOffset\"=dword:00000000\r\n"
-                                     "\"Scale\"=dword:00000001\r\n\r\n");
+                                     "\"Scale\"=dword:00000001\r\n\"TravelMoves\"=dword:00000001\r\n\r\n");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/pelmorath_platform.h"
 #include "platform/test_hooks.h"
 #include "render/preview_state.h"
+#include "shell/commands.h"
 #include "shell/shell.h"
 
 class ShellTest : public ::testing::Test {
@@ -18,6 +19,7 @@ protected:
         ASSERT_TRUE(SelectWindowBackend(WindowBackend::Offscreen));
         SetOffscreenKeyStateForTest(VK_SHIFT, false);
         PreviewState = PreviewStateRecord{};
+        ResetMouseGestures();
         CreatePalette();
         RegisterWindowClass();
         window_ = CreateWindowExA(0, "Pelmorath", "Pelmorath Preview []",

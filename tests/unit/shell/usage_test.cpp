@@ -48,7 +48,8 @@ TEST(UsageTest, OnlyAWholeTailOfHelpOrVersionIsAnswered) {
 TEST(UsageTest, HelpNamesEveryKey) {
     const std::string help = ViewerUsageText();
     for (const char* key : {"Left", "Right", "Up", "Down", "Home", "A D W S", "Z", "+ -", "M", "P", "Q",
-                            "Shift", "left click", "mouse move", "--help", "--version"}) {
+                            "Escape", "T ", "Shift", "left click", "mouse move", "mouse wheel",
+                            "right/middle drag", "--help", "--version"}) {
         EXPECT_NE(help.find(key), std::string::npos) << key;
     }
     EXPECT_EQ(help.back(), '\n');

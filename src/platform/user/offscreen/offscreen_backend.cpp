@@ -34,6 +34,9 @@ public:
     }
 
     RECT WindowRect(WindowRecord& w) override { return w.Outer; }
+    POINT ClientOrigin(WindowRecord& w) override { return POINT{w.Outer.left, w.Outer.top}; }
+    // Input comes only as queued messages: nothing to keep reporting.
+    void Capture(WindowRecord&, bool) override {}
     bool IsZoomed(WindowRecord& w) override { return w.Zoomed; }
     void Present(WindowRecord& w) override { w.Drawn = false; }
     void Pump() override {}

@@ -5,7 +5,10 @@
 // through SDL's position, size and border sizes; maximised and minimised
 // state; keys as WM_KEYDOWN/WM_KEYUP (WM_SYSKEYDOWN/UP while Alt is held
 // without Ctrl, and for F10) with virtual-key codes, auto-repeat as repeated
-// key-downs; mouse motion, buttons and wheel in client pixels; the close
+// key-downs; mouse motion and buttons in client pixels, outside the client
+// area only for the window that holds the capture (SDL_CaptureMouse); the
+// wheel as WM_MOUSEWHEEL in WHEEL_DELTA units (parts of one from a
+// high-resolution wheel) at the pointer's screen position; the close
 // button as WM_CLOSE; files dropped on a window that accepts them as one
 // WM_DROPFILES per drop; the framebuffer presented (only the rows that
 // changed) whenever the program pumps messages, at EndPaint and at a
@@ -39,6 +42,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -277,6 +281,11 @@ public:
 
     bool IsZoomed(WindowRecord& w) override { return w.Zoomed; }
 
+    POINT ClientOrigin(WindowRecord& w) override { return ToScreen(w, 0, 0); }
+
+    // SDL then reports motion and buttons outside the window as well.
+    void Capture(WindowRecord&, bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
+
     void Present(WindowRecord& w) override {
         SdlWindow* data = Data(w);
         if (data == nullptr) return;
@@ -509,7 +518,7 @@ public:
 
     void HandleMouseMotion(const SDL_MouseMotionEvent& e) {
         WindowRecord* w = ByEventWindow(e.windowID);
-        if (w == nullptr || !Inside(*w, e.x, e.y)) return;
+        if (w == nullptr || !Reported(*w, e.x, e.y)) return;
         QueueMouse(*w, WM_MOUSEMOVE, MouseKeys(e.state), e.x, e.y);
     }
 
@@ -535,8 +544,7 @@ public:
             default:
                 break;
         }
-        // Without a capture Windows reports the mouse over the client only.
-        if (message == 0 || !Inside(*w, e.x, e.y)) return;
+        if (message == 0 || !Reported(*w, e.x, e.y)) return;
         WPARAM keys = MouseKeys(SDL_GetMouseState(nullptr, nullptr));
         keys = down ? (keys | bit) : (keys & ~bit);
         QueueMouse(*w, message, keys, e.x, e.y);
@@ -545,17 +553,21 @@ public:
     void HandleMouseWheel(const SDL_MouseWheelEvent& e) {
         WindowRecord* w = ByEventWindow(e.windowID);
         if (w == nullptr) return;
-        int y = e.y;
-        if (e.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
-        const int delta = std::clamp(y, -273, 273) * 120;  // WHEEL_DELTA per notch
+        // A high-resolution wheel gives parts of a notch: WHEEL_DELTA is one
+        // whole notch, and the window sums the parts.
+        float notches = e.preciseY != 0.0f ? e.preciseY : static_cast<float>(e.y);
+        if (!std::isfinite(notches)) return;
+        if (e.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+        const int delta = static_cast<int>(std::lround(std::clamp(notches, -273.0f, 273.0f) * WHEEL_DELTA));
+        if (delta == 0) return;  // a sideways turn only
         InputMessage input;
         input.Msg.hwnd = w->Handle;
         input.Msg.message = WM_MOUSEWHEEL;
         input.Msg.wParam = static_cast<WPARAM>((static_cast<uint32_t>(static_cast<uint16_t>(delta)) << 16) |
                                                MouseKeys(SDL_GetMouseState(nullptr, nullptr)));
-        int mx = 0, my = 0;
-        SDL_GetMouseState(&mx, &my);
-        const POINT screen = ToScreen(*w, mx, my);
+        // Where the pointer was when the wheel turned, in screen coordinates
+        // as Windows gives them.
+        const POINT screen = ToScreen(*w, e.mouseX, e.mouseY);
         input.Msg.lParam = ClientPointParam(screen.x, screen.y);
         input.Msg.pt = screen;
         QueueInput(input);
@@ -641,6 +653,12 @@ public:
 
     static bool Inside(const WindowRecord& w, int x, int y) {
         return x >= 0 && y >= 0 && x < w.Pixels.Width && y < w.Pixels.Height;
+    }
+
+    // Windows reports the mouse over the client area only, and anywhere to
+    // the window that holds the capture.
+    static bool Reported(const WindowRecord& w, int x, int y) {
+        return Inside(w, x, y) || CaptureWindow() == w.Handle;
     }
 
     static WPARAM MouseKeys(Uint32 buttons) {
@@ -813,7 +831,7 @@ bool PushKeySymbolForTest(HWND window, int32_t symbol, int scancode, bool down, 
                         down, false, modifiers);
 }
 
-bool PushMouseMotionForTest(HWND window, int x, int y) {
+bool PushMouseMotionForTest(HWND window, int x, int y, unsigned buttons) {
     SdlWindow* data = TestWindow(window);
     if (data == nullptr) return false;
     SDL_Event e{};
@@ -821,6 +839,23 @@ bool PushMouseMotionForTest(HWND window, int x, int y) {
     e.motion.windowID = data->Id;
     e.motion.x = x;
     e.motion.y = y;
+    if ((buttons & TestLeftButton) != 0) e.motion.state |= SDL_BUTTON_LMASK;
+    if ((buttons & TestMiddleButton) != 0) e.motion.state |= SDL_BUTTON_MMASK;
+    if ((buttons & TestRightButton) != 0) e.motion.state |= SDL_BUTTON_RMASK;
+    return SDL_PushEvent(&e) == 1;
+}
+
+bool PushMouseWheelForTest(HWND window, int x, int y, float notches, bool flipped) {
+    SdlWindow* data = TestWindow(window);
+    if (data == nullptr) return false;
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = data->Id;
+    e.wheel.y = static_cast<Sint32>(notches);
+    e.wheel.preciseY = notches;
+    e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+    e.wheel.mouseX = x;
+    e.wheel.mouseY = y;
     return SDL_PushEvent(&e) == 1;
 }
 

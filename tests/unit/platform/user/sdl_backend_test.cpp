@@ -410,6 +410,84 @@ TEST_F(SdlTest, WaitingEndsAtTheTimerAndSetWindowTextRetitles) {
     EXPECT_EQ(msg.hwnd, w);
 }
 
+// Signed halves of a mouse position, as GET_X_LPARAM and GET_Y_LPARAM read them.
+int SignedX(LPARAM p) { return static_cast<int16_t>(LOWORD(p)); }
+int SignedY(LPARAM p) { return static_cast<int16_t>(HIWORD(p)); }
+
+TEST_F(SdlTest, TheCaptureBringsTheMouseFromOutsideTheClientArea) {
+    HWND w = Create("capture", 10, 10, 200, 150);
+    ShowWindow(w, SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] {
+        RECT r;
+        GetClientRect(w, &r);
+        return r.right > 20 && r.bottom > 20;
+    }));
+    RECT client;
+    GetClientRect(w, &client);
+    // Only motion and buttons outside the client area, pushed and taken in
+    // three rounds: without the capture, with it, released again.
+    auto outside = [&] {
+        sdl::PushMouseMotionForTest(w, -7, 5, sdl::TestRightButton);
+        sdl::PushMouseButtonForTest(w, 3, false, client.right + 3, client.bottom + 4);
+        std::vector<MSG> taken;
+        MSG msg;
+        while (NextInput(&msg))
+            if (msg.message >= WM_MOUSEMOVE && msg.message <= WM_MBUTTONUP) taken.push_back(msg);
+        return taken;
+    };
+    EXPECT_TRUE(outside().empty());
+    EXPECT_EQ(SetCapture(w), nullptr);
+    const std::vector<MSG> captured = outside();
+    ASSERT_EQ(captured.size(), 2u);
+    EXPECT_EQ(captured[0].message, static_cast<UINT>(WM_MOUSEMOVE));
+    EXPECT_EQ(SignedX(captured[0].lParam), -7);
+    EXPECT_EQ(SignedY(captured[0].lParam), 5);
+    EXPECT_EQ(captured[0].wParam & MK_RBUTTON, static_cast<WPARAM>(MK_RBUTTON));
+    EXPECT_EQ(captured[1].message, static_cast<UINT>(WM_RBUTTONUP));
+    EXPECT_EQ(SignedX(captured[1].lParam), client.right + 3);
+    EXPECT_EQ(SignedY(captured[1].lParam), client.bottom + 4);
+    EXPECT_TRUE(ReleaseCapture());
+    EXPECT_TRUE(outside().empty());
+}
+
+TEST_F(SdlTest, TheWheelComesInWheelDeltasAtThePointersScreenPosition) {
+    HWND w = Create("wheel", 10, 10, 200, 150);
+    ShowWindow(w, SW_SHOW);
+    MSG first;
+    NextInput(&first);
+    struct Case {
+        float Notches;
+        bool Flipped;
+        int Delta;  // 0: no message
+    };
+    const Case cases[] = {
+        {1.0f, false, 120},  {-1.0f, false, -120}, {2.0f, false, 240},
+        {1.0f, true, -120},  {0.25f, false, 30},   {-0.5f, true, 60},
+        {0.0f, false, 0},  // a sideways turn alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Notches);
+        ASSERT_TRUE(sdl::PushMouseWheelForTest(w, 30, 40, c.Notches, c.Flipped));
+        std::vector<MSG> wheel;
+        MSG msg;
+        while (NextInput(&msg))
+            if (msg.message == WM_MOUSEWHEEL) wheel.push_back(msg);
+        if (c.Delta == 0) {
+            EXPECT_TRUE(wheel.empty());
+            continue;
+        }
+        ASSERT_EQ(wheel.size(), 1u);
+        EXPECT_EQ(wheel[0].hwnd, w);
+        EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheel[0].wParam), c.Delta);
+        POINT p{SignedX(wheel[0].lParam), SignedY(wheel[0].lParam)};
+        EXPECT_EQ(p.x, wheel[0].pt.x);
+        EXPECT_EQ(p.y, wheel[0].pt.y);
+        ASSERT_TRUE(ScreenToClient(w, &p));
+        EXPECT_EQ(p.x, 30);
+        EXPECT_EQ(p.y, 40);
+    }
+}
+
 TEST_F(SdlTest, PostedMessagesComeBeforeInput) {
     HWND w = Create("order", 10, 10, 200, 150);
     ShowWindow(w, SW_SHOW);
