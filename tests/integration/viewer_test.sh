@@ -668,6 +668,7 @@ expect_session_saved() {
     expect_stored MainWindow_right 610
     expect_stored MainWindow_bottom 510
     expect_stored MainWindow_maximized 0
+    expect_stored TravelMoves 1
 }
 
 case_signals_end_as_closing_does() {

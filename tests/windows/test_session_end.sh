@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The end of the Windows session (WM_QUERYENDSESSION, then WM_ENDSESSION,
 # sent by wineboot --end-session as at logoff) saves as closing does:
-# "freezing" on the debugger output, the ten values in the registry, and the
+# "freezing" on the debugger output, the values in the registry, and the
 # viewer ends with exit code 0.
 . "$(dirname "$0")/lib.sh"
 
@@ -37,7 +37,7 @@ left=$(get MainWindow_left) top=$(get MainWindow_top) right=$(get MainWindow_rig
 [ -n "$left" ] && [ $((right - left)) -eq 800 ] && [ $((bottom - top)) -eq 600 ] ||
     fail "placement not saved as the window was:
 $values"
-reg_expect XOffset=470 YOffset=-300 XDrillOffset=4 YDrillOffset=0 Scale=1 \
+reg_expect XOffset=470 YOffset=-300 XDrillOffset=4 YDrillOffset=0 Scale=1 TravelMoves=1 \
     MainWindow_left="$left" MainWindow_top="$top" MainWindow_right="$right" \
     MainWindow_bottom="$bottom" MainWindow_maximized=0
-echo "ok: ten values stored"
+echo "ok: the values stored"
