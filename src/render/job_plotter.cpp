@@ -1,5 +1,7 @@
 #include "render/job_plotter.h"
 
+#include <cstdint>
+
 #include "input/board_script.h"
 #include "input/drill_file.h"
 #include "render/move_plotter.h"
@@ -20,7 +22,7 @@ void PlotDrillHole(double x, double y) {
         s.LastY = thouY;
         FirstHole = false;
     }
-    MirrorMove(WrapSub(thouX, s.LastX), WrapSub(thouY, s.LastY));
+    MirrorMove(int64_t{thouX} - s.LastX, int64_t{thouY} - s.LastY);
     PlotHole();
     s.LastX = thouX;
     s.LastY = thouY;
@@ -30,7 +32,7 @@ void PlotDrillHole(double x, double y) {
     PreviewStateRecord& s = PreviewState;
     const int thouX = SaturateToInt((x - s.MinX) * ThouPerMillimetre);
     const int thouY = SaturateToInt((y - s.MinY) * ThouPerMillimetre);
-    MirrorMove(WrapSub(thouX, s.LastX), WrapSub(thouY, s.LastY));
+    MirrorMove(int64_t{thouX} - s.LastX, int64_t{thouY} - s.LastY);
     s.LastX = thouX;
     s.LastY = thouY;
     if (s.WireStart) {
@@ -76,8 +78,8 @@ void PlotDrillFile(const char* scriptPath) {
 void ApplyDrillOffset() {
     PreviewStateRecord& s = PreviewState;
     s.MarkDrillStart = 1;
-    s.PenX = WrapAdd(s.PenX, s.XDrillOffset);
-    s.PenY = WrapAdd(s.PenY, s.YDrillOffset);
+    s.PenX += s.XDrillOffset;
+    s.PenY += s.YDrillOffset;
 }
 
 void BeginWire() { PreviewState.WireStart = 1; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "render/drawable_range.h"
 #include "render/preview_state.h"
 #include "render/screen_mapping.h"
 
@@ -63,12 +64,15 @@ void StartMilling() { PreviewState.Milling = 1; }
 
 void StopMilling() { PreviewState.Milling = 0; }
 
-void MirrorMove(int dx, int dy) {
-    if (PreviewState.Mirrored) dx = WrapSub(0, dx);
+void MirrorMove(int64_t dx, int64_t dy) {
+    if (PreviewState.Mirrored) dx = -dx;
     PlotMove(dx, dy);
 }
 
-int MoveLength(int dx, int dy) {
+int MoveLength(int64_t dx, int64_t dy) {
+    // A side of 2^31 or more makes the length more than INT_MAX.
+    constexpr uint64_t Half = uint64_t{1} << 31;
+    if (((static_cast<uint64_t>(dx) + Half) | (static_cast<uint64_t>(dy) + Half)) >= 2 * Half) return INT_MAX;
     // Each square is at most 2^62, their sum at most 2^63: unsigned 64 bits
     // hold it.
     const int64_t wx = dx;
@@ -87,7 +91,7 @@ int MoveLength(int dx, int dy) {
     return r > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(r);
 }
 
-[[gnu::flatten]] void PlotMove(int dx, int dy) {
+[[gnu::flatten]] void PlotMove(int64_t dx, int64_t dy) {
     PreviewStateRecord& s = PreviewState;
     const bool cutting = s.Milling != 0;
     if (cutting || s.TravelMoves) {
@@ -98,14 +102,15 @@ int MoveLength(int dx, int dy) {
             SelectObject(s.DrawTarget, s.Palette.TravelPen);
             SelectObject(s.DrawTarget, s.Palette.TravelBrush);
         }
-        MoveToEx(s.DrawTarget, ScreenX(s.PenX), ScreenY(s.PenY), nullptr);
-        s.PenX = WrapAdd(s.PenX, dx);
-        s.PenY = WrapAdd(s.PenY, dy);
-        LineTo(s.DrawTarget, ScreenX(s.PenX), ScreenY(s.PenY));
+        const int64_t fromX = ScreenX(s.PenX);
+        const int64_t fromY = ScreenY(s.PenY);
+        s.PenX += dx;
+        s.PenY += dy;
+        DrawClientLine(s.DrawTarget, fromX, fromY, ScreenX(s.PenX), ScreenY(s.PenY));
     } else {
         // A hidden travel move still moves the pen and counts in the total.
-        s.PenX = WrapAdd(s.PenX, dx);
-        s.PenY = WrapAdd(s.PenY, dy);
+        s.PenX += dx;
+        s.PenY += dy;
     }
 
     if (cutting && s.Painting) AnimationStep();
@@ -127,23 +132,21 @@ void PlotHole() {
     }
     SelectObject(s.DrawTarget, s.HoleBrush);
     SelectObject(s.DrawTarget, s.HolePen);
-    const int r = s.Scale > 8 ? s.Scale : 8;
-    Ellipse(s.DrawTarget, ScreenX(WrapSub(s.PenX, r)), ScreenY(WrapSub(s.PenY, r)),
-            ScreenX(WrapAdd(s.PenX, r)), ScreenY(WrapAdd(s.PenY, r)));
+    const int64_t r = s.Scale > 8 ? s.Scale : 8;
+    DrawClientEllipse(s.DrawTarget, ScreenX(s.PenX - r), ScreenY(s.PenY - r), ScreenX(s.PenX + r),
+                      ScreenY(s.PenY + r));
     if (s.MarkDrillStart) {
         DrawMarkerCross(ScreenX(s.PenX), ScreenY(s.PenY), TruncDiv(30, s.Scale));
         s.MarkDrillStart = 0;
     }
 }
 
-void DrawMarkerCross(int x, int y, int arm) {
+void DrawMarkerCross(int64_t x, int64_t y, int arm) {
     const PreviewStateRecord& s = PreviewState;
     SelectObject(s.DrawTarget, s.Palette.BlackBrush);
     SelectObject(s.DrawTarget, s.Palette.MarkerPen);
-    MoveToEx(s.DrawTarget, WrapSub(x, arm), y, nullptr);
-    LineTo(s.DrawTarget, WrapAdd(WrapAdd(x, arm), 1), y);
-    MoveToEx(s.DrawTarget, x, WrapSub(y, arm), nullptr);
-    LineTo(s.DrawTarget, x, WrapAdd(WrapAdd(y, arm), 1));
+    DrawClientLine(s.DrawTarget, x - arm, y, x + arm + 1, y);
+    DrawClientLine(s.DrawTarget, x, y - arm, x, y + arm + 1);
 }
 
 void NextToolColour() {

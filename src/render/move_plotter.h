@@ -2,19 +2,25 @@
 // holes with the drill-start marker, and the four tool colours.
 #pragma once
 
+#include <cstdint>
+
 void StartMilling();
 void StopMilling();
-void MirrorMove(int dx, int dy);
-void PlotMove(int dx, int dy);
+// Moves are differences of 32-bit thou values, formed in 64 bits: a move
+// between two far points keeps its direction and its length.
+void MirrorMove(int64_t dx, int64_t dy);
+void PlotMove(int64_t dx, int64_t dy);
 void PlotHole();
 void NextToolColour();
 // The orange cross at client pixel (x, y), arm pixels to each side (the
-// line ends one pixel further, as a line leaves out its end point).
-void DrawMarkerCross(int x, int y, int arm);
+// line ends one pixel further, as a line leaves out its end point); a cross
+// far off the window stays off it.
+void DrawMarkerCross(int64_t x, int64_t y, int arm);
 
 // The length of a move in whole thou: the integer square root of dx² + dy²,
-// formed without overflow.
-int MoveLength(int dx, int dy);
+// formed without overflow, and INT_MAX for any longer (as the totals stop
+// there).
+int MoveLength(int64_t dx, int64_t dy);
 
 // True once if the animation's message pump took a quit request during the
 // current repaint (the request is then to be posted again); gives its code.

@@ -1,6 +1,8 @@
 // The one process-wide record of the viewer and its palette.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win32.h"
 
 struct PaletteObjects {
@@ -24,9 +26,10 @@ struct PreviewStateRecord {
     int Painting = 0;
     int TravelMoves = 1;  // draw the travel (grey) moves
 
-    // Plot state, rebuilt by every repaint.
-    int PenX = 0;
-    int PenY = 0;
+    // Plot state, rebuilt by every repaint. The pen, in thou, is a sum of
+    // 32-bit values and held in 64 bits so that it never wraps.
+    int64_t PenX = 0;
+    int64_t PenY = 0;
     int LastX = 0;
     int LastY = 0;
     double MinX = 0.0;

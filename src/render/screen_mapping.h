@@ -1,6 +1,7 @@
-// The mapping from plot thou to client pixels, and the 32-bit arithmetic
-// every coordinate of the plot is formed with: sums that wrap, truncating
-// division, saturating conversion, and the division by Scale through a kept
+// The mapping from plot thou to client pixels, formed in 64 bits so that a
+// point far off the window stays off it on its own side; the 32-bit
+// arithmetic of the readout and the readers (sums that wrap, truncating
+// division, saturating conversion); and the division by Scale through a kept
 // reciprocal.
 #pragma once
 
@@ -46,7 +47,7 @@ inline int SaturateToInt(double value) {
 }
 
 // The reciprocal of the Scale last mapped at, as ceil(2^64 / Scale): for
-// every 32-bit magnitude n, the high 64 bits of n times it are n / Scale
+// every 32-bit unsigned magnitude n, the high 64 bits of n times it are n / Scale
 // exactly (Scale from 2 up).
 struct ScaleReciprocal {
     int Scale = 0;
@@ -75,28 +76,35 @@ inline uint32_t DivideByReciprocal(uint32_t n, uint64_t multiplier) {
 inline uint64_t ScaleMultiplier(int scale) { return UINT64_MAX / static_cast<uint64_t>(scale) + 1; }
 
 // x / Scale, truncated. Every move maps four coordinates: Scale 1 (the view a
-// board opens at) needs no division, and any other a multiplication.
-inline int DivideByScale(int x) {
+// board opens at) needs no division, and any other a multiplication while
+// the magnitude fits in 32 bits (every point of a board in the plain view;
+// beyond it, the division itself).
+inline int64_t DivideByScale(int64_t x) {
     const int scale = PreviewState.Scale;
     if (scale == 1) return x;
-    if (scale < 2) return TruncDiv(x, scale);
+    const uint64_t magnitude = x < 0 ? 0u - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
+    if ((magnitude >> 32) != 0) return x / scale;
     ScaleReciprocal& kept = KeptScaleReciprocal;
     if (kept.Scale != scale) {
+        // Only a Scale from 2 up is ever kept, so a smaller one comes here
+        // every time.
+        if (scale < 2) return x / scale;
         kept.Scale = scale;
         kept.Multiplier = ScaleMultiplier(scale);
     }
-    const uint32_t magnitude = x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
-    const int quotient = static_cast<int>(DivideByReciprocal(magnitude, kept.Multiplier));  // at most 2^30
+    const int64_t quotient = DivideByReciprocal(static_cast<uint32_t>(magnitude), kept.Multiplier);
     return x < 0 ? -quotient : quotient;
 }
 
-// Its exact twin: the division itself.
-inline int DivideByScaleExact(int x) { return TruncDiv(x, PreviewState.Scale); }
+// Its exact twin: the division itself (C++ division truncates toward zero).
+inline int64_t DivideByScaleExact(int64_t x) { return x / PreviewState.Scale; }
 
-// Client pixel column and row of a plot point in thou.
-inline int ScreenX(int x) {
-    return WrapAdd(WrapAdd(DivideByScale(x), PreviewState.XOffset), PlotOriginX);
+// Client pixel column and row of a plot point in thou. A pen of moves
+// between 32-bit thou values stays far below 2^62, so neither sum can
+// overflow.
+inline int64_t ScreenX(int64_t x) {
+    return DivideByScale(x) + PreviewState.XOffset + PlotOriginX;
 }
-inline int ScreenY(int y) {
-    return WrapSub(WrapAdd(PreviewState.YOffset, PlotOriginY), DivideByScale(y));
+inline int64_t ScreenY(int64_t y) {
+    return int64_t{PreviewState.YOffset} + PlotOriginY - DivideByScale(y);
 }

@@ -95,7 +95,6 @@ TEST_F(DrillFileTest, LinesAndWhereReadingEnds) {
         {"text after Y", "X100Y200Z9\n", {{96, 192, Travel}}, "", true},
         {"negative truncation", "X-100Y-100\n", {{-96, -96, Travel}}, "", true},
         {"small values", "X1Y104\n", {{0, 100, Travel}}, "", true},
-        {"32-bit extremes", "X-2147483648Y2147483647\n", {{-2064888123, 2064888122, Travel}}, "", true},
         {"percent line", "%\n%anything\n", none, "", true},
         {"tool with size", "T01C0.8\nX0Y1040\n", {{0, 1000, Red}}, "", true},
         {"five tools", "T1\nT2\nT3\nT4\nT5\nX0Y1040\n", {{0, 1000, Red}}, "", true},
@@ -127,6 +126,28 @@ TEST_F(DrillFileTest, LinesAndWhereReadingEnds) {
         EXPECT_EQ(r.Plot.Holes, expected) << c.Name;
         EXPECT_EQ(r.Errors, c.Errors) << c.Name;
     }
+}
+
+// The ends of the 32-bit range are read in full: the hole lies -2064888123,
+// 2064888122 thou from the first (far beyond what the drawing calls reach, so
+// it is not in the trace), and the pen comes back from it exactly.
+TEST_F(DrillFileTest, ExtremeHolesReadInFull) {
+    TempDir dir;
+    dir.Write("far.drd", "X0Y0\nX-2147483648Y2147483647\n");
+    ReadDrill(dir.Path() + "/far.scr");
+    EXPECT_EQ(PreviewState.LastX, -2064888123);
+    EXPECT_EQ(PreviewState.LastY, 2064888122);
+    EXPECT_EQ(PreviewState.PenX, -2064888123);
+    EXPECT_EQ(PreviewState.PenY, 2064888122);
+
+    PreviewState.PenX = PreviewState.PenY = 0;
+    dir.Write("back.drd", "X0Y0\nX-2147483648Y2147483647\nX1040Y0\n");
+    const Result r = ReadDrill(dir.Path() + "/back.scr");
+    ASSERT_EQ(r.Plot.Holes.size(), 3u);
+    EXPECT_EQ(r.Plot.Holes[0], (TracedHole{0, 0, Travel}));
+    EXPECT_EQ(r.Plot.Holes[2], (TracedHole{1000, 0, Travel}));
+    EXPECT_EQ(PreviewState.PenX, 1000);
+    EXPECT_EQ(PreviewState.PenY, 0);
 }
 
 TEST_F(DrillFileTest, WholeFiles) {

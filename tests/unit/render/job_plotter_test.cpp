@@ -113,14 +113,22 @@ TEST_F(BoardScriptPasses, ThouSaturate) {
         PlotScriptPoint(c.X, 0.0);
         EXPECT_EQ(PreviewState.LastX, c.LastX) << c.X << " from " << c.MinX;
     }
-    // A script with a number too large for a double: the pass runs to its end.
+    // A script with a number too large for a double: the pass runs to its
+    // end. Its points lie at INT_MAX, INT_MAX and 0 thou; the moves out there
+    // and back are drawn as far as the drawing calls reach (2^27 - 1 pixels,
+    // 134217707 from the origin column 20), and each counts in full.
     TempDir dir;
     PreviewState.PenX = PreviewState.PenY = 0;
     PreviewState.WireStart = PreviewState.Milling = 0;
+    PreviewState.TotalDisplacement = PreviewState.MilledLength = 0;
     const TracedPlot plot = RunPasses(dir.Write("huge.scr", "wire (1e400 0) (0 0)\nwire (-1e400 0)\n"));
     EXPECT_EQ(PreviewState.MinX, -inf);
-    ASSERT_EQ(plot.Moves.size(), 3u);
-    EXPECT_EQ(plot.Moves[0], (TracedMove{false, INT_MAX, 0}));
+    const std::vector<TracedMove> moves = {
+        {false, 134217707, 0}, {true, 0, 0}, {false, -134217707, 0}};
+    EXPECT_EQ(plot.Moves, moves);
+    EXPECT_EQ(PreviewState.PenX, 0);
+    EXPECT_EQ(PreviewState.TotalDisplacement, INT_MAX);
+    EXPECT_EQ(PreviewState.MilledLength, 0);
 }
 
 }  // namespace

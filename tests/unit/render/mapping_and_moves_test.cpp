@@ -52,12 +52,17 @@ TEST(ScreenMapping, TruncatesTowardZeroAtScaleThree) {
     for (int x = -5; x <= -3; ++x) EXPECT_EQ(ScreenX(x), 19) << x;
 }
 
-TEST(ScreenMapping, ExtremeValuesWrapWithoutFault) {
+// Far beyond the 32-bit range each way: the point stays on its own side.
+TEST(ScreenMapping, ExtremeValuesStayOnTheirSide) {
     PreviewState = PreviewStateRecord{};
     PreviewState.XOffset = INT_MAX;
     PreviewState.YOffset = INT_MIN;
-    EXPECT_EQ(ScreenX(INT_MAX), 18);
-    EXPECT_EQ(ScreenY(INT_MAX), 801);
+    EXPECT_EQ(ScreenX(INT_MAX), 4294967314);
+    EXPECT_EQ(ScreenY(INT_MAX), -4294966495);
+    PreviewState.XOffset = INT_MIN;
+    PreviewState.YOffset = INT_MAX;
+    EXPECT_EQ(ScreenX(INT_MIN), -4294967276);
+    EXPECT_EQ(ScreenY(INT_MIN), 4294968095);
 }
 
 TEST(SaturateToInt, ClampsAndTruncates) {

@@ -20,13 +20,13 @@ TEST(ScreenMapping, EveryScaleMapsAsTheTruncatingDivision) {
     constexpr int Values[] = {0, 1, -1, 39, -40, 41, 1000003, -1000003, INT_MAX, INT_MIN};
     struct Row {
         int Scale;
-        int ScreenX[10];
-        int ScreenY[10];
+        int64_t ScreenX[10];
+        int64_t ScreenY[10];
     };
     const Row rows[] = {
         {1,
-         {20, 21, 19, 59, -20, 61, 1000023, -999983, -2147483629, -2147483628},
-         {800, 799, 801, 761, 840, 759, -999203, 1000803, -2147482847, -2147482848}},
+         {20, 21, 19, 59, -20, 61, 1000023, -999983, 2147483667, -2147483628},
+         {800, 799, 801, 761, 840, 759, -999203, 1000803, -2147482847, 2147484448}},
         {2,
          {20, 20, 20, 39, 0, 40, 500021, -499981, 1073741843, -1073741804},
          {800, 800, 800, 781, 820, 780, -499201, 500801, -1073741023, 1073742624}},
@@ -98,6 +98,51 @@ TEST(ScreenMapping, ReciprocalDivisionIsExact) {
         }
     }
     PreviewState = PreviewStateRecord{};
+}
+
+// Beyond 32 bits (a pen far out, a drill offset added, a hole's radius) the
+// fast division hands over to the division itself: both agree on each side
+// of 2^32 and far beyond.
+TEST(ScreenMapping, WideValuesDivideAsTheExactTwin) {
+    PreviewState = PreviewStateRecord{};
+    std::mt19937_64 random(64);
+    std::vector<int64_t> values = {int64_t{1} << 32, (int64_t{1} << 32) - 1, (int64_t{1} << 32) + 1,
+                                   int64_t{1} << 34, int64_t{1} << 40, 4129776245, 8589934591};
+    for (int i = 0; i < 2000; ++i) values.push_back(static_cast<int64_t>(random() >> (24 + random() % 30)));
+    const std::size_t positives = values.size();
+    for (std::size_t i = 0; i < positives; ++i) values.push_back(-values[i]);
+    for (int scale : {1, 2, 3, 7, 40, 641, 65537, INT_MAX - 1, INT_MAX}) {
+        PreviewState.Scale = scale;
+        for (int64_t v : values) ASSERT_EQ(DivideByScale(v), DivideByScaleExact(v)) << v << " at " << scale;
+    }
+    // A few by hand: truncation toward zero.
+    PreviewState.Scale = 3;
+    EXPECT_EQ(DivideByScale(4294967297), 1431655765);
+    EXPECT_EQ(DivideByScale(-4294967297), -1431655765);
+    PreviewState.Scale = 40;
+    EXPECT_EQ(DivideByScale(-8000000001), -200000000);
+    PreviewState = PreviewStateRecord{};
+}
+
+// Moves between any two 32-bit thou values: sides up to 2^32 - 1 are counted
+// in full, stopping at INT_MAX as the totals do.
+TEST(MoveLength, SidesBeyondThirtyTwoBits) {
+    const struct {
+        int64_t Dx, Dy;
+        int Length;
+    } cases[] = {
+        {2147483647, 0, INT_MAX},          {-2147483647, 0, INT_MAX},
+        {2147483648, 0, INT_MAX},          {0, -4294967295, INT_MAX},
+        {1518500249, 1518500249, 2147483646}, {1518500250, 1518500250, INT_MAX},
+        {4129776245, -4129776245, INT_MAX}, {-2147483648, 1, INT_MAX},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MoveLength(c.Dx, c.Dy), c.Length) << c.Dx << "," << c.Dy;
+    std::mt19937_64 random(33);
+    for (int i = 0; i < 100000; ++i) {
+        const int64_t dx = static_cast<int64_t>(random() >> (31 + random() % 33)) * ((random() & 1) ? -1 : 1);
+        const int64_t dy = static_cast<int64_t>(random() >> (31 + random() % 33)) * ((random() & 1) ? -1 : 1);
+        ASSERT_EQ(MoveLength(dx, dy), ReferenceLengthWide(dx, dy)) << dx << "," << dy;
+    }
 }
 
 TEST(MoveLength, ExactOnBothSidesOfTwoToThe52) {

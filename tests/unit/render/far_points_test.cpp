@@ -1,0 +1,460 @@
+// Points far off the window: they stay off it on their own side, a line
+// from one that crosses the window is drawn where the true line crosses it,
+// and every move counts in full. The expected pixels come from the true
+// line in exact arithmetic: at each step along its longer axis, the nearest
+// pixel across (halves to the smaller coordinate), its end point left out.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/pelmorath_platform.h"
+#include "platform/test_hooks.h"
+#include "render/drawable_range.h"
+#include "render/frame_painter.h"
+#include "render/move_plotter.h"
+#include "render/preview_state.h"
+#include "render/screen_mapping.h"
+#include "support/integer_root.h"
+#include "support/plot_support.h"
+#include "support/temp_dir.h"
+#include "support/trace_capture.h"
+
+namespace {
+
+__extension__ typedef __int128 Wide;
+
+constexpr int64_t Low = -(int64_t{1} << 27);  // what the drawing calls are handed, at most
+constexpr int64_t High = (int64_t{1} << 27) - 1;
+
+using PixelSet = std::set<std::pair<int, int>>;
+
+Wide FloorDiv(Wide a, Wide b) {  // b > 0
+    Wide q = a / b;
+    if (a % b != 0 && a < 0) --q;
+    return q;
+}
+
+// The pixels of the true line from (x0, y0) to (x1, y1) inside a window of
+// width x height.
+PixelSet TrueLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int width, int height) {
+    PixelSet pixels;
+    const int64_t dx = x1 - x0, dy = y1 - y0;
+    const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    const int64_t a0 = xMajor ? x0 : y0, b0 = xMajor ? y0 : x0;
+    const int64_t da = xMajor ? dx : dy, db = xMajor ? dy : dx;
+    const int64_t n = da < 0 ? -da : da;
+    const int limit = xMajor ? width : height;
+    for (int a = 0; a < limit; ++a) {
+        const int64_t i = da < 0 ? a0 - a : a - a0;
+        if (i < 0 || i >= n) continue;
+        // The nearest integer to i*db/n, halves down: -floor((n - 2 i db) / 2n).
+        const int64_t b = b0 - static_cast<int64_t>(FloorDiv(Wide(n) - Wide(2) * i * db, Wide(2) * n));
+        const int64_t x = xMajor ? a : b, y = xMajor ? b : a;
+        if (x >= 0 && x < width && y >= 0 && y < height) pixels.insert({static_cast<int>(x), static_cast<int>(y)});
+    }
+    return pixels;
+}
+
+// The mapping as the plot defines it: the thou truncated toward zero by
+// Scale, then the pan and the origin.
+int64_t ClientX(int64_t x, int scale, int xOffset) { return x / scale + xOffset + 20; }
+int64_t ClientY(int64_t y, int scale, int yOffset) { return int64_t{yOffset} + 800 - y / scale; }
+
+// Every coordinate the trace hands the platform lies in its range.
+void ExpectHandedInRange(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        long long v[4];
+        int count = 0;
+        if (std::sscanf(line.c_str(), "MoveToEx %lld %lld", &v[0], &v[1]) == 2 ||
+            std::sscanf(line.c_str(), "LineTo %lld %lld", &v[0], &v[1]) == 2) {
+            count = 2;
+        } else if (std::sscanf(line.c_str(), "Ellipse %lld %lld %lld %lld", &v[0], &v[1], &v[2], &v[3]) == 4) {
+            count = 4;
+        }
+        for (int k = 0; k < count; ++k) {
+            EXPECT_GE(v[k], Low) << line;
+            EXPECT_LE(v[k], High) << line;
+        }
+    }
+}
+
+// --- The cut ------------------------------------------------------------------
+
+TEST(DrawableRange, FarLinesAreCutAlongThemselves) {
+    const int64_t far = int64_t{1} << 40;
+    const struct {
+        const char* Name;
+        int64_t X0, Y0, X1, Y1;
+        DrawableLine Cut;
+    } cases[] = {
+        {"right from the origin", 20, 800, far, 800, {20, 800, 134217727, 800}},
+        {"across, far at both ends", -far, 500, far, 500, {-134217728, 500, 134217727, 500}},
+        {"up, from far below", 300, far, 300, -far, {300, 134217727, 300, -134217728}},
+        {"diagonal, its ends where it leaves the range", -(int64_t{1} << 33), -(int64_t{1} << 33) + 100,
+         int64_t{1} << 33, (int64_t{1} << 33) + 100, {-134217728, -134217628, 134217627, 134217727}},
+        // At the edge the line lies half a pixel between two; one step back
+        // it passes through a pixel.
+        {"slope one half", 0, 0, int64_t{1} << 34, int64_t{1} << 33, {0, 0, 134217726, 67108863}},
+        {"slope one third", 0, 0, 3 * (int64_t{1} << 30), int64_t{1} << 30, {0, 0, 134217726, 44739242}},
+        // x + y = 2^28 passes beside the corner of the range.
+        {"beside the range", int64_t{1} << 28, 0, 0, int64_t{1} << 28, {0, 134217727, 0, 134217727}},
+        {"a point out of range", far, 5, far, 5, {134217727, 5, 134217727, 5}},
+        {"beyond 2^60", 0, 0, INT64_MAX, 0, {0, 0, 134217727, 0}},
+        {"in range", -134217728, 134217727, 134217727, -134217728, {-134217728, 134217727, 134217727, -134217728}},
+    };
+    for (const auto& c : cases) {
+        const DrawableLine cut = CutToDrawable(c.X0, c.Y0, c.X1, c.Y1);
+        EXPECT_EQ(cut.X0, c.Cut.X0) << c.Name;
+        EXPECT_EQ(cut.Y0, c.Cut.Y0) << c.Name;
+        EXPECT_EQ(cut.X1, c.Cut.X1) << c.Name;
+        EXPECT_EQ(cut.Y1, c.Cut.Y1) << c.Name;
+    }
+}
+
+// The plotter hands a line in range over as it is, without the cut; the cut
+// itself gives the same line back.
+TEST(DrawableRange, LinesInRangePassUnchanged) {
+    std::mt19937_64 random(14);
+    const int64_t edges[] = {Low, Low + 1, -1, 0, 1, High - 1, High};
+    std::vector<int64_t> values(std::begin(edges), std::end(edges));
+    for (int i = 0; i < 2000; ++i) values.push_back(Low + static_cast<int64_t>(random() % (High - Low + 1)));
+    for (int i = 0; i < 20000; ++i) {
+        const int64_t x0 = values[random() % values.size()], y0 = values[random() % values.size()];
+        const int64_t x1 = values[random() % values.size()], y1 = values[random() % values.size()];
+        ASSERT_TRUE(AllDrawable(x0, y0, x1, y1));
+        const DrawableLine cut = CutToDrawable(x0, y0, x1, y1);
+        ASSERT_EQ(cut.X0, x0);
+        ASSERT_EQ(cut.Y0, y0);
+        ASSERT_EQ(cut.X1, x1);
+        ASSERT_EQ(cut.Y1, y1);
+    }
+    for (int64_t v : {Low - 1, High + 1, int64_t{INT_MAX}, int64_t{INT_MIN}, INT64_MIN, INT64_MAX}) {
+        EXPECT_FALSE(Drawable(v)) << v;
+        EXPECT_FALSE(AllDrawable(0, 0, 0, v)) << v;
+        EXPECT_FALSE(AllDrawable(v, 0, 0, 0)) << v;
+    }
+}
+
+TEST(DrawableRange, WideQuotients) {
+    const struct {
+        int64_t A, B, C, D, Quotient, Remainder;
+    } cases[] = {
+        {3, 5, 1, 4, 4, 0},
+        {-3, 5, 0, 4, -4, 1},
+        {3, -5, -1, 4, -4, 0},
+        {0, 0, -1, 7, -1, 6},
+        {int64_t{1} << 40, int64_t{1} << 40, 5, int64_t{1} << 30, int64_t{1} << 50, 5},
+        {-(int64_t{1} << 40), int64_t{1} << 40, 5, int64_t{1} << 30, -(int64_t{1} << 50), 5},
+        {int64_t{1} << 61, int64_t{1} << 61, 0, 3, int64_t{1} << 62, 0},     // saturates
+        {-(int64_t{1} << 61), int64_t{1} << 61, 0, 3, -(int64_t{1} << 62), 0},
+    };
+    for (const auto& c : cases) {
+        for (const WideQuotient q : {FloorMulAddDiv(c.A, c.B, c.C, c.D), FloorMulAddDivInHalves(c.A, c.B, c.C, c.D)}) {
+            EXPECT_EQ(q.Quotient, c.Quotient) << c.A << " " << c.B << " " << c.C << " " << c.D;
+            EXPECT_EQ(q.Remainder, c.Remainder) << c.A << " " << c.B << " " << c.C << " " << c.D;
+        }
+    }
+    // The form without 128-bit integers agrees with the one with them.
+    std::mt19937_64 random(27);
+    for (int i = 0; i < 200000; ++i) {
+        const int bits = 1 + static_cast<int>(random() % 62);
+        const auto any = [&](int b) {
+            const int64_t v = static_cast<int64_t>(random() >> (64 - b));
+            return (random() & 1) ? -v : v;
+        };
+        const int64_t a = any(bits), b = any(1 + static_cast<int>(random() % 62)), c = any(63);
+        int64_t d = any(1 + static_cast<int>(random() % 62));
+        if (d <= 0) d = -d + 1;
+        const WideQuotient wide = FloorMulAddDiv(a, b, c, d);
+        const WideQuotient halves = FloorMulAddDivInHalves(a, b, c, d);
+        ASSERT_EQ(wide.Quotient, halves.Quotient) << a << " " << b << " " << c << " " << d;
+        if (wide.Quotient > -(int64_t{1} << 62) && wide.Quotient < (int64_t{1} << 62)) {
+            ASSERT_EQ(wide.Remainder, halves.Remainder) << a << " " << b << " " << c << " " << d;
+        }
+    }
+}
+
+// --- Moves, holes and markers ----------------------------------------------------
+
+class FarMoves : public PlotStateTest {
+protected:
+    PixelSet Lit() const {
+        PlatformPixels px;
+        EXPECT_TRUE(GetDCPixels(dc_, &px));
+        PixelSet lit;
+        for (int y = 0; y < px.Height; ++y)
+            for (int x = 0; x < px.Width; ++x)
+                if (px.Pixels[y * px.Stride + x] != 0) lit.insert({x, y});
+        return lit;
+    }
+    // A fresh black surface and plot state.
+    void Clear() {
+        TearDown();
+        SetUp();
+    }
+};
+
+std::string Describe(const PixelSet& pixels) {
+    if (pixels.empty()) return "none";
+    return std::to_string(pixels.size()) + " from (" + std::to_string(pixels.begin()->first) + "," +
+           std::to_string(pixels.begin()->second) + ") to (" + std::to_string(pixels.rbegin()->first) + "," +
+           std::to_string(pixels.rbegin()->second) + ")";
+}
+
+struct MoveCase {
+    const char* Name;
+    int Scale, XOffset, YOffset;
+    int64_t PenX, PenY;  // thou
+    int64_t Dx, Dy;      // thou
+    // Where the true line enters and leaves the window (the lit pixels with
+    // the smallest and the largest column, then row); 0 pixels: none lit.
+    size_t Pixels;
+    int FirstX, FirstY, LastX, LastY;
+};
+
+TEST_F(FarMoves, TheTrueLineCrossesTheWindow) {
+    const MoveCase cases[] = {
+        {"right, far", 1, 0, 0, 0, 0, 4000000000, 0, 1180, 20, 800, 1199, 800},
+        {"left, far", 1, 0, 0, 0, 0, -4000000000, 0, 21, 0, 800, 20, 800},
+        {"up, far", 1, 0, 0, 0, 0, 0, 4000000000, 801, 20, 0, 20, 800},
+        {"down, far", 1, 0, 0, 0, 0, 0, -4000000000, 100, 20, 800, 20, 899},
+        // y = 800 - (2/3)(x - 20): it leaves at column 1199, row 800 - 786.
+        {"up and right", 1, 0, 0, 0, 0, 3000000000, 2000000000, 1180, 20, 800, 1199, 14},
+        {"down and left, steep", 1, 0, 0, 0, 0, -1000000000, -3999999999, 82, 0, 878, 20, 801},
+        // From far up and left to the origin, whose pixel is left out.
+        {"in from far", 1, 0, 0, -3000000000, 1000000000, 3000000000, -1000000000, 20, 0, 793, 19, 800},
+        // Through the origin with slope 3/4, far at both ends.
+        {"across, far at both ends", 1, 0, 0, -2000000000, -1500000000, 4000000000, 3000000000,
+         1088, 0, 815, 1087, 0},
+        {"across, off the lattice", 1, 0, 0, -2000000001, -1499999999, 4000000003, 2999999997,
+         1089, 0, 816, 1088, 0},
+        {"beside the window", 1, 0, 0, -3000000000, 2000000000, 4000000000, 1000000000, 0, 0, 0, 0, 0},
+        // Zoomed out and panned, from a pen beyond 2^32 thou in to plot zero,
+        // at (120, 500), with slope 1/2.
+        {"zoomed out and panned, beyond 32 bits", 40, 100, -300, -8000000000, 4000000000, 8000000000,
+         -4000000000, 120, 0, 440, 119, 499},
+    };
+    for (const MoveCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Clear();
+        PreviewState.Scale = c.Scale;
+        PreviewState.XOffset = c.XOffset;
+        PreviewState.YOffset = c.YOffset;
+        PreviewState.PenX = c.PenX;
+        PreviewState.PenY = c.PenY;
+        PreviewState.TotalDisplacement = 0;
+        TraceCapture trace;
+        PlotMove(c.Dx, c.Dy);
+        ExpectHandedInRange(trace.Lines());
+        const PixelSet expected =
+            TrueLine(ClientX(c.PenX, c.Scale, c.XOffset), ClientY(c.PenY, c.Scale, c.YOffset),
+                     ClientX(c.PenX + c.Dx, c.Scale, c.XOffset), ClientY(c.PenY + c.Dy, c.Scale, c.YOffset),
+                     Width, Height);
+        const PixelSet lit = Lit();
+        EXPECT_EQ(lit, expected) << "lit " << Describe(lit) << ", true line " << Describe(expected);
+        EXPECT_EQ(expected.size(), c.Pixels);
+        if (c.Pixels > 0 && !expected.empty()) {
+            EXPECT_EQ(*expected.begin(), std::make_pair(c.FirstX, c.FirstY));
+            EXPECT_EQ(*expected.rbegin(), std::make_pair(c.LastX, c.LastY));
+        }
+        EXPECT_EQ(PreviewState.PenX, c.PenX + c.Dx);
+        EXPECT_EQ(PreviewState.PenY, c.PenY + c.Dy);
+        EXPECT_EQ(PreviewState.TotalDisplacement, ReferenceLengthWide(c.Dx, c.Dy));
+    }
+}
+
+// Random lines through the window from far away, one end on the window or
+// both far off: the pixels lit are those of the true line.
+TEST_F(FarMoves, RandomFarLinesLightTheTrueLine) {
+    std::mt19937_64 random(2718);
+    const auto uniform = [&](int64_t lo, int64_t hi) {
+        return lo + static_cast<int64_t>(random() % static_cast<uint64_t>(hi - lo + 1));
+    };
+    int differing = 0;
+    for (int i = 0; i < 600; ++i) {
+        Clear();
+        // A point of the window and a far direction through it.
+        const int64_t qx = uniform(0, Width - 1), qy = uniform(0, Height - 1);
+        const int64_t reach = int64_t{1} << uniform(28, 34);
+        const int64_t ux = uniform(-reach, reach), uy = uniform(-reach, reach);
+        int64_t x0 = qx, y0 = qy;
+        if (i % 2 == 1) {  // both ends far: the far point on the other side
+            const int64_t back = uniform(1, 1 << 12);
+            x0 = qx - ux / back * uniform(1, 4096) / 64;
+            y0 = qy - uy / back * uniform(1, 4096) / 64;
+        }
+        const int64_t x1 = qx + ux, y1 = qy + uy;
+        SelectObject(dc_, GetStockObject(WHITE_PEN));
+        TraceCapture trace;
+        DrawClientLine(dc_, x0, y0, x1, y1);
+        ExpectHandedInRange(trace.Lines());
+        const PixelSet expected = TrueLine(x0, y0, x1, y1, Width, Height);
+        const PixelSet lit = Lit();
+        if (lit != expected) {
+            ++differing;
+            ADD_FAILURE() << "(" << x0 << "," << y0 << ") to (" << x1 << "," << y1 << "): lit "
+                          << Describe(lit) << ", true line " << Describe(expected);
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// --- Whole frames ------------------------------------------------------------------
+
+// One repaint of an offscreen window, as the viewer paints it.
+class FarFrames : public ::testing::Test {
+protected:
+    static constexpr int Width = 1200;
+    static constexpr int Height = 900;
+    // The text block ends above this row; below it is only the plot.
+    static constexpr int PlotTop = 90;
+
+    void SetUp() override {
+        ResetWindowsForTest();
+        ASSERT_TRUE(SelectWindowBackend(WindowBackend::Offscreen));
+        PreviewState = PreviewStateRecord{};
+        CreatePalette();
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.style = CS_OWNDC;
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        wc.lpszClassName = "FarFrames";
+        RegisterClassExA(&wc);
+        window_ = CreateWindowExA(0, "FarFrames", "", 0, 0, 0, Width, Height, nullptr, nullptr, nullptr,
+                                  nullptr);
+        ASSERT_NE(window_, nullptr);
+        PreviewState.WindowHandle = window_;
+    }
+    void TearDown() override {
+        PreviewState = PreviewStateRecord{};
+        ResetWindowsForTest();
+    }
+    // Paints the board and drill file given; returns the plot's pixels and
+    // leaves the trace in *lines.
+    std::vector<uint32_t> Paint(const std::string& script, const std::string& drill, std::vector<std::string>* lines) {
+        const std::string path = dir_.Write("board.scr", script);
+        dir_.Write("board.drd", drill);
+        std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", path.c_str());
+        InvalidateRect(window_, nullptr, TRUE);
+        TraceCapture trace;
+        testing::internal::CaptureStderr();
+        PaintFrame(window_);
+        testing::internal::GetCapturedStderr();
+        if (lines != nullptr) *lines = trace.Lines();
+        PlatformPixels px;
+        EXPECT_TRUE(GetWindowPixels(window_, &px));
+        std::vector<uint32_t> plot;
+        for (int y = PlotTop; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) plot.push_back(px.Pixels[y * px.Stride + x]);
+        return plot;
+    }
+    TempDir dir_;
+    HWND window_ = nullptr;
+};
+
+struct FrameLine {
+    int64_t X0, Y0, X1, Y1;  // client pixels of the true line
+    uint32_t Colour;
+};
+
+struct FrameCase {
+    const char* Name;
+    int Mirrored, Scale, XOffset, YOffset, XDrillOffset, YDrillOffset;
+    const char* Script;
+    const char* Drill;
+    // The same view of a board in range that draws what the case draws on
+    // the window, but for the lines below, which come last.
+    const char* ReferenceScript;
+    const char* ReferenceDrill;
+    std::vector<FrameLine> Lines;
+    int Total, Milled;  // thou
+};
+
+constexpr uint32_t White = 0xFFFFFF, Grey = 0x505050;
+constexpr int64_t IntMax = INT_MAX;
+
+// Far points in each direction at the default view, after pans and with
+// extreme drill offsets: nothing is drawn on the window by what lies off it,
+// the lines that cross it are the true ones, and each move counts in full.
+TEST_F(FarFrames, FarPointsStayOffTheWindow) {
+    const FrameCase cases[] = {
+        // 60000000 is INT_MAX thou; the hole and its marker lie out there.
+        {"default view, far left, a hole there", 1, 1, 0, 0, 0, 0, "wire (0 0) (60000000 0)\n", "T1\nX0Y0\n",
+         "", "", {{20, 800, 20 - IntMax, 800, White}}, INT_MAX, INT_MAX},
+        {"default view, far up, a hole there", 1, 1, 0, 0, 0, 0, "wire (0 0) (0 60000000)\n", "T1\nX0Y0\n",
+         "", "", {{20, 800, 20, 800 - IntMax, White}}, INT_MAX, INT_MAX},
+        {"not mirrored, far right", 0, 1, 0, 0, 0, 0, "wire (0 0) (60000000 0)\n", "T1\nX0Y0\n", "", "",
+         {{20, 800, 20 + IntMax, 800, White}}, INT_MAX, INT_MAX},
+        // 30000000 up is 1135675348 thou (divided by 1.04, then in thou): the
+        // line leaves the window at column 1199, row 176.
+        {"not mirrored, far right and up", 0, 1, 0, 0, 0, 0, "wire (0 0) (60000000 30000000)\n", "", "", "",
+         {{20, 800, 20 + IntMax, 800 - 1135675348, White}}, INT_MAX, INT_MAX},
+        // Five Shift+Down: the board lies above the window, its far point
+        // farther up still.
+        {"board above the window after five pans down", 1, 1, 0, -1000, 0, 0, "wire (0 0) (0 60000000)\n",
+         "T1\nX0Y0\n", "", "", {}, INT_MAX, INT_MAX},
+        // The origin marker at the end of the range; its arm reaches past it.
+        {"panned to the right end of the range", 1, 1, INT_MAX - 25, 0, 0, 0, "", "", "", "", {}, 0, 0},
+        {"panned to the lower end of the range", 1, 1, 0, INT_MAX - 805, 0, 0, "", "", "", "", {}, 0, 0},
+        {"panned to the left end of the range", 1, 1, INT_MIN, 0, 0, 0, "", "", "", "", {}, 0, 0},
+        {"panned to the upper end of the range", 1, 1, 0, INT_MIN, 0, 0, "", "", "", "", {}, 0, 0},
+        // A hole 20 thou short of INT_MAX: its box reaches past it.
+        {"drill offset near INT_MAX", 1, 1, 0, 0, INT_MAX - 20, 300, "", "T1\nX0Y0\nX1040Y0\n", "", "", {},
+         1000, 0},
+        {"drill offset INT_MIN", 1, 1, 0, 0, INT_MIN, 0, "", "T1\nX0Y0\nX1040Y0\n", "", "", {}, 1000, 0},
+        {"drill offset up near INT_MAX", 0, 1, 0, 0, 0, INT_MAX - 5, "", "T1\nX0Y0\n", "", "", {}, 0, 0},
+        {"drill offset down INT_MIN", 0, 1, 0, 0, 0, INT_MIN, "", "T1\nX0Y0\n", "", "", {}, 0, 0},
+        // From a far hole up and right to one far down and left: the move
+        // runs along x + y = 820 across the window.
+        {"between two far holes across the window", 0, 1, 0, 0, INT_MAX, INT_MAX, "",
+         "X2147483647Y2147483647\nX-2147483648Y-2147483648\n", "", "",
+         {{20 + IntMax, 800 - IntMax, 20 + IntMax - 4129776245, 800 - IntMax + 4129776245, Grey}}, INT_MAX, 0},
+        // From a hole on the origin to one 4129776245 thou down.
+        {"to a far hole down", 1, 1, 0, 0, 0, 0, "", "T1\nX0Y2147483647\nX0Y-2147483648\n", "", "T1\nX0Y0\n",
+         {{20, 800, 20, 800 + 4129776245, Grey}}, INT_MAX, 0},
+        {"to a far hole down, zoomed out", 1, 2, 0, 0, 0, 0, "", "T1\nX0Y2147483647\nX0Y-2147483648\n", "",
+         "T1\nX0Y0\n", {{20, 800, 20, 800 + 2064888122, Grey}}, INT_MAX, 0},
+    };
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto view = [&] {
+            PreviewState.Mirrored = c.Mirrored;
+            PreviewState.Scale = c.Scale;
+            PreviewState.XOffset = c.XOffset;
+            PreviewState.YOffset = c.YOffset;
+            PreviewState.XDrillOffset = c.XDrillOffset;
+            PreviewState.YDrillOffset = c.YDrillOffset;
+        };
+        view();
+        std::vector<uint32_t> expected = Paint(c.ReferenceScript, c.ReferenceDrill, nullptr);
+        for (const FrameLine& line : c.Lines) {
+            for (const auto& [x, y] : TrueLine(line.X0, line.Y0, line.X1, line.Y1, Width, Height))
+                if (y >= PlotTop) expected[static_cast<size_t>((y - PlotTop) * Width + x)] = line.Colour;
+        }
+        view();
+        std::vector<std::string> lines;
+        const std::vector<uint32_t> plot = Paint(c.Script, c.Drill, &lines);
+        ExpectHandedInRange(lines);
+        int wrong = 0;
+        std::string first;
+        for (size_t i = 0; i < plot.size(); ++i) {
+            if (plot[i] == expected[i]) continue;
+            if (wrong++ == 0) {
+                first = "(" + std::to_string(i % Width) + "," + std::to_string(i / Width + PlotTop) + ")";
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "pixels unlike the true frame, the first at " << first;
+        EXPECT_EQ(PreviewState.TotalDisplacement, c.Total);
+        EXPECT_EQ(PreviewState.MilledLength, c.Milled);
+    }
+}
+
+}  // namespace
