@@ -31,7 +31,11 @@ const char UsageText[] =
     "  left click           where distances are measured from\n"
     "  mouse move           the distance from there\n"
     "  mouse wheel          zoom in, out about the mouse\n"
-    "  right/middle drag    move the picture with the mouse\n";
+    "  right/middle drag    move the picture with the mouse\n"
+    "  a file dropped on the window becomes the board script\n"
+    "\n"
+    "Edits of either file show at once. SIGTERM, SIGINT and SIGHUP end the\n"
+    "viewer as closing its window does: the settings are saved.\n";
 
 void Show(const char* text) {
 #ifdef _WIN32
