@@ -106,6 +106,14 @@ i686-w64-mingw32-g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -static -o 
     tests/windows/launch.cpp || { echo "Windows tests FAILED: the launcher does not build" >&2; exit 1; }
 render=${PELMORATH_RENDER:-$root/build/tools/pelmorath-render}
 [ -x "$render" ] || render=""
+# Drops files on a window through XDND, as a file manager does; the drop
+# case skips without the X11 development files.
+drop_tool=""
+if pkg-config --exists x11 2>/dev/null; then
+    drop_tool=$work/drop-tool
+    g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -o "$drop_tool" tests/integration/drop_tool.cpp \
+        $(pkg-config --cflags --libs x11) || { echo "Windows tests FAILED: drop-tool does not build" >&2; exit 1; }
+fi
 
 # --- Display, window manager, prefix -------------------------------------------------
 exec 3>"$work/display"
@@ -141,6 +149,7 @@ done
 echo "Windows tests: prefix ready in $((SECONDS - start)) s ($(wine --version 2>/dev/null))"
 
 export PELMORATH_RENDER=$render PELMORATH_FRAME_COMPARE=$compare PELMORATH_LAUNCH=$launch
+export PELMORATH_DROP_TOOL=$drop_tool
 export PELMORATH_WIN_FIXTURES=$root/tests/windows/fixtures
 
 # --- The cases ----------------------------------------------------------------------

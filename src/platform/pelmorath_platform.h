@@ -50,5 +50,12 @@ enum class WindowBackend {
 // when the backend cannot start, e.g. no display for Sdl.
 bool SelectWindowBackend(WindowBackend backend);
 
+// --- Ending on signals -----------------------------------------------------------
+
+// From now on SIGTERM, SIGINT and SIGHUP close every window as its close
+// button does (a signal ignored at start stays ignored). False when a
+// handler could not be installed.
+bool CloseWindowsOnTerminationSignals();
+
 // Test-only hooks (the offscreen key state, a clean window layer, SDL
 // events, the debugger output) are in platform/test_hooks.h.

@@ -1,7 +1,9 @@
 // What tests reach into the platform layer with, and nothing else does:
-// the offscreen backend's key and maximised state, a clean window layer, the
-// debugger output captured, the settings store's flushes failed on demand, and events pushed into the SDL backend as if
-// they came from the display. Every name here ends in ForTest.
+// the offscreen backend's key and maximised state, a clean window layer, a
+// window's title, drop handles, the debugger output captured, the settings
+// store's flushes failed on demand, and events pushed into the SDL backend as
+// if they came from the display (keys, mouse, close, dropped files). Every
+// name here ends in ForTest.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +26,13 @@ void QueueInputForTest(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Forgets every window, queued message and window class, and the backends'
 // own state (tests start clean). Handles are still never reused.
 void ResetWindowsForTest();
+
+// A window's title as SetWindowTextA last set it (nullptr: no such window).
+const char* WindowTitleForTest(HWND window);
+
+// A drop handle holding these paths, as a backend hands it over with
+// WM_DROPFILES (finish it with DragFinish).
+HDROP NewDropForTest(const char* const* paths, int count);
 
 // --- Debugger output ------------------------------------------------------------
 
@@ -54,6 +63,9 @@ bool PushMouseWheelForTest(HWND window, int x, int y, float notches, bool flippe
 bool PushMouseButtonForTest(HWND window, int button /* 1 left, 2 middle, 3 right */, bool down,
                             int x, int y);
 bool PushCloseForTest(HWND window);
+// A drop of files on the window, as a file manager makes it: the drop's
+// begin, one file event per path, its end.
+bool PushDropForTest(HWND window, const char* const* paths, int count);
 
 // The pixel at client (x, y) as last presented on the screen (0x00RRGGBB).
 bool PresentedPixelForTest(HWND window, int x, int y, uint32_t* pixel);

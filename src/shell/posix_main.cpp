@@ -19,5 +19,7 @@ int main(int argc, char** argv) {
     }
     // SelectWindowBackend has already said why on the standard error stream.
     if (!SelectWindowBackend(WindowBackend::Sdl)) return 1;
+    // A signal ends the viewer as closing its window does: settings saved.
+    CloseWindowsOnTerminationSignals();
     return WinMain(nullptr, nullptr, tail.data(), SW_SHOWDEFAULT);
 }

@@ -17,6 +17,12 @@ __attribute__((format(printf, 1, 2)))
 #endif
 void DebugLog(const char* format, ...);
 
+// The end of a session, once however often it is asked for: writes
+// "freezing" to the debugger output and saves the window placement and the
+// view settings. After the message loop, and when the system ends the
+// session.
+void EndSession();
+
 // Writes the one line that refuses a command-line tail of the given length.
 void ReportScriptPathTooLong(unsigned long long length);
 

@@ -33,7 +33,10 @@ const char UsageText[] =
     "  mouse move           the distance from there\n"
     "  mouse wheel          zoom in, out about the mouse\n"
     "  right/middle drag    move the picture with the mouse\n"
+    "  a file dropped on the window becomes the board script\n"
     "\n"
+    "Edits of either file show at once. SIGTERM, SIGINT and SIGHUP end the\n"
+    "viewer as closing its window does: the settings are saved.\n"
     "A problem in reading either file (a line the reader does not know, a\n"
     "missing file) is shown in amber under the readout, with its line.\n";
 

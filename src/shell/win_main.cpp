@@ -5,10 +5,16 @@
 #include "render/preview_state.h"
 #include "settings/registry_settings.h"
 #include "settings/window_placement.h"
+#include "shell/board_files.h"
 #include "shell/command_tail.h"
 #include "shell/identity.h"
 #include "shell/shell.h"
 #include "shell/usage.h"
+
+namespace {
+// Set once the session's end has been saved; every run of WinMain starts anew.
+bool SessionEnded = false;
+}  // namespace
 
 static_assert(sizeof PreviewState.ScriptPath == MaxScriptPathLength + 1, "ScriptPath holds the longest path and its NUL");
 
@@ -50,6 +56,7 @@ ATOM RegisterWindowClass() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     PreviewStateRecord& s = PreviewState;
     s.InstanceHandle = instance;
+    SessionEnded = false;
 
     // A cut path would open another file than the one asked for: refuse it.
 #ifdef _WIN32
@@ -69,7 +76,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     std::memcpy(s.ScriptPath, tail, length + 1);
 
     char title[360];
-    std::snprintf(title, sizeof title, "Pelmorath Preview [%.*s]", MaxScriptPathLength, s.ScriptPath);
+    FormatWindowTitle(title, sizeof title, s.ScriptPath);
 
     RegisterWindowClass();
     CreatePalette();
@@ -85,6 +92,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     }
     RestoreWindowPlacement(s.WindowHandle, RegistryKeyName, WindowName);
     ShowWindow(s.WindowHandle, SW_SHOW);
+    DragAcceptFiles(s.WindowHandle, TRUE);
+    // Without the timer edits still show at the next key, as before.
+    SetTimer(s.WindowHandle, WatchTimerId, WatchInterval, nullptr);
 
     // GetMessageA answers -1 on failure; looping on it would spin for ever.
     MSG msg;
@@ -93,8 +103,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
         DispatchMessageA(&msg);
     }
 
+    EndSession();
+    return 0;
+}
+
+void EndSession() {
+    if (SessionEnded) return;
+    SessionEnded = true;
+    PreviewStateRecord& s = PreviewState;
     DebugLog("freezing");
     SaveWindowPlacement(s.WindowHandle, RegistryKeyName, WindowName);
     SaveViewSettings(RegistryKeyName);
-    return 0;
 }

@@ -1,4 +1,4 @@
-#include "render/frame_painter.h"
+#include "shell/board_files.h"
 #include "shell/commands.h"
 #include "shell/shell.h"
 
@@ -10,7 +10,18 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             // read its placement.
             return QuitCommand();
         case WM_PAINT:
-            return PaintFrame(window);
+            return PaintWatchedFrame(window);
+        case WM_TIMER:
+            if (wParam == WatchTimerId) return WatchCommand(window);
+            return DefWindowProcA(window, message, wParam, lParam);
+        case WM_DROPFILES:
+            return DropCommand(window, reinterpret_cast<HDROP>(wParam));
+        case WM_QUERYENDSESSION:
+            return TRUE;
+        case WM_ENDSESSION:
+            // The process may be ended as soon as this returns: save now.
+            if (wParam != FALSE) EndSession();
+            return 0;
         case WM_KEYDOWN:
             return KeyCommand(window, wParam);
         case WM_MOUSEMOVE:

@@ -110,9 +110,10 @@ park_pointer() {
 # --- The viewer ---------------------------------------------------------------
 
 # start_viewer ARG...: starts the viewer and waits for its window.
+# LAUNCH, when set, is a command that runs the viewer (as env ...).
 start_viewer() {
     : >"$WORK/err"
-    "$PREVIEW" "$@" >"$WORK/out" 2>"$WORK/err" &
+    ${LAUNCH:-} "$PREVIEW" "$@" >"$WORK/out" 2>"$WORK/err" &
     VIEWER_PID=$!
     local title="Pelmorath Preview [$*]"
     window_up() {

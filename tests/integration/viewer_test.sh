@@ -45,6 +45,21 @@ step() {
     if [ "$shifted" = 1 ]; then xdotool keyup Shift_L; fi
 }
 
+# The board without its drill file: every repaint says so once on the
+# standard error stream, so the lines count the repaints.
+start_on_board_counting() {
+    start_display
+    use_board
+    rm "$WORK/board.drd"
+    seed_board_view
+    start_viewer "$SCRIPT"
+    expect_frame start --pan 400,-450
+    wait_frame start
+}
+
+# repaints: how many repaints the viewer has made (see start_on_board_counting).
+repaints() { grep -cxF "couldn't get excellon file '$WORK/board.drd'" "$WORK/err" || true; }
+
 quit_and_check_exit() {
     press q
     wait_exit 20
@@ -123,10 +138,10 @@ case_mirror_and_unlisted_keys() {
 }
 
 case_shift_alone() {
-    start_on_board
+    start_on_board_counting
     expect_frame unchanged --pan 400,-450 --mouse 300,200
-    # A repaint would now show the edited board.
-    cp "$FIXTURES/viewer-board-edited.scr" "$SCRIPT"
+    local before
+    before=$(repaints)
     xdotool keydown Shift_L
     press Shift_R
     # The readout is drawn without a repaint: once it shows the new mouse
@@ -137,7 +152,10 @@ case_shift_alone() {
         fail "Shift alone changed the window: $(cat "$WORK/compare.txt")"
     }
     xdotool keyup Shift_L
-    step 0 Return --pan 400,-450 --mouse 300,200
+    [ "$(repaints)" = "$before" ] || fail "Shift alone repainted ($before repaints before, $(repaints) after)"
+    press Return
+    one_more() { [ "$(repaints)" = $((before + 1)) ]; }
+    wait_until 20 one_more || fail "Return did not repaint once ($before repaints before, $(repaints) after)"
 }
 
 case_held_key_repeats() {
@@ -242,14 +260,16 @@ case_quit_debug_output() {
 }
 
 case_alt_keys() {
-    start_on_board
+    start_on_board_counting
     # Keys held with Alt are no commands, and no repaint: the readout drawn
     # after them shows that they were handled and changed nothing.
     expect_frame unchanged --pan 400,-450 --mouse 300,200
-    cp "$FIXTURES/viewer-board-edited.scr" "$SCRIPT"
+    local before
+    before=$(repaints)
     press alt+d alt+Left alt+m F10
     xdotool mousemove --window "$WID" 300 200
     wait_frame unchanged
+    [ "$(repaints)" = "$before" ] || fail "keys held with Alt repainted ($before repaints before, $(repaints) after)"
     # Alt+F4 closes the window even without a window manager.
     press alt+F4
     wait_exit 20
@@ -560,6 +580,164 @@ case_tail_too_long() {
 # sdl_geometry NAME: the SDL backend's geometry test SdlGeometryTest.NAME of
 # unit_user needs a real X display, which the unit tests do not have: here it
 # gets one, first bare, then under a window manager, and it may not skip.
+# --- Edits, drops, signals and a lost display ------------------------------------
+
+# expect_frame_of NAME FILE RENDER-OPTION...: the frame for a board script at
+# FILE (with the drill file beside it), rendered before the window is to show it.
+expect_frame_of() {
+    local name=$1 file=$2
+    shift 2
+    local kept=$SCRIPT
+    SCRIPT=$file
+    expect_frame "$name" "$@"
+    SCRIPT=$kept
+}
+
+# shows_within SECONDS NAME WHAT: the window shows NAME within SECONDS of now.
+shows_within() {
+    wait_until "$1" shows "$2" || fail "$3 did not show within $1 s: $(cat "$WORK/compare.txt")"
+}
+
+case_edits_show_at_once() {
+    start_on_board
+    # The frames to come, each from a copy of what the board will hold.
+    { cat "$SCRIPT"; echo "wire (-1 -1) (7 5)"; } >"$WORK/appended.scr"
+    : >"$WORK/empty.scr"
+    cp "$WORK/board.drd" "$WORK/appended.drd"
+    cp "$WORK/board.drd" "$WORK/empty.drd"
+    cp "$WORK/board.drd" "$WORK/gone.drd"
+    expect_frame_of appended "$WORK/appended.scr" --pan 400,-450
+    expect_frame_of empty "$WORK/empty.scr" --pan 400,-450
+    expect_frame_of gone "$WORK/gone.scr" --pan 400,-450
+    "$SCREEN_TOOL" compare "$WORK/start.png" "$WORK/appended.png" >/dev/null 2>&1 && fail "the appended wire changes no pixel"
+
+    echo "wire (-1 -1) (7 5)" >>"$SCRIPT"
+    shows_within 1 appended "a wire appended"
+    : >"$SCRIPT"
+    shows_within 1 empty "the script truncated"
+    rm "$SCRIPT"
+    shows_within 1 gone "the script deleted"
+    cp "$FIXTURES/viewer-board.scr" "$SCRIPT"
+    shows_within 1 start "the script made again"
+    # The drill file too: gone, the holes go.
+    rm "$WORK/board.drd"
+    cp "$FIXTURES/viewer-board.scr" "$WORK/noholes.scr"
+    expect_frame_of noholes "$WORK/noholes.scr" --pan 400,-450
+    cp "$FIXTURES/viewer-board.drd" "$WORK/board.drd"
+    shows_within 1 start "the drill file made again"
+    quit_and_check_exit
+}
+
+case_idle_does_not_repaint() {
+    start_on_board_counting
+    # Whatever the first showing asked for is over within a second.
+    sleep 1
+    local before
+    before=$(repaints)
+    sleep 3
+    [ "$(repaints)" = "$before" ] || fail "repainted $(($(repaints) - before)) times in 3 s with nothing changed"
+    # An edit is one repaint.
+    { cat "$SCRIPT"; echo "wire (-1 -1) (7 5)"; } >"$WORK/next.scr"
+    expect_frame_of next "$WORK/next.scr" --pan 400,-450
+    echo "wire (-1 -1) (7 5)" >>"$SCRIPT"
+    shows_within 1 next "a wire appended"
+    sleep 1
+    [ "$(repaints)" = $((before + 1)) ] || fail "one edit made $(($(repaints) - before)) repaints"
+    quit_and_check_exit
+}
+
+# The window and the view as the signal cases leave them before the signal:
+# the drill pattern slid right by D.
+start_and_slide() {
+    seed_board_view
+    : >"$PELMORATH_DEBUG_OUTPUT"
+    start_viewer "$SCRIPT"
+    expect_frame start --pan 400,-450
+    wait_frame start
+    step 0 d --pan 400,-450 --drill-offset 2,0
+}
+
+expect_session_saved() {
+    cmp -s <(printf 'freezing\n') "$PELMORATH_DEBUG_OUTPUT" || fail "$1: debugger output: $(cat -A "$PELMORATH_DEBUG_OUTPUT")"
+    expect_stored XDrillOffset 2
+    expect_stored XOffset 400
+    expect_stored YOffset -450
+    expect_stored Scale 1
+    expect_stored MainWindow_left 10
+    expect_stored MainWindow_top 10
+    expect_stored MainWindow_right 610
+    expect_stored MainWindow_bottom 510
+    expect_stored MainWindow_maximized 0
+    expect_stored TravelMoves 1
+}
+
+case_signals_end_as_closing_does() {
+    start_display
+    use_board
+    # A script's background job starts with SIGINT ignored, and the viewer
+    # leaves an ignored signal ignored: give it back its default first.
+    LAUNCH="env --default-signal=INT"
+    local signal
+    for signal in TERM INT HUP; do
+        start_and_slide
+        kill -s "$signal" "$VIEWER_PID"
+        wait_exit 10
+        [ "$EXIT_CODE" = 0 ] || fail "SIG$signal: exit code $EXIT_CODE"
+        expect_session_saved "SIG$signal"
+        [ ! -s "$WORK/err" ] || fail "SIG$signal: standard error: $(cat "$WORK/err")"
+    done
+    # An ignored signal stays ignored (as under nohup): the viewer goes on.
+    LAUNCH="env --ignore-signal=HUP"
+    start_and_slide
+    kill -s HUP "$VIEWER_PID"
+    sleep 1
+    viewer_ended && fail "an ignored SIGHUP ended the viewer"
+    quit_and_check_exit
+    LAUNCH=
+}
+
+case_display_lost() {
+    start_display
+    use_board
+    start_and_slide
+    stop_pid "$XVFB_PID"
+    XVFB_PID=
+    wait_exit 10
+    [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after the display went away"
+    expect_session_saved "display lost"
+    local want="pelmorath-preview: the connection to the display was lost; the view settings and the window placement were saved"
+    cmp -s <(printf '%s\n' "$want") "$WORK/err" || fail "standard error: $(cat -A "$WORK/err")"
+}
+
+case_dropped_file_opens() {
+    [ -n "${DROP_TOOL:-}" ] || { echo "SKIP: drop-tool was not built (no X11 development files)"; exit 77; }
+    start_on_board
+    mkdir -p "$WORK/other boards"
+    local dropped="$WORK/other boards/dropped.scr"
+    { cat "$FIXTURES/viewer-board.scr"; echo "wire (-1 -1) (7 5)"; } >"$dropped"
+    cp "$FIXTURES/viewer-board.drd" "${dropped%scr}drd"
+    expect_frame_of dropped "$dropped" --pan 400,-450
+    "$DROP_TOOL" "$WID" "$dropped" || fail "the drop did not go through"
+    retitled() { find_window "Pelmorath Preview [$dropped]"; }
+    wait_until 10 retitled || fail "the title did not become that of the dropped file"
+    wait_frame dropped
+    # The dropped board is the one watched now.
+    echo "wire (0 0) (3 4)" >>"$dropped"
+    cp "$dropped" "$WORK/edited.scr"
+    cp "$FIXTURES/viewer-board.drd" "$WORK/edited.drd"
+    expect_frame_of edited "$WORK/edited.scr" --pan 400,-450
+    wait_frame edited
+    # A path over the limit is refused in one line; the board stays.
+    local long="$WORK/$(printf 'l%.0s' $(seq 260)).scr"
+    : >"$WORK/err"
+    "$DROP_TOOL" "$WID" "$long" || fail "the long drop did not go through"
+    said() { grep -q "the dropped file's path has" "$WORK/err"; }
+    wait_until 10 said || fail "no line for the long path: $(cat "$WORK/err")"
+    [ "$(wc -l <"$WORK/err")" = 1 ] || fail "standard error: $(cat "$WORK/err")"
+    find_window "Pelmorath Preview [$dropped]" || fail "the title changed for a refused path"
+    quit_and_check_exit
+}
+
 case_sdl_geometry() {
     local name=${1:?usage: viewer_test.sh sdl_geometry TEST-NAME}
     : "${UNIT_USER:?UNIT_USER must name the unit_user test program}"

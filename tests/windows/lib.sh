@@ -5,6 +5,8 @@
 #   PELMORATH_RENDER           the headless renderer (empty when not built)
 #   PELMORATH_FRAME_COMPARE    tests/windows/frame_compare.cpp, built
 #   PELMORATH_LAUNCH           tests/windows/launch.cpp, built for Windows
+#   PELMORATH_DROP_TOOL        tests/integration/drop_tool.cpp, built (empty
+#                              without the X11 development files)
 #   PELMORATH_WIN_FIXTURES     tests/windows/fixtures
 #   PELMORATH_CASE_DIR         a fresh folder for this case
 # A case exits 0 when it passes, 77 when it cannot run yet, anything else

@@ -1,18 +1,26 @@
 // The thread's message queue: GetMessageA, PeekMessageA, PostMessageA,
-// TranslateMessage, DispatchMessageA, PostQuitMessage, GetAsyncKeyState.
+// TranslateMessage, DispatchMessageA, PostQuitMessage, GetAsyncKeyState,
+// SetTimer and KillTimer.
 //
 // One queue for the one thread, in the order Windows keeps: posted messages,
 // then input (keys, mouse, close), then the quit request, then a paint
-// message for a visible window with an invalid area. Taking a paint message
-// does not validate anything; BeginPaint does. Consecutive mouse moves are
-// merged as Windows merges them. Messages of a window that has gone away are
-// dropped as they come up, as Windows drops them, so destroying a window
-// need not reach into the queue. TranslateMessage makes characters for the
-// US keyboard layout only. Left out: sent messages from other threads,
-// timers, hooks, the filter for a window's children.
+// message for a visible window with an invalid area, then WM_TIMER for the
+// timer due longest. Taking a paint message does not validate anything;
+// BeginPaint does. A timer is never queued: GetMessageA makes its WM_TIMER
+// when it is due and nothing else is waiting, and taking it starts the next
+// interval, so a late timer comes once, not once per missed interval.
+// Consecutive mouse moves are merged as Windows merges them. Messages and
+// timers of a window that has gone away are dropped as they come up, as
+// Windows drops them, so destroying a window need not reach into the queue.
+// Waiting for input ends at the next timer's due time. TranslateMessage
+// makes characters for the US keyboard layout only. Left out: sent messages
+// from other threads, hooks, the filter for a window's children, coalescing
+// of timers.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <vector>
 
 #include "platform/test_hooks.h"
 #include "platform/user/window_manager.h"
@@ -24,6 +32,22 @@ namespace {
 constexpr size_t MaxPosted = 10000;
 constexpr size_t MaxInput = 10000;
 
+using Clock = std::chrono::steady_clock;
+
+struct Timer {
+    HWND Window = nullptr;
+    UINT_PTR Id = 0;
+    UINT Elapse = 0;
+    TIMERPROC Proc = nullptr;
+    Clock::time_point Due;
+};
+
+// SetTimer's bounds of the interval (USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM).
+constexpr UINT TimerMinimum = 0x0000000A;
+constexpr UINT TimerMaximum = 0x7FFFFFFF;
+// Windows refuses timers beyond this many.
+constexpr size_t MaxTimers = 10000;
+
 struct MessageQueue {
     std::deque<MSG> Posted;
     std::deque<InputMessage> Input;
@@ -34,6 +58,8 @@ struct MessageQueue {
     bool Control = false;
     bool Alt = false;
     POINT Cursor{0, 0};
+    std::vector<Timer> Timers;  // in the order they were set
+    UINT_PTR NextThreadTimer = 1;
 };
 
 MessageQueue& Queue() {
@@ -61,6 +87,7 @@ bool Matches(const MSG& msg, HWND filter, UINT first, UINT last) {
 // Lets every backend with a live window gather its events, and shows what
 // was drawn since the last look.
 void PumpBackends() {
+    TakeTerminationRequest();
     std::vector<Backend*> pumped;
     for (WindowRecord* w : LiveWindows()) {
         bool seen = false;
@@ -78,8 +105,38 @@ Backend* BackendThatCanWait() {
     return nullptr;
 }
 
-// A message for a window that no longer exists (thread messages have none).
-bool ForGoneWindow(const MSG& msg) { return msg.hwnd != nullptr && FindWindowRecord(msg.hwnd) == nullptr; }
+// A window that no longer exists (thread messages and timers have none).
+bool GoneWindow(HWND window) { return window != nullptr && FindWindowRecord(window) == nullptr; }
+bool ForGoneWindow(const MSG& msg) { return GoneWindow(msg.hwnd); }
+
+// The timer due longest that passes the filter, or nullptr when none is due
+// by `now`. The timers of gone windows are dropped on the way.
+Timer* DueTimer(HWND filter, Clock::time_point now) {
+    MessageQueue& q = Queue();
+    std::erase_if(q.Timers, [](const Timer& t) { return GoneWindow(t.Window); });
+    Timer* due = nullptr;
+    for (Timer& t : q.Timers) {
+        if (t.Due > now || !WindowMatches(t.Window, filter)) continue;
+        if (due == nullptr || t.Due < due->Due) due = &t;
+    }
+    return due;
+}
+
+// How long GetMessageA may wait before a timer that passes the filter is
+// due: 0 when one is, NoTimeout when there is none.
+DWORD TimeToNextTimer(HWND filter, UINT first, UINT last) {
+    if (!InRange(WM_TIMER, first, last)) return NoTimeout;
+    const Clock::time_point now = Clock::now();
+    DWORD wait = NoTimeout;
+    for (const Timer& t : Queue().Timers) {
+        if (!WindowMatches(t.Window, filter) || GoneWindow(t.Window)) continue;
+        if (t.Due <= now) return 0;
+        // Rounded up, so the wait never ends just before the timer is due.
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(t.Due - now).count();
+        if (static_cast<uint64_t>(ms) < wait) wait = static_cast<DWORD>(ms);
+    }
+    return wait;
+}
 
 // Drops the messages of gone windows, for a queue at its limit: they must
 // not take the room of live ones.
@@ -138,6 +195,14 @@ bool TakeMessage(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
             if (!WindowMatches(w->Handle, filter)) continue;
             // Stays "in the queue" until BeginPaint validates the window.
             *out = MSG{w->Handle, WM_PAINT, 0, 0, MessageTime(), q.Cursor};
+            return true;
+        }
+    }
+    if (InRange(WM_TIMER, first, last)) {
+        const Clock::time_point now = Clock::now();
+        if (Timer* t = DueTimer(filter, now)) {
+            *out = MSG{t->Window, WM_TIMER, t->Id, reinterpret_cast<LPARAM>(t->Proc), MessageTime(), q.Cursor};
+            if (remove) t->Due = now + std::chrono::milliseconds(t->Elapse);
             return true;
         }
     }
@@ -240,6 +305,12 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) 
             return msg->message == WM_QUIT ? FALSE : TRUE;
         }
         user::Backend* waiter = user::BackendThatCanWait();
+        const DWORD untilTimer = user::TimeToNextTimer(window, filterMin, filterMax);
+        if (waiter == nullptr && untilTimer != user::NoTimeout) {
+            // No display to wait on: sleep until the timer is due.
+            Sleep(untilTimer);
+            continue;
+        }
         if (waiter == nullptr) {
             // Single thread, no display: waiting would never end.
             std::fprintf(stderr,
@@ -247,7 +318,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) 
                          "input; nothing can ever arrive\n");
             return -1;
         }
-        waiter->Wait();
+        waiter->Wait(std::min(untilTimer, user::LongestWait()));
     }
 }
 
@@ -276,7 +347,14 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
 }
 
 LRESULT WINAPI DispatchMessageA(const MSG* msg) {
-    if (msg == nullptr || msg->hwnd == nullptr) return 0;
+    if (msg == nullptr) return 0;
+    // A timer with its own procedure calls that instead of the window's.
+    if (msg->message == WM_TIMER && msg->lParam != 0) {
+        if (msg->hwnd != nullptr && user::FindWindowRecord(msg->hwnd) == nullptr) return 0;
+        reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, user::MessageTime());
+        return 0;
+    }
+    if (msg->hwnd == nullptr) return 0;
     user::WindowRecord* w = user::FindWindowRecord(msg->hwnd);
     if (w == nullptr || w->Class.Proc == nullptr) return 0;
     return w->Class.Proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
@@ -306,6 +384,43 @@ SHORT WINAPI GetAsyncKeyState(int key) {
         }
     }
     return user::SelectedBackend().KeyState(key);
+}
+
+UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC timerProc) {
+    if (window != nullptr && user::FindWindowRecord(window) == nullptr) return 0;
+    user::MessageQueue& q = user::Queue();
+    elapse = std::clamp(elapse, user::TimerMinimum, user::TimerMaximum);
+    const user::Clock::time_point due = user::Clock::now() + std::chrono::milliseconds(elapse);
+    // A thread timer is found again by its id; a window's by the window and id.
+    for (user::Timer& t : q.Timers) {
+        if (t.Window == window && t.Id == id && (window != nullptr || id != 0)) {
+            t.Elapse = elapse;
+            t.Proc = timerProc;
+            t.Due = due;
+            return window != nullptr ? (id != 0 ? id : 1) : id;
+        }
+    }
+    if (q.Timers.size() >= user::MaxTimers) return 0;
+    if (window == nullptr) {
+        // A new thread timer gets an id of its own choosing.
+        for (bool taken = true; taken;) {
+            id = q.NextThreadTimer++;
+            if (id == 0) id = q.NextThreadTimer++;
+            taken = std::any_of(q.Timers.begin(), q.Timers.end(),
+                                [id](const user::Timer& t) { return t.Window == nullptr && t.Id == id; });
+        }
+    }
+    q.Timers.push_back(user::Timer{window, id, elapse, timerProc, due});
+    return window != nullptr ? (id != 0 ? id : 1) : id;
+}
+
+BOOL WINAPI KillTimer(HWND window, UINT_PTR id) {
+    user::MessageQueue& q = user::Queue();
+    const auto it = std::find_if(q.Timers.begin(), q.Timers.end(),
+                                 [&](const user::Timer& t) { return t.Window == window && t.Id == id; });
+    if (it == q.Timers.end()) return FALSE;
+    q.Timers.erase(it);
+    return TRUE;
 }
 
 void QueueInputForTest(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -6,4 +6,5 @@
 void ResetWindowsForTest() {
     pelmorath::user::ResetWindowTable();
     pelmorath::user::ResetQueue();
+    pelmorath::user::ResetDrops();
 }

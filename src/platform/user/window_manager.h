@@ -112,8 +112,11 @@ public:
     virtual void Pump() = 0;
     // True while waiting could bring a message (a live window with input).
     virtual bool CanWait() = 0;
-    // Waits a short while for events.
-    virtual void Wait() = 0;
+    // Waits until an event arrives or `milliseconds` have passed
+    // (NoTimeout: until an event arrives). Events may be queued on the way.
+    virtual void Wait(DWORD milliseconds) = 0;
+    // Shows a window's new title.
+    virtual void Retitle(WindowRecord& window) = 0;
     // GetAsyncKeyState's answer for a virtual key (0x8000 when down).
     virtual SHORT KeyState(int virtualKey) = 0;
     // Forgets the backend's own state of every window (tests start clean).
@@ -161,6 +164,27 @@ bool LastInputModifiers(bool* shift, bool* control, bool* alt);
 
 // Milliseconds since the window layer started, as MSG::time counts them.
 DWORD MessageTime();
+
+// A wait without an end (INFINITE).
+constexpr DWORD NoTimeout = 0xFFFFFFFFu;
+
+// --- Ending on signals (session_end.cpp) --------------------------------------
+
+// When a termination signal has arrived since the last call: asks every
+// live window to close, as its close button does (the quit request when
+// there is none). Called as messages are gathered.
+void TakeTerminationRequest();
+// The longest a wait for input may last, so that a signal is taken soon
+// even when no event wakes the wait.
+DWORD LongestWait();
+
+// --- Dropped files (drop.cpp) -------------------------------------------------
+
+// A drop handle for WM_DROPFILES holding the paths, for DragQueryFileA;
+// nullptr when there is no memory. DragFinish frees it.
+HDROP NewDrop(const std::vector<std::string>& paths, POINT point);
+// Frees every drop handle not yet finished (tests start clean).
+void ResetDrops();
 
 // Clamps a requested client side to what a framebuffer takes.
 inline int ClampClientSide(long long side) {

@@ -1,9 +1,9 @@
 // Windows, window classes, painting and the window's own device context:
-// RegisterClassExA, CreateWindowExA, ShowWindow, MoveWindow, GetWindowRect,
+// RegisterClassExA, CreateWindowExA, ShowWindow, MoveWindow, SetWindowTextA, GetWindowRect,
 // GetClientRect, IsZoomed, InvalidateRect, BeginPaint, EndPaint, GetDC,
 // ReleaseDC, DefWindowProcA, LoadCursorA, SetCapture, ReleaseCapture,
-// ScreenToClient, GetWindowPixels, SelectWindowBackend and
-// SetOffscreenZoomedForTest.
+// ScreenToClient, GetWindowPixels, SelectWindowBackend, WindowTitleForTest
+// and SetOffscreenZoomedForTest.
 //
 // Every window has its own device context (as with CS_OWNDC, whatever the
 // class style says): BeginPaint and GetDC hand out the same handle, and its
@@ -363,6 +363,18 @@ BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL re
     return moved ? TRUE : FALSE;
 }
 
+BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text) {
+    WindowRecord* w = FindWindowRecord(window);
+    if (w == nullptr) return FALSE;
+    try {
+        w->Title = text != nullptr ? text : "";
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+    w->Owner->Retitle(*w);
+    return TRUE;
+}
+
 BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
     WindowRecord* w = FindWindowRecord(window);
     if (w == nullptr || rect == nullptr) return FALSE;
@@ -575,6 +587,11 @@ bool SelectWindowBackend(WindowBackend backend) {
             return false;
     }
     return false;
+}
+
+const char* WindowTitleForTest(HWND window) {
+    const WindowRecord* w = FindWindowRecord(window);
+    return w != nullptr ? w->Title.c_str() : nullptr;
 }
 
 void SetOffscreenZoomedForTest(HWND window, bool zoomed) {

@@ -262,4 +262,32 @@ TEST(CommandTail, ALeadByteTakesTheNextByteAlong) {
     EXPECT_STREQ(CommandLineTail("\"ab\x81", lead), "");  // a lead byte at the very end
 }
 
+// Ends the session from inside the running loop, as Windows does at logoff,
+// then changes the view and lets the loop end.
+void CALLBACK EndSessionThenQuit(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    const HWND window = PreviewState.WindowHandle;
+    EXPECT_EQ(MainWindowProc(window, WM_QUERYENDSESSION, 0, 0), TRUE);
+    MainWindowProc(window, WM_ENDSESSION, FALSE, 0);  // the session goes on: nothing saved
+    EXPECT_EQ(LoadSetting(kMissing, kKey, "XOffset"), kMissing);
+    PreviewState.XOffset = 30;
+    MainWindowProc(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    PreviewState.XOffset = 99;  // after the save: must not be stored
+    PostQuitMessage(0);
+}
+
+TEST_F(StartupTest, EndOfSessionSavesAtOnceAndOnlyOnce) {
+    ASSERT_NE(SetTimer(nullptr, 0, 10, EndSessionThenQuit), 0u);
+    std::string tail = "board.scr";
+    EXPECT_EQ(WinMain(nullptr, nullptr, tail.data(), SW_SHOWDEFAULT), 0);
+    EXPECT_EQ(DebugOutput, (std::vector<std::string>{"freezing", "\n"}));
+    EXPECT_EQ(LoadSetting(kMissing, kKey, "XOffset"), 30);
+    EXPECT_EQ(LoadSetting(kMissing, kKey, "MainWindow_right"), 410);
+
+    // The next run ends its session again.
+    DebugOutput.clear();
+    EXPECT_EQ(RunUntilQuit("board.scr"), 0);
+    EXPECT_EQ(DebugOutput, (std::vector<std::string>{"freezing", "\n"}));
+}
+
 }  // namespace

@@ -41,7 +41,8 @@ public:
     void Present(WindowRecord& w) override { w.Drawn = false; }
     void Pump() override {}
     bool CanWait() override { return false; }
-    void Wait() override {}
+    void Wait(DWORD) override {}
+    void Retitle(WindowRecord&) override {}
 
     SHORT KeyState(int virtualKey) override {
         if (virtualKey < 0 || virtualKey >= static_cast<int>(Keys.size())) return 0;

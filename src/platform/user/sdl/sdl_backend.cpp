@@ -9,9 +9,14 @@
 // area only for the window that holds the capture (SDL_CaptureMouse); the
 // wheel as WM_MOUSEWHEEL in WHEEL_DELTA units (parts of one from a
 // high-resolution wheel) at the pointer's screen position; the close
-// button as WM_CLOSE; the framebuffer presented (only the rows that changed)
-// whenever the program pumps messages, at EndPaint and at a ReleaseDC
-// outside a repaint, a newly shown window first by its first repaint.
+// button as WM_CLOSE; files dropped on a window that accepts them as one
+// WM_DROPFILES per drop; the framebuffer presented (only the rows that
+// changed) whenever the program pumps messages, at EndPaint and at a
+// ReleaseDC outside a repaint, a newly shown window first by its first
+// repaint; waiting for events without polling, until the next timer; the
+// loss of the X display as the end of the session (WM_QUERYENDSESSION and
+// WM_ENDSESSION sent to every window, one line on the standard error
+// stream, exit code 0), with the rectangles as last known.
 // Left out: text input and input methods, cursors other than the arrow,
 // high-DPI scaling, scan codes in key messages (bits 16-23 are 0).
 //
@@ -25,13 +30,18 @@
 // - A window manager ignores moves and sizes of a maximised window while SDL
 //   reports the values asked for: a maximised window is not moved (as on
 //   those desktops), so SDL's rectangle stays the true one.
-// - SDL_WaitEventTimeout was seen to end the process with an X error on
-//   close under load: events are taken with SDL_PollEvent only.
+// - When the X server goes away Xlib calls its fatal I/O error handler and
+//   exits with code 1 once the handler returns; SDL sets none. Ours ends the
+//   session there and then and leaves with _exit, since SDL_Quit at exit
+//   would only meet the dead connection again.
 // - Without a display SDL falls back to its "offscreen" driver: that counts
 //   as no display unless SDL_VIDEODRIVER asked for it.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +82,7 @@ struct SdlWindow {
     int SurfaceHeight = 0;
     bool PresentAll = true;
     int Presents = 0;
+    RECT LastRect{};  // the rectangle as last read, for when the display is gone
     // Touches the pages of the window surface ahead of the first present.
     std::thread Toucher;
     bool Touched = false;
@@ -251,11 +262,19 @@ public:
 
     RECT WindowRect(WindowRecord& w) override {
         SdlWindow* data = Data(w);
-        if (data == nullptr || !data->FrameKnown) return w.Outer;
+        if (data == nullptr) return w.Outer;
+        if (DisplayGone) return data->LastRect;
+        data->LastRect = LiveRect(w, *data);
+        return data->LastRect;
+    }
+
+    // The outer rectangle from SDL's own record of the window.
+    static RECT LiveRect(const WindowRecord& w, const SdlWindow& data) {
+        if (!data.FrameKnown) return w.Outer;
         int x = 0, y = 0, cw = 0, ch = 0;
-        SDL_GetWindowPosition(data->Window, &x, &y);
-        SDL_GetWindowSize(data->Window, &cw, &ch);
-        const Borders b = CurrentBorders(*data);
+        SDL_GetWindowPosition(data.Window, &x, &y);
+        SDL_GetWindowSize(data.Window, &cw, &ch);
+        const Borders b = CurrentBorders(data);
         return RECT{SaturatedEdge(x, -int64_t{b.Left}), SaturatedEdge(y, -int64_t{b.Top}),
                     SaturatedEdge(int64_t{x} + cw, b.Right), SaturatedEdge(int64_t{y} + ch, b.Bottom)};
     }
@@ -356,13 +375,39 @@ public:
     void Pump() override {
         SDL_Event e;
         while (SDL_PollEvent(&e)) Handle(e);
-        for (auto& entry : ById) FitFrame(*entry.second);
+        for (auto& entry : ById) {
+            FitFrame(*entry.second);
+            if (SdlWindow* data = Data(*entry.second)) data->LastRect = LiveRect(*entry.second, *data);
+        }
         for (auto& entry : ById) TouchSurfaceAhead(*entry.second);
     }
 
     bool CanWait() override { return !ById.empty(); }
 
-    void Wait() override { SDL_Delay(5); }
+    void Wait(DWORD milliseconds) override {
+        if (milliseconds == 0) return;
+        // Woken by the first event; it is handled here, the rest at the next pump.
+        const int timeout = milliseconds > static_cast<DWORD>(INT_MAX) ? -1 : static_cast<int>(milliseconds);
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, timeout) == 1) Handle(e);
+    }
+
+    void Retitle(WindowRecord& w) override {
+        if (SdlWindow* data = Data(w)) SDL_SetWindowTitle(data->Window, Utf8Title(w.Title).c_str());
+    }
+
+    // The X display is gone: every window's session ends, as when Windows
+    // ends the session, with nothing more asked of the display.
+    void LoseDisplay() {
+        DisplayGone = true;
+        for (WindowRecord* w : LiveWindows()) {
+            if (w->Owner != this || w->Class.Proc == nullptr) continue;
+            const HWND handle = w->Handle;
+            w->Class.Proc(handle, WM_QUERYENDSESSION, 0, static_cast<LPARAM>(ENDSESSION_CRITICAL));
+            if (FindWindowRecord(handle) == nullptr) continue;
+            w->Class.Proc(handle, WM_ENDSESSION, TRUE, static_cast<LPARAM>(ENDSESSION_CRITICAL));
+        }
+    }
 
     SHORT KeyState(int virtualKey) override {
         const SHORT down = static_cast<SHORT>(0x8000u);
@@ -440,8 +485,34 @@ public:
             case SDL_MOUSEWHEEL:
                 HandleMouseWheel(e.wheel);
                 break;
+            case SDL_DROPBEGIN:
+            case SDL_DROPFILE:
+            case SDL_DROPTEXT:
+            case SDL_DROPCOMPLETE:
+                HandleDrop(e.drop);
+                break;
             default:
                 break;
+        }
+    }
+
+    // The files of one drop are gathered from its begin to its end and go to
+    // the window as one WM_DROPFILES, as on Windows.
+    void HandleDrop(const SDL_DropEvent& e) {
+        std::vector<std::string>& paths = Dropping[e.windowID];
+        if (e.type == SDL_DROPBEGIN) paths.clear();
+        if (e.type == SDL_DROPFILE && e.file != nullptr) paths.emplace_back(e.file);
+        SDL_free(e.file);  // SDL hands the text over to the receiver
+        if (e.type != SDL_DROPCOMPLETE) return;
+        const std::vector<std::string> dropped = std::move(paths);
+        Dropping.erase(e.windowID);
+        WindowRecord* w = ByEventWindow(e.windowID);
+        if (w == nullptr || dropped.empty() || (w->ExStyle & WS_EX_ACCEPTFILES) == 0) return;
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        const HDROP drop = NewDrop(dropped, POINT{mx, my});
+        if (drop != nullptr && !PostMessageA(w->Handle, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0)) {
+            DragFinish(drop);
         }
     }
 
@@ -622,10 +693,38 @@ public:
     std::vector<std::unique_ptr<SdlWindow>> Owned;  // the windows' backend state
     Borders Learned;  // the frame of the windows of this desktop, once seen
     POINT LastCursor{0, 0};
+    std::map<Uint32, std::vector<std::string>> Dropping;  // drops under way, by window
+    bool DisplayGone = false;
 };
 
 Sdl* Started = nullptr;
 std::string StartFailure;
+
+// Xlib's fatal I/O error handler: the connection to the X server is lost.
+// It must not return (Xlib would exit with code 1).
+extern "C" int OnDisplayLost(void*) {
+    static bool ending = false;
+    if (!ending && Started != nullptr) {
+        ending = true;
+        Started->LoseDisplay();
+        std::fprintf(stderr, "pelmorath-preview: the connection to the display was lost; the view settings "
+                             "and the window placement were saved\n");
+    }
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+// SDL loads Xlib itself; its handler is set in the copy SDL loaded.
+void HandleDisplayLoss() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (xlib == nullptr) return;
+    using IoErrorHandler = int (*)(void*);
+    using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+    if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(OnDisplayLost);
+    dlclose(xlib);  // still loaded by SDL
+}
 
 bool StartSdl() {
     if (Started != nullptr) return true;
@@ -671,6 +770,7 @@ bool StartSdl() {
     SDL_StopTextInput();
     static Sdl backend;
     Started = &backend;
+    HandleDisplayLoss();
     // SDL keeps a connection to the session bus and the display until it is
     // shut down; the process's end closes them in order.
     std::atexit([] {
@@ -781,6 +881,23 @@ bool PushCloseForTest(HWND window) {
     e.window.windowID = data->Id;
     e.window.event = SDL_WINDOWEVENT_CLOSE;
     return SDL_PushEvent(&e) == 1;
+}
+
+bool PushDropForTest(HWND window, const char* const* paths, int count) {
+    SdlWindow* data = TestWindow(window);
+    if (data == nullptr || count < 0) return false;
+    SDL_Event e{};
+    e.drop.windowID = data->Id;
+    e.type = SDL_DROPBEGIN;
+    bool pushed = SDL_PushEvent(&e) == 1;
+    for (int i = 0; i < count && pushed; ++i) {
+        e.type = SDL_DROPFILE;
+        e.drop.file = SDL_strdup(paths[i]);
+        pushed = e.drop.file != nullptr && SDL_PushEvent(&e) == 1;
+    }
+    e.type = SDL_DROPCOMPLETE;
+    e.drop.file = nullptr;
+    return SDL_PushEvent(&e) == 1 && pushed;
 }
 
 bool PresentedPixelForTest(HWND window, int x, int y, uint32_t* pixel) {

@@ -317,6 +317,99 @@ TEST_F(SdlTest, MouseInClientPixelsAndCloseAsWmClose) {
     EXPECT_TRUE(GetWindowRect(w, &r));
 }
 
+// The drops that reach the window while it takes them, as WM_DROPFILES.
+std::vector<std::vector<std::string>> DroppedPaths(std::vector<MSG>* messages) {
+    std::vector<std::vector<std::string>> drops;
+    for (const MSG& m : *messages) {
+        if (m.message != WM_DROPFILES) continue;
+        const HDROP drop = reinterpret_cast<HDROP>(m.wParam);
+        std::vector<std::string> paths;
+        const UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            std::string path(DragQueryFileA(drop, i, nullptr, 0), '\0');
+            EXPECT_EQ(DragQueryFileA(drop, i, path.data(), static_cast<UINT>(path.size() + 1)), path.size());
+            paths.push_back(path);
+        }
+        DragFinish(drop);
+        EXPECT_EQ(DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0), 0u) << "a finished drop still answers";
+        drops.push_back(paths);
+    }
+    return drops;
+}
+
+TEST_F(SdlTest, DroppedFilesComeAsOneDropOnlyToAWindowThatTakesThem) {
+    HWND w = Create("drop", 10, 10, 200, 150);
+    ShowWindow(w, SW_SHOW);
+    const char* const paths[] = {"/boards/one.scr", "/boards/two words.scr"};
+    const auto take = [] {
+        std::vector<MSG> messages;
+        MSG msg;
+        while (NextInput(&msg)) messages.push_back(msg);
+        return messages;
+    };
+    ASSERT_TRUE(sdl::PushDropForTest(w, paths, 2));
+    std::vector<MSG> taken = take();
+    EXPECT_TRUE(DroppedPaths(&taken).empty()) << "dropped on a window that does not take files";
+
+    DragAcceptFiles(w, TRUE);
+    ASSERT_TRUE(sdl::PushDropForTest(w, paths, 2));
+    ASSERT_TRUE(sdl::PushDropForTest(w, paths + 1, 1));
+    taken = take();
+    const std::vector<std::vector<std::string>> drops = DroppedPaths(&taken);
+    ASSERT_EQ(drops.size(), 2u);
+    EXPECT_EQ(drops[0], (std::vector<std::string>{"/boards/one.scr", "/boards/two words.scr"}));
+    EXPECT_EQ(drops[1], (std::vector<std::string>{"/boards/two words.scr"}));
+    for (const MSG& m : taken) {
+        if (m.message == WM_DROPFILES) {
+            EXPECT_EQ(m.hwnd, w);
+        }
+    }
+
+    DragAcceptFiles(w, FALSE);
+    ASSERT_TRUE(sdl::PushDropForTest(w, paths, 1));
+    taken = take();
+    EXPECT_TRUE(DroppedPaths(&taken).empty()) << "dropped after DragAcceptFiles(FALSE)";
+}
+
+TEST_F(SdlTest, DragQueryFileCutsToTheBufferAndAnswersNothingOutOfRange) {
+    HWND w = Create("drop query", 10, 10, 200, 150);
+    ShowWindow(w, SW_SHOW);
+    DragAcceptFiles(w, TRUE);
+    const char* const paths[] = {"/b/abcdef.scr"};
+    ASSERT_TRUE(sdl::PushDropForTest(w, paths, 1));
+    MSG msg;
+    HDROP drop = nullptr;
+    while (NextInput(&msg)) {
+        if (msg.message == WM_DROPFILES) drop = reinterpret_cast<HDROP>(msg.wParam);
+    }
+    ASSERT_NE(drop, nullptr);
+    char buffer[8] = "xxxxxxx";
+    EXPECT_EQ(DragQueryFileA(drop, 0, buffer, sizeof buffer), 7u);
+    EXPECT_STREQ(buffer, "/b/abcd");
+    EXPECT_EQ(DragQueryFileA(drop, 0, buffer, 0), 0u);
+    EXPECT_EQ(DragQueryFileA(drop, 1, nullptr, 0), 0u);
+    EXPECT_EQ(DragQueryFileA(drop, 0, nullptr, 0), 13u);
+    DragFinish(drop);
+    DragFinish(drop);  // twice: ignored
+    EXPECT_EQ(DragQueryFileA(nullptr, 0xFFFFFFFFu, nullptr, 0), 0u);
+}
+
+TEST_F(SdlTest, WaitingEndsAtTheTimerAndSetWindowTextRetitles) {
+    HWND w = Create("timer", 10, 10, 200, 150);
+    ShowWindow(w, SW_SHOW);
+    ASSERT_TRUE(SetWindowTextA(w, "Pelmorath Preview [new.scr]"));
+    EXPECT_STREQ(WindowTitleForTest(w), "Pelmorath Preview [new.scr]");
+    SetTimer(w, 3, 30, nullptr);
+    MSG msg;
+    for (;;) {
+        ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), TRUE);
+        if (msg.message == WM_PAINT) Validate(msg.hwnd);
+        if (msg.message == WM_TIMER) break;
+    }
+    EXPECT_EQ(msg.wParam, 3u);
+    EXPECT_EQ(msg.hwnd, w);
+}
+
 // Signed halves of a mouse position, as GET_X_LPARAM and GET_Y_LPARAM read them.
 int SignedX(LPARAM p) { return static_cast<int16_t>(LOWORD(p)); }
 int SignedY(LPARAM p) { return static_cast<int16_t>(HIWORD(p)); }

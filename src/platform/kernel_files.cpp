@@ -1,0 +1,104 @@
+// Kernel file handles, as far as the viewer asks about its files: CreateFileA
+// for an existing file or folder with no access (attributes only),
+// GetFileInformationByHandle and CloseHandle.
+//
+// A handle holds a descriptor opened for its path alone (O_PATH): opening
+// never blocks, not even on a pipe or a device, and reads nothing. The
+// volume serial number is the device number folded to 32 bits and the file
+// index is the inode number, so together they tell one file from another as
+// on Windows. Left out: read and write access, creating files, every
+// creation disposition but OPEN_EXISTING, overlapped use and last-error
+// codes (a failure answers INVALID_HANDLE_VALUE or FALSE).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <map>
+
+#include "platform/win32.h"
+
+namespace {
+
+struct FileHandleTable {
+    std::map<uintptr_t, int> Open;  // handle value -> descriptor
+    uintptr_t Next = 0x40000;
+};
+
+FileHandleTable& Handles() {
+    static FileHandleTable table;
+    return table;
+}
+
+// 100-nanosecond intervals from 1601-01-01 to 1970-01-01.
+constexpr uint64_t UnixEpochInFileTime = 116444736000000000ULL;
+
+FILETIME FileTimeOf(const timespec& t) {
+    uint64_t ticks = UnixEpochInFileTime;
+    if (t.tv_sec >= 0) {
+        ticks += static_cast<uint64_t>(t.tv_sec) * 10000000ULL + static_cast<uint64_t>(t.tv_nsec) / 100;
+    }
+    return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+}  // namespace
+
+HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD creation,
+                          DWORD flags, HANDLE) {
+    if (fileName == nullptr || *fileName == '\0' || access != 0 || creation != OPEN_EXISTING) {
+        return INVALID_HANDLE_VALUE;
+    }
+    int fd = -1;
+    do {
+        fd = open(fileName, O_PATH | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return INVALID_HANDLE_VALUE;
+    struct stat info {};
+    // Windows opens a folder only when asked with backup semantics.
+    if (fstat(fd, &info) != 0 || (S_ISDIR(info.st_mode) && (flags & FILE_FLAG_BACKUP_SEMANTICS) == 0)) {
+        close(fd);
+        return INVALID_HANDLE_VALUE;
+    }
+    FileHandleTable& t = Handles();
+    const uintptr_t value = t.Next;
+    t.Next += 4;
+    t.Open.emplace(value, fd);
+    return reinterpret_cast<HANDLE>(value);
+}
+
+BOOL WINAPI GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information) {
+    if (information == nullptr) return FALSE;
+    FileHandleTable& t = Handles();
+    const auto it = t.Open.find(reinterpret_cast<uintptr_t>(file));
+    if (it == t.Open.end()) return FALSE;
+    struct stat info {};
+    if (fstat(it->second, &info) != 0) return FALSE;
+    BY_HANDLE_FILE_INFORMATION out{};
+    out.dwFileAttributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
+    if ((info.st_mode & 0222) == 0) out.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+    if (out.dwFileAttributes == 0) out.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+    out.ftCreationTime = FileTimeOf(info.st_ctim);
+    out.ftLastAccessTime = FileTimeOf(info.st_atim);
+    out.ftLastWriteTime = FileTimeOf(info.st_mtim);
+    const uint64_t device = static_cast<uint64_t>(info.st_dev);
+    out.dwVolumeSerialNumber = static_cast<DWORD>(device ^ (device >> 32));
+    const uint64_t size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    out.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    out.nFileSizeLow = static_cast<DWORD>(size);
+    out.nNumberOfLinks = static_cast<DWORD>(info.st_nlink);
+    const uint64_t index = static_cast<uint64_t>(info.st_ino);
+    out.nFileIndexHigh = static_cast<DWORD>(index >> 32);
+    out.nFileIndexLow = static_cast<DWORD>(index);
+    *information = out;
+    return TRUE;
+}
+
+BOOL WINAPI CloseHandle(HANDLE object) {
+    FileHandleTable& t = Handles();
+    const auto it = t.Open.find(reinterpret_cast<uintptr_t>(object));
+    if (it == t.Open.end()) return FALSE;
+    close(it->second);
+    t.Open.erase(it);
+    return TRUE;
+}

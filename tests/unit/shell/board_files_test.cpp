@@ -1,0 +1,177 @@
+// The board files seen from outside: the watch timer repaints once per change
+// of either file (edited, truncated, deleted, made again, replaced by a
+// rename) and never while nothing changes; a dropped file becomes the board
+// script with the title formatted again; a path too long is refused.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "shell/board_files.h"
+#include "shell/identity.h"
+#include "support/temp_dir.h"
+#include "unit/shell/shell_fixture.h"
+
+namespace {
+
+class BoardFilesTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        script_ = dir_.Write("board.scr", "wire (0 0) (1 1)\n");
+        drill_ = dir_.Write("board.drd", "T1\nX100Y100\n");
+        std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", script_.c_str());
+        NoteFilesDrawn();
+    }
+
+    // One look of the watch timer: whether it asked for a repaint.
+    bool LookRepaints() {
+        Validate();
+        MainWindowProc(window_, WM_TIMER, WatchTimerId, 0);
+        return RepaintWaiting();
+    }
+
+    static void Append(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::app | std::ios::binary) << text;
+    }
+
+    TempDir dir_;
+    std::string script_;
+    std::string drill_;
+};
+
+TEST_F(BoardFilesTest, NothingChangedNoRepaint) {
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(LookRepaints()) << i;
+}
+
+TEST_F(BoardFilesTest, EachChangeOfEitherFileRepaintsOnce) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Change;
+    };
+    const std::string other = dir_.Path() + "/other.scr";
+    const Case cases[] = {
+        {"a wire appended to the script", [&] { Append(script_, "wire (2 2) (3 3)\n"); }},
+        {"the script truncated", [&] { std::ofstream(script_, std::ios::trunc); }},
+        {"the script deleted", [&] { std::remove(script_.c_str()); }},
+        {"the script made again", [&] { dir_.Write("board.scr", "wire (0 0) (1 1)\n"); }},
+        {"the script replaced by a rename",
+         [&] {
+             dir_.Write("other.scr", "wire (0 0) (1 1)\n");
+             std::rename(other.c_str(), script_.c_str());
+         }},
+        {"a hole appended to the drill file", [&] { Append(drill_, "X200Y200\n"); }},
+        {"the drill file deleted", [&] { std::remove(drill_.c_str()); }},
+        {"the drill file made again", [&] { dir_.Write("board.drd", "T1\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Change();
+        EXPECT_TRUE(LookRepaints());
+        EXPECT_FALSE(LookRepaints()) << "repainted again without a further change";
+    }
+}
+
+TEST_F(BoardFilesTest, SameSizeRewriteIsSeenByItsTime) {
+    // Same length, other content, written a moment later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    dir_.Write("board.scr", "wire (9 9) (1 1)\n");
+    EXPECT_TRUE(LookRepaints());
+}
+
+TEST_F(BoardFilesTest, ARepaintTakesTheFilesAsItFindsThem) {
+    Append(script_, "wire (2 2) (3 3)\n");
+    // The repaint that happens to follow the edit (a key, say) draws it: the
+    // next look has nothing new.
+    NoteFilesDrawn();
+    EXPECT_FALSE(LookRepaints());
+}
+
+TEST_F(BoardFilesTest, OtherTimersOnlyGoToTheDefault) {
+    Append(script_, "wire (2 2) (3 3)\n");
+    Validate();
+    MainWindowProc(window_, WM_TIMER, WatchTimerId + 1, 0);
+    EXPECT_FALSE(RepaintWaiting());
+}
+
+TEST_F(BoardFilesTest, StampsTellStatesApart) {
+    const FileStamp before = StampOf(script_.c_str());
+    EXPECT_TRUE(before.Present);
+    EXPECT_EQ(before.SizeLow, 17u);
+    EXPECT_FALSE(StampOf((dir_.Path() + "/missing.scr").c_str()).Present);
+    EXPECT_FALSE(StampOf("").Present);
+    EXPECT_EQ(StampOf(script_.c_str()), before);
+}
+
+TEST_F(BoardFilesTest, ADroppedFileBecomesTheScriptWithItsTitle) {
+    const std::string dropped = dir_.Write("dropped board.scr", "wire (0 0) (5 5)\n");
+    const char* const paths[] = {dropped.c_str(), script_.c_str()};
+    const HDROP drop = NewDropForTest(paths, 2);
+    Validate();
+    EXPECT_EQ(MainWindowProc(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0), 0);
+    EXPECT_EQ(PreviewState.ScriptPath, dropped);
+    EXPECT_EQ(std::string(WindowTitleForTest(window_)), "Pelmorath Preview [" + dropped + "]");
+    EXPECT_TRUE(RepaintWaiting());
+    EXPECT_EQ(DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0), 0u) << "the drop was not finished";
+}
+
+TEST_F(BoardFilesTest, ADroppedPathTooLongIsRefusedInOneLine) {
+    const std::string atLimit = "/" + std::string(MaxScriptPathLength - 1, 'a');
+    const std::string tooLong = atLimit + "b";
+    const char* const refused[] = {tooLong.c_str()};
+    const HDROP drop = NewDropForTest(refused, 1);
+    Validate();
+    testing::internal::CaptureStderr();
+    MainWindowProc(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err,
+              "pelmorath-preview: the dropped file's path has 260 characters; at most 259 are allowed, "
+              "so the board stays as it is\n");
+    EXPECT_EQ(PreviewState.ScriptPath, script_);
+    EXPECT_STREQ(WindowTitleForTest(window_), "Pelmorath Preview []");
+    EXPECT_FALSE(RepaintWaiting());
+    EXPECT_EQ(DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0), 0u) << "the drop was not finished";
+
+    // The longest path taken is taken whole.
+    const char* const taken[] = {atLimit.c_str()};
+    MainWindowProc(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(NewDropForTest(taken, 1)), 0);
+    EXPECT_EQ(PreviewState.ScriptPath, atLimit);
+}
+
+TEST_F(BoardFilesTest, AnEmptyDropChangesNothing) {
+    const HDROP drop = NewDropForTest(nullptr, 0);
+    Validate();
+    MainWindowProc(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    EXPECT_EQ(PreviewState.ScriptPath, script_);
+    EXPECT_FALSE(RepaintWaiting());
+}
+
+TEST_F(BoardFilesTest, ADropDuringAnAnimatedRepaintIsTakenByTheNextRepaint) {
+    const std::string dropped = dir_.Write("dropped.scr", "wire (0 0) (5 5)\n");
+    const char* const paths[] = {dropped.c_str()};
+    // The animation dispatches what is queued after its cutting move.
+    PostMessageA(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(NewDropForTest(paths, 1)), 0);
+    PreviewState.Painting = 1;
+    InvalidateRect(window_, nullptr, TRUE);
+    testing::internal::CaptureStderr();
+    MainWindowProc(window_, WM_PAINT, 0, 0);
+    EXPECT_EQ(PreviewState.ScriptPath, script_) << "the board changed in the middle of a repaint";
+    EXPECT_STREQ(WindowTitleForTest(window_), "Pelmorath Preview []");
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_DROPFILES, WM_DROPFILES, PM_NOREMOVE)) << "the animation left the drop";
+    EXPECT_TRUE(RepaintWaiting());
+    MainWindowProc(window_, WM_PAINT, 0, 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(PreviewState.ScriptPath, dropped);
+    EXPECT_EQ(std::string(WindowTitleForTest(window_)), "Pelmorath Preview [" + dropped + "]");
+    // The dropped board is the one watched: its edit repaints.
+    Append(dropped, "wire (1 1) (2 2)\n");
+    EXPECT_TRUE(LookRepaints());
+}
+
+}  // namespace

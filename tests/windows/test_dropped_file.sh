@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# A board script dropped on the Windows viewer's window (through the X
+# desktop's drag and drop, which Wine turns into WM_DROPFILES) becomes the
+# board: the title names it as at start-up and the window shows its frame.
+. "$(dirname "$0")/lib.sh"
+need_renderer
+[ -n "${PELMORATH_DROP_TOOL:-}" ] || skip "drop-tool was not built (no X11 development files)"
+
+use_fixture holes_at_scale1
+use_fixture mirror_off
+reg_clear
+reg_set MainWindow_left=10 MainWindow_top=10 MainWindow_right=810 MainWindow_bottom=610 \
+    MainWindow_maximized=0 XOffset=450 YOffset=-300 XDrillOffset=0 YDrillOffset=0 Scale=1
+viewer_start holes_at_scale1.scr
+read -r width height < <(client_size)
+view=(--scale 1 --pan 450,-300 --drill-offset 0,0 --mirrored 1)
+render start "$PELMORATH_CASE_DIR/holes_at_scale1.scr" "$width" "$height" "${view[@]}"
+expect_frame start
+
+dropped=$PELMORATH_CASE_DIR/mirror_off.scr
+"$PELMORATH_DROP_TOOL" "$VIEWER_WID" "$dropped" || fail "the drop did not go through"
+want="Pelmorath Preview [$(winepath_of "$dropped")]"
+retitled() { [ "$(viewer_title)" = "$want" ]; }
+wait_for 20 retitled || fail "title '$(viewer_title)', expected '$want'"
+echo "ok: the title names the dropped file"
+render dropped "$dropped" "$width" "$height" "${view[@]}"
+expect_frame dropped
+echo "ok: the dropped board is shown"
+viewer_quit

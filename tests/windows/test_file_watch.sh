@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The Windows viewer shows an edit of either file without a key: a wire
+# appended to the board script, the script emptied, the drill file deleted
+# and made again; each time the window comes to show the renderer's frame of
+# the files as they are.
+. "$(dirname "$0")/lib.sh"
+need_renderer
+
+use_fixture holes_at_scale1
+dir=$PELMORATH_CASE_DIR
+board=$dir/holes_at_scale1.scr
+reg_clear
+reg_set MainWindow_left=10 MainWindow_top=10 MainWindow_right=810 MainWindow_bottom=610 \
+    MainWindow_maximized=0 XOffset=450 YOffset=-300 XDrillOffset=0 YDrillOffset=0 Scale=1
+viewer_start holes_at_scale1.scr
+read -r width height < <(client_size)
+view=(--scale 1 --pan 450,-300 --drill-offset 0,0 --mirrored 1)
+render start "$board" "$width" "$height" "${view[@]}"
+expect_frame start
+
+# expect_after NAME: the frame of the files as they are now, shown by itself.
+expect_after() {
+    mkdir -p "$dir/$1"
+    [ -f "$board" ] && cp "$board" "$dir/$1/"
+    [ -f "${board%scr}drd" ] && cp "${board%scr}drd" "$dir/$1/"
+    render "$1" "$dir/$1/holes_at_scale1.scr" "$width" "$height" "${view[@]}"
+    expect_frame "$1"
+    echo "ok: $1 shown without a key"
+}
+
+printf 'wire (0 0) (20.8 -10.4)\r\n' >>"$board"
+expect_after appended
+: >"$board"
+expect_after emptied
+cp "$PELMORATH_WIN_FIXTURES/holes_at_scale1.scr" "$board"
+rm "${board%scr}drd"
+expect_after no_holes
+cp "$PELMORATH_WIN_FIXTURES/holes_at_scale1.drd" "$dir/"
+expect_after holes_again
+viewer_quit
