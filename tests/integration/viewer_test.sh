@@ -600,15 +600,17 @@ shows_within() {
 
 case_edits_show_at_once() {
     start_on_board
-    # The frames to come, each from a copy of what the board will hold.
-    { cat "$SCRIPT"; echo "wire (-1 -1) (7 5)"; } >"$WORK/appended.scr"
-    : >"$WORK/empty.scr"
-    cp "$WORK/board.drd" "$WORK/appended.drd"
-    cp "$WORK/board.drd" "$WORK/empty.drd"
-    cp "$WORK/board.drd" "$WORK/gone.drd"
-    expect_frame_of appended "$WORK/appended.scr" --pan 400,-450
-    expect_frame_of empty "$WORK/empty.scr" --pan 400,-450
-    expect_frame_of gone "$WORK/gone.scr" --pan 400,-450
+    # The frames to come, each from a copy of what the board will hold, in a
+    # folder of its own under the board's name (the problem rows name it).
+    mkdir -p "$WORK/appended" "$WORK/empty" "$WORK/gone" "$WORK/noholes"
+    { cat "$SCRIPT"; echo "wire (-1 -1) (7 5)"; } >"$WORK/appended/board.scr"
+    : >"$WORK/empty/board.scr"
+    cp "$WORK/board.drd" "$WORK/appended/board.drd"
+    cp "$WORK/board.drd" "$WORK/empty/board.drd"
+    cp "$WORK/board.drd" "$WORK/gone/board.drd"
+    expect_frame_of appended "$WORK/appended/board.scr" --pan 400,-450
+    expect_frame_of empty "$WORK/empty/board.scr" --pan 400,-450
+    expect_frame_of gone "$WORK/gone/board.scr" --pan 400,-450
     "$SCREEN_TOOL" compare "$WORK/start.png" "$WORK/appended.png" >/dev/null 2>&1 && fail "the appended wire changes no pixel"
 
     echo "wire (-1 -1) (7 5)" >>"$SCRIPT"
@@ -621,8 +623,8 @@ case_edits_show_at_once() {
     shows_within 1 start "the script made again"
     # The drill file too: gone, the holes go.
     rm "$WORK/board.drd"
-    cp "$FIXTURES/viewer-board.scr" "$WORK/noholes.scr"
-    expect_frame_of noholes "$WORK/noholes.scr" --pan 400,-450
+    cp "$FIXTURES/viewer-board.scr" "$WORK/noholes/board.scr"
+    expect_frame_of noholes "$WORK/noholes/board.scr" --pan 400,-450
     cp "$FIXTURES/viewer-board.drd" "$WORK/board.drd"
     shows_within 1 start "the drill file made again"
     quit_and_check_exit
@@ -637,8 +639,10 @@ case_idle_does_not_repaint() {
     sleep 3
     [ "$(repaints)" = "$before" ] || fail "repainted $(($(repaints) - before)) times in 3 s with nothing changed"
     # An edit is one repaint.
-    { cat "$SCRIPT"; echo "wire (-1 -1) (7 5)"; } >"$WORK/next.scr"
-    expect_frame_of next "$WORK/next.scr" --pan 400,-450
+    # (Under the board's name: the problem row names its missing drill file.)
+    mkdir -p "$WORK/next"
+    { cat "$SCRIPT"; echo "wire (-1 -1) (7 5)"; } >"$WORK/next/board.scr"
+    expect_frame_of next "$WORK/next/board.scr" --pan 400,-450
     echo "wire (-1 -1) (7 5)" >>"$SCRIPT"
     shows_within 1 next "a wire appended"
     sleep 1
