@@ -2,7 +2,7 @@
 //
 //   pelmorath-render SCRIPT [--png FILE] [--size WxH] [--scale N] [--pan X,Y]
 //                    [--drill-offset X,Y] [--mirrored 0|1] [--travel-moves 0|1]
-//                    [--anchor X,Y] [--mouse X,Y] [--trace FILE] [--align]
+//                    [--anchor X,Y] [--mouse X,Y] [--trace FILE] [--align] [--fit] [--strict]
 //   pelmorath-render --help | --version
 //
 // It paints exactly one frame on an offscreen window through the viewer's own
@@ -20,7 +20,9 @@
 #include "png_writer.h"
 #include "render/drill_alignment.h"
 #include "render/frame_painter.h"
+#include "render/job_problems.h"
 #include "render/preview_state.h"
+#include "render/view_fit.h"
 #include "shell/identity.h"
 #include "shell/shell.h"
 
@@ -28,7 +30,12 @@ namespace {
 
 const char kUsage[] =
     "usage: pelmorath-render SCRIPT [--png FILE] [--size WxH] [--scale N] [--pan X,Y] "
-    "[--drill-offset X,Y] [--mirrored 0|1] [--travel-moves 0|1] [--anchor X,Y] [--mouse X,Y] [--trace FILE] [--align]";
+    "[--drill-offset X,Y] [--mirrored 0|1] [--travel-moves 0|1] [--anchor X,Y] [--mouse X,Y] [--trace FILE] [--align] "
+    "[--fit] [--strict]";
+
+// The exit code of --strict when a reading ran into a problem (1 is a failure
+// of the renderer itself, 2 a bad command line).
+constexpr int ExitProblems = 3;
 
 struct Options {
     const char* script = nullptr;
@@ -44,6 +51,8 @@ struct Options {
     int anchorX = 0, anchorY = 0;
     int mouseX = 0, mouseY = 0;
     bool align = false;
+    bool fit = false;
+    bool strict = false;
 };
 
 [[noreturn]] void UsageError(const std::string& what) {
@@ -94,11 +103,17 @@ Options ParseOptions(int argc, char** argv) {
         } else if (name == "--align") {
             o.align = true;
             continue;
+        } else if (name == "--fit") {
+            o.fit = true;
+            continue;
+        } else if (name == "--strict") {
+            o.strict = true;
+            continue;
         } else {
             if (i + 1 >= argc) UsageError(name + " needs a value");
             value = argv[++i];
         }
-        if (name == "--align") UsageError("--align takes no value");
+        if (name == "--align" || name == "--fit" || name == "--strict") UsageError(name + " takes no value");
         const std::string bad = "bad value for " + name + ": '" + value + "'";
         if (name == "--png") {
             o.png = value;
@@ -125,6 +140,8 @@ Options ParseOptions(int argc, char** argv) {
         }
     }
     if (o.script == nullptr) UsageError("no board script given");
+    // A check needs a board to check; the empty path is drawn as the viewer draws it.
+    if (o.strict && o.script[0] == '\0') UsageError("--strict needs a board script, not an empty path");
     if (!ScriptPathFits(std::strlen(o.script)))
         UsageError("the board script path is longer than " + std::to_string(MaxScriptPathLength) + " characters");
     return o;
@@ -151,7 +168,10 @@ int main(int argc, char** argv) {
     s.MouseY = o.mouseY;
     CreatePalette();
     // As the key does, from the view the other options set.
-    if (o.align && !AlignDrillOffset()) std::fprintf(stderr, "%s\n", AlignmentNote());
+    if (o.align && !AlignDrillOffset()) {
+        std::fprintf(stderr, "%s\n", AlignmentNote());
+        SetViewNote(AlignmentNote());
+    }
 
     // The viewer's own window class: its background, its own context, its procedure.
     RegisterWindowClass();
@@ -161,6 +181,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelmorath-render: cannot create a %dx%d offscreen window\n", o.width,
                      o.height);
         return 1;
+    }
+    // As the key does, last, in the client area of that size.
+    if (o.fit) {
+        RECT client{};
+        GetClientRect(s.WindowHandle, &client);
+        FitViewToClient(client.right - client.left, client.bottom - client.top);
+        ClearViewNote();
     }
 
     FILE* trace = nullptr;
@@ -188,6 +215,15 @@ int main(int argc, char** argv) {
     FormatReadout(readout, sizeof readout, s.MouseX, s.MouseY);
     std::printf("%s\n%s\n", status, readout);
 
+    // Each problem of the frame once, after the readers' own messages.
+    bool problems = false;
+    if (o.strict) {
+        for (const JobProblem& problem : ListJobProblems(s.ScriptPath, JobProblems)) {
+            std::fprintf(stderr, "%s\n", LocatedProblem(s.ScriptPath, problem).c_str());
+            problems = true;
+        }
+    }
+
     if (o.png != nullptr) {
         PlatformPixels pixels;
         if (!GetWindowPixels(s.WindowHandle, &pixels)) {
@@ -200,5 +236,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (std::fflush(stdout) != 0) return 1;
+    return problems ? ExitProblems : 0;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "render/job_plotter.h"
+#include "render/job_problems.h"
 #include "render/move_plotter.h"
 #include "render/preview_state.h"
 #include "render/screen_mapping.h"
@@ -67,6 +68,7 @@ LRESULT PaintFrame(HWND window) {
     TextOutA(s.DrawTarget, 10, 10, status, statusLength);
     TextOutA(s.DrawTarget, 10, 30, HelpLine1, static_cast<int>(sizeof HelpLine1 - 1));
     TextOutA(s.DrawTarget, 10, 50, HelpLine2, static_cast<int>(sizeof HelpLine2 - 1));
+    DrawProblemRows(s.DrawTarget);
 
     s.Painting = 0;
     ShowMeasurement(s.MouseX, s.MouseY);

@@ -4,6 +4,7 @@
 
 #include "input/board_script.h"
 #include "input/drill_file.h"
+#include "render/job_problems.h"
 #include "render/move_plotter.h"
 #include "render/preview_state.h"
 #include "render/screen_mapping.h"
@@ -64,7 +65,7 @@ void PlotWires(const char* path) {
     wires.WireStart = BeginWire;
     wires.Points = PlotScriptPoints;
     wires.WireEnd = EndWire;
-    ReadBoardScript(path, wires);
+    JobProblems.Script = ReadBoardScript(path, wires);
 }
 
 void PlotDrillFile(const char* scriptPath) {
@@ -72,7 +73,7 @@ void PlotDrillFile(const char* scriptPath) {
     DrillFileHandlers holes;
     holes.Tool = NextToolColour;
     holes.Hole = PlotDrillHole;
-    ReadDrillFile(scriptPath, holes);
+    JobProblems.Drill = ReadDrillFile(scriptPath, holes);
 }
 
 void ApplyDrillOffset() {

@@ -10,10 +10,11 @@ constexpr double ThouPerMillimetre = 39.37007874015748;
 void PlotJob(const char* path);
 // The script's two passes: its extent from the reset value, then its wires.
 void PlotBoardScript(const char* path);
-// The draw pass alone, from the extent and pen as they stand.
+// The draw pass alone, from the extent and pen as they stand. How it ended
+// is kept in JobProblems.Script (render/job_problems.h).
 void PlotWires(const char* path);
 // The holes of the drill file beside the script, the first where the pen
-// stands.
+// stands; how the reading ended is kept in JobProblems.Drill.
 void PlotDrillFile(const char* scriptPath);
 // Moves the pen by the drill offset; the next hole gets the start marker.
 void ApplyDrillOffset();

@@ -5,9 +5,11 @@
 
 #include "render/drill_alignment.h"
 #include "render/frame_painter.h"
+#include "render/job_problems.h"
 #include "render/move_plotter.h"
 #include "render/preview_state.h"
 #include "render/screen_mapping.h"
+#include "render/view_fit.h"
 
 namespace {
 
@@ -93,9 +95,17 @@ LRESULT KeyCommand(HWND window, WPARAM virtualKey) {
         case 'D':
             s.XDrillOffset = SaturatingAdd(s.XDrillOffset, step);
             break;
+        case 'F': {
+            // The whole job in the client area; an empty job keeps the view.
+            RECT client{};
+            if (GetClientRect(window, &client)) FitViewToClient(client.right - client.left, client.bottom - client.top);
+            ClearViewNote();
+            break;
+        }
         case 'G':
-            // Declining changes nothing; the repaint follows either way.
-            AlignDrillOffset();
+            // Declining changes nothing but the note, shown until the view changes.
+            ClearViewNote();
+            if (!AlignDrillOffset()) SetViewNote(AlignmentNote());
             break;
         case 'M':
             s.Mirrored = s.Mirrored ? 0 : 1;

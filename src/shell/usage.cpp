@@ -23,6 +23,7 @@ const char UsageText[] =
     "  A D W S              slide the drill pattern\n"
     "  Z                    drill pattern back to no offset\n"
     "  G                    drill pattern to where its holes sit in their pads\n"
+    "  F                    the whole job in the window\n"
     "  + -                  zoom in, out   M      mirror on or off\n"
     "  P                    draw the path move by move\n"
     "  Escape               while it is drawn so: the rest at once\n"
@@ -35,7 +36,9 @@ const char UsageText[] =
     "  a file dropped on the window becomes the board script\n"
     "\n"
     "Edits of either file show at once. SIGTERM, SIGINT and SIGHUP end the\n"
-    "viewer as closing its window does: the settings are saved.\n";
+    "viewer as closing its window does: the settings are saved.\n"
+    "A problem in reading either file (a line the reader does not know, a\n"
+    "missing file) is shown in amber under the readout, with its line.\n";
 
 void Show(const char* text) {
 #ifdef _WIN32

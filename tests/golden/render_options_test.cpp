@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -104,6 +105,137 @@ TEST(RenderOptions, AnUnwritablePngIsAnErrorNotASilentSuccess) {
     const Outcome o = Render("holes.scr --png /nonexistent-folder/frame.png");
     EXPECT_EQ(o.code, 1);
     EXPECT_NE(o.err.find("cannot write '/nonexistent-folder/frame.png'"), std::string::npos) << o.err;
+}
+
+// A folder of boards written for one test, removed at its end.
+class BoardFolder {
+public:
+    BoardFolder() : path_(fs::temp_directory_path() / ("pelmorath-boards-" + std::to_string(getpid()))) {
+        fs::create_directories(path_);
+    }
+    ~BoardFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string Write(const std::string& name, const std::string& text) const {
+        std::ofstream(path_ / name, std::ios::binary) << text;
+        return (path_ / name).string();
+    }
+    std::string Path(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+TEST(RenderStrict, WithoutProblemsNothingChanges) {
+    for (const char* board : {"holes.scr", "zoomed.scr --scale 5 --trace /dev/null"}) {
+        SCOPED_TRACE(board);
+        const Outcome plain = Render(board);
+        const Outcome strict = Render(std::string(board) + " --strict");
+        EXPECT_EQ(strict.code, 0);
+        EXPECT_EQ(strict.out, plain.out);
+        EXPECT_EQ(strict.err, "");
+    }
+}
+
+TEST(RenderStrict, EachProblemOnceAsFileLineMessageAndCodeThree) {
+    BoardFolder boards;
+    const std::string typo = boards.Write("typo.scr", "layer 1\nwire (0 0) (1 1)\nwrie (1 1) (2 2)\n");
+    boards.Write("typo.drd", "T1\nX0Y0\n");
+    const std::string holes = boards.Write("holes.scr", "wire (0 0) (1 1)\n");
+    boards.Write("holes.drd", "%\nT1\nX0Y0\nX10Y\n");
+    const std::string nodrill = boards.Write("nodrill.scr", "wire (0 0) (1 1)\n");
+    const std::string missing = boards.Path("missing.scr");
+    const std::string base = boards.Path("");
+    const struct {
+        std::string Script;
+        std::string Usual;    // the readers' messages, as without --strict
+        std::string Located;  // the lines --strict adds after them
+        std::string Rows;     // the problem rows in the frame's trace
+    } cases[] = {
+        {typo, "unknown command in script\nunknown command in script\n",
+         typo + ":3: unknown command in script (the rest of the file is not drawn)\n",
+         "TextOutA 10 90 \"typo.scr line 3: unknown command in script (the rest of the file is not drawn)\"\n"},
+        {holes, "bad format: 'X10Y\n'\n", base + "holes.drd:4: bad format in drill file (the rest of the file is not drawn)\n",
+         "TextOutA 10 90 \"holes.drd line 4: bad format in drill file (the rest of the file is not drawn)\"\n"},
+        {nodrill, "couldn't get excellon file '" + base + "nodrill.drd'\n", base + "nodrill.drd: no drill file\n",
+         "TextOutA 10 90 \"nodrill.drd: no drill file\"\n"},
+        {missing,
+         "cannot open '" + missing + "'\ncannot open '" + missing + "'\ncouldn't get excellon file '" + base +
+             "missing.drd'\n",
+         missing + ": cannot open the board script\n" + base + "missing.drd: no drill file\n",
+         "TextOutA 10 90 \"missing.scr: cannot open the board script\"\nTextOutA 10 110 \"missing.drd: no drill file\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Script);
+        const Outcome plain = Render("'" + c.Script + "' --trace '" + boards.Path("trace") + "'");
+        EXPECT_EQ(plain.code, 0);
+        EXPECT_EQ(plain.err, c.Usual);
+        std::string rows;
+        std::istringstream trace(Slurp(boards.Path("trace")));
+        for (std::string line; std::getline(trace, line);)
+            if (line.rfind("TextOutA 10 90 ", 0) == 0 || line.rfind("TextOutA 10 110 ", 0) == 0) rows += line + "\n";
+        EXPECT_EQ(rows, c.Rows);
+        const Outcome strict = Render("'" + c.Script + "' --strict");
+        EXPECT_EQ(strict.code, 3);
+        EXPECT_EQ(strict.out, plain.out);
+        EXPECT_EQ(strict.err, c.Usual + c.Located);
+        // Once, although --fit and --align read both files again.
+        const Outcome more = Render("'" + c.Script + "' --strict --fit --align");
+        EXPECT_EQ(more.code, 3);
+        EXPECT_EQ(more.err.substr(more.err.size() - c.Located.size()), c.Located);
+        EXPECT_EQ(more.err.find(c.Located), more.err.size() - c.Located.size());
+    }
+}
+
+TEST(RenderStrict, NeedsABoardAndTakesNoValue) {
+    for (const char* args : {"'' --strict", "holes.scr --strict=1", "holes.scr --fit=yes"}) {
+        SCOPED_TRACE(args);
+        const Outcome o = Render(args);
+        EXPECT_EQ(o.code, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err.rfind("pelmorath-render: ", 0), 0u) << o.err;
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+    }
+    // Without --strict the empty path is drawn as the viewer draws it.
+    EXPECT_EQ(Render("''").code, 0);
+}
+
+TEST(RenderFit, TheFrameOfTheFittedViewAfterTheOtherOptions) {
+    BoardFolder boards;
+    // 3937 thou on one row: Scale 11 in a 400 x 400 client area (see the
+    // unit tests of the fit), the origin at column 378 mirrored, 21 not, row 244.
+    const std::string line = boards.Write("line.scr", "wire (0 0) (104 0)\n");
+    boards.Write("line.drd", "%\n");
+    const struct {
+        std::string Fitted, Given;
+    } cases[] = {
+        {"--fit", "--scale 11 --pan 358,-556"},
+        {"--scale 3 --pan 5,5 --fit --mirrored 0", "--scale 11 --pan 1,-556 --mirrored 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Fitted);
+        const std::string common = "'" + line + "' --size 400x400 --trace '" + boards.Path("trace") + "' ";
+        const Outcome fitted = Render(common + c.Fitted);
+        const std::string fittedTrace = Slurp(boards.Path("trace"));
+        const Outcome given = Render(common + c.Given);
+        EXPECT_EQ(fitted.code, 0);
+        EXPECT_EQ(fitted.out, given.out);
+        EXPECT_EQ(fitted.out.substr(0, fitted.out.find(';')), "11 thou per pixel");
+        EXPECT_FALSE(fittedTrace.empty());
+        EXPECT_EQ(fittedTrace, Slurp(boards.Path("trace")));
+    }
+}
+
+TEST(RenderFit, AnEmptyJobKeepsTheViewGiven) {
+    BoardFolder boards;
+    const std::string empty = boards.Write("empty.scr", "layer 1\n");
+    boards.Write("empty.drd", "");
+    const Outcome fitted = Render("'" + empty + "' --scale 4 --pan 7,8 --fit --trace '" + boards.Path("a") + "'");
+    const Outcome given = Render("'" + empty + "' --scale 4 --pan 7,8 --trace '" + boards.Path("b") + "'");
+    EXPECT_EQ(fitted.code, 0);
+    EXPECT_EQ(fitted.out, given.out);
+    EXPECT_EQ(Slurp(boards.Path("a")), Slurp(boards.Path("b")));
 }
 
 }  // namespace

@@ -176,6 +176,24 @@ TEST_P(HostileScript, EndsNormallyWithTheExpectedMessages) {
     }
 }
 
+// The fit reads both files once more and --strict lists what went wrong:
+// neither may hang or crash, and the exit code says whether anything did.
+TEST_P(HostileScript, FitAndStrictEndNormally) {
+    const Row& row = kRows[GetParam()];
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    const std::string script = dir.Write("board.scr", row.script());
+    if (row.drill != nullptr) dir.Write("board.drd", row.drill());
+    const Result r = RunProcess({PELMORATH_RENDER, script, "--size", "320x240", "--fit", "--strict"}, 40);
+    ASSERT_TRUE(r.exited) << "did not end by itself in time";
+    const bool problems = row.drill == nullptr || !row.err().empty();
+    EXPECT_EQ(r.code, problems ? 3 : 0) << r.err.substr(0, 2000);
+    EXPECT_EQ(Count(r.out, " thou per pixel; drill offset ("), 1u) << r.out;
+    if (row.drill == nullptr) {
+        EXPECT_NE(r.err.find(dir.Path() + "/board.drd: no drill file\n"), std::string::npos);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Inputs, HostileScript,
                          ::testing::Range(0, static_cast<int>(sizeof kRows / sizeof kRows[0])),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(kRows[info.param].name); });

@@ -11,6 +11,9 @@
 //   screen-tool locate IMAGE RRGGBB [REGION] print "X Y", the middle of the
 //                                            box around the pixels of the
 //                                            colour (exit 1 if there are none)
+//   screen-tool lit-outside IMAGE BOX [SKIP...]
+//                                            print how many pixels that are not
+//                                            black lie outside BOX and every SKIP
 //
 // REGION is X,Y,W,H in pixels (cut to the image). Exit code 2 on bad use or
 // an unreadable file.
@@ -209,7 +212,7 @@ int Compare(const Image& a, const Image& b, const char* regionText) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) Fail("usage: screen-tool png|size|compare|hash|count|pixel|locate IMAGE ...");
+    if (argc < 3) Fail("usage: screen-tool png|size|compare|hash|count|pixel|locate|lit-outside IMAGE ...");
     const std::string command = argv[1];
     const Image image = Read(argv[2]);
     if (command == "png" && argc == 4) {
@@ -246,6 +249,24 @@ int main(int argc, char** argv) {
         for (int y = r.Y; y < r.Y + r.H; ++y)
             for (int x = r.X; x < r.X + r.W; ++x)
                 if (image.At(x, y) == colour) ++n;
+        std::printf("%ld\n", n);
+        return 0;
+    }
+    if (command == "lit-outside" && argc >= 4) {
+        const Region box = ParseRegion(argv[3], image);
+        std::vector<Region> skips;
+        for (int i = 4; i < argc; ++i) skips.push_back(ParseRegion(argv[i], image));
+        const auto inside = [](const Region& r, int x, int y) {
+            return x >= r.X && x < r.X + r.W && y >= r.Y && y < r.Y + r.H;
+        };
+        long n = 0;
+        for (int y = 0; y < image.Height; ++y)
+            for (int x = 0; x < image.Width; ++x) {
+                if (image.At(x, y) == 0 || inside(box, x, y)) continue;
+                bool skipped = false;
+                for (const Region& skip : skips) skipped = skipped || inside(skip, x, y);
+                if (!skipped) ++n;
+            }
         std::printf("%ld\n", n);
         return 0;
     }

@@ -600,15 +600,17 @@ shows_within() {
 
 case_edits_show_at_once() {
     start_on_board
-    # The frames to come, each from a copy of what the board will hold.
-    { cat "$SCRIPT"; echo "wire (-1 -1) (7 5)"; } >"$WORK/appended.scr"
-    : >"$WORK/empty.scr"
-    cp "$WORK/board.drd" "$WORK/appended.drd"
-    cp "$WORK/board.drd" "$WORK/empty.drd"
-    cp "$WORK/board.drd" "$WORK/gone.drd"
-    expect_frame_of appended "$WORK/appended.scr" --pan 400,-450
-    expect_frame_of empty "$WORK/empty.scr" --pan 400,-450
-    expect_frame_of gone "$WORK/gone.scr" --pan 400,-450
+    # The frames to come, each from a copy of what the board will hold, in a
+    # folder of its own under the board's name (the problem rows name it).
+    mkdir -p "$WORK/appended" "$WORK/empty" "$WORK/gone" "$WORK/noholes"
+    { cat "$SCRIPT"; echo "wire (-1 -1) (7 5)"; } >"$WORK/appended/board.scr"
+    : >"$WORK/empty/board.scr"
+    cp "$WORK/board.drd" "$WORK/appended/board.drd"
+    cp "$WORK/board.drd" "$WORK/empty/board.drd"
+    cp "$WORK/board.drd" "$WORK/gone/board.drd"
+    expect_frame_of appended "$WORK/appended/board.scr" --pan 400,-450
+    expect_frame_of empty "$WORK/empty/board.scr" --pan 400,-450
+    expect_frame_of gone "$WORK/gone/board.scr" --pan 400,-450
     "$SCREEN_TOOL" compare "$WORK/start.png" "$WORK/appended.png" >/dev/null 2>&1 && fail "the appended wire changes no pixel"
 
     echo "wire (-1 -1) (7 5)" >>"$SCRIPT"
@@ -621,8 +623,8 @@ case_edits_show_at_once() {
     shows_within 1 start "the script made again"
     # The drill file too: gone, the holes go.
     rm "$WORK/board.drd"
-    cp "$FIXTURES/viewer-board.scr" "$WORK/noholes.scr"
-    expect_frame_of noholes "$WORK/noholes.scr" --pan 400,-450
+    cp "$FIXTURES/viewer-board.scr" "$WORK/noholes/board.scr"
+    expect_frame_of noholes "$WORK/noholes/board.scr" --pan 400,-450
     cp "$FIXTURES/viewer-board.drd" "$WORK/board.drd"
     shows_within 1 start "the drill file made again"
     quit_and_check_exit
@@ -637,8 +639,10 @@ case_idle_does_not_repaint() {
     sleep 3
     [ "$(repaints)" = "$before" ] || fail "repainted $(($(repaints) - before)) times in 3 s with nothing changed"
     # An edit is one repaint.
-    { cat "$SCRIPT"; echo "wire (-1 -1) (7 5)"; } >"$WORK/next.scr"
-    expect_frame_of next "$WORK/next.scr" --pan 400,-450
+    # (Under the board's name: the problem row names its missing drill file.)
+    mkdir -p "$WORK/next"
+    { cat "$SCRIPT"; echo "wire (-1 -1) (7 5)"; } >"$WORK/next/board.scr"
+    expect_frame_of next "$WORK/next/board.scr" --pan 400,-450
     echo "wire (-1 -1) (7 5)" >>"$SCRIPT"
     shows_within 1 next "a wire appended"
     sleep 1
@@ -751,6 +755,163 @@ case_sdl_geometry() {
     run_geometry "without a window manager"
     start_window_manager
     run_geometry "under openbox"
+}
+
+# The bundled example and its drill file, copied.
+use_example() {
+    local examples
+    examples=$(cd "$FIXTURES/../../examples" && pwd)
+    cp "$examples/demo.scr" "$examples/demo.drd" "$WORK/"
+    SCRIPT=$WORK/demo.scr
+}
+
+# lit_outside_fit: how many lit pixels of the screenshot lie outside the box
+# the job is fitted into (10 pixels inside the edges, below row 100), leaving
+# out the text rows and the plot origin's cross at the stored pan.
+lit_outside_fit() {
+    local ox=$(($(stored XOffset) + 20)) oy=$(($(stored YOffset) + 800))
+    "$SCREEN_TOOL" lit-outside "$SHOT" "10,100,$((CLIENT_W - 20)),$((CLIENT_H - 110))" \
+        "0,10,$CLIENT_W,76" "$((ox - 5)),$((oy - 5)),11,11"
+}
+
+# fit_and_check NAME [RENDER-OPTION...]: presses F and waits for the frame
+# pelmorath-render --fit paints at the client size; after Q the stored view
+# paints the same frame, and nothing of the job lies outside the box.
+fit_and_check() {
+    local name=$1
+    shift
+    expect_frame "$name" --fit "$@"
+    press f
+    wait_frame "$name"
+    cp "$SHOT" "$WORK/$name.xwd"
+    quit_and_check_exit
+    local scale
+    scale=$(stored Scale)
+    [ "$scale" -gt 1 ] || fail "$name: F stored Scale $scale"
+    "$RENDER" "$SCRIPT" --png "$WORK/$name.stored.png" --size "${CLIENT_W}x${CLIENT_H}" --scale "$scale" \
+        --pan "$(stored XOffset),$(stored YOffset)" "$@" >/dev/null 2>&1 || fail "pelmorath-render failed"
+    "$SCREEN_TOOL" compare "$WORK/$name.png" "$WORK/$name.stored.png" >"$WORK/compare.txt" ||
+        fail "$name: the stored view is not the fitted one: $(cat "$WORK/compare.txt")"
+    SHOT=$WORK/$name.xwd
+    local outside lit
+    outside=$(lit_outside_fit)
+    lit=$("$SCREEN_TOOL" lit-outside "$SHOT" 0,0,0,0 "0,10,$CLIENT_W,76")
+    SHOT=$WORK/shot.xwd
+    [ "$lit" -gt 1000 ] || fail "$name: only $lit pixels lit below the text rows"
+    [ "$outside" = 0 ] || fail "$name: $outside lit pixels outside the box of the fit (${CLIENT_W}x$CLIENT_H)"
+}
+
+case_fit_key() {
+    start_display
+    start_window_manager
+    use_example
+    # The first window: 400 by 400 with its frame, the board out of view.
+    start_viewer "$SCRIPT"
+    expect_frame start
+    wait_frame start
+    fit_and_check first
+    local small_w=$CLIENT_W
+    # Maximised, where the example fits at a smaller Scale.
+    start_viewer "$SCRIPT"
+    wmctrl -i -r "$WID" -b add,maximized_vert,maximized_horz
+    wait_until 20 maximised || fail "the window manager did not maximise the window"
+    grown() { client_size; [ "$CLIENT_W" -gt $((small_w + 200)) ]; }
+    wait_until 20 grown || fail "the client area did not grow"
+    local first_scale
+    first_scale=$(stored Scale)
+    # The whole screen is the window: the pointer is in it wherever it is.
+    xdotool mousemove --window "$WID" 300 200
+    fit_and_check maximised --mouse 300,200
+    [ "$(stored Scale)" -lt "$first_scale" ] || fail "maximised, F chose Scale $(stored Scale), first $first_scale"
+    expect_stored MainWindow_maximized 1
+}
+
+case_align_key() {
+    start_display
+    use_example
+    seed_store XOffset=600 YOffset=-300 Scale=3 \
+        MainWindow_left=10 MainWindow_top=10 MainWindow_right=810 MainWindow_bottom=610 \
+        MainWindow_maximized=0
+    local view=(--scale 3 --pan 600,-300)
+    start_viewer "$SCRIPT"
+    expect_frame start "${view[@]}"
+    wait_frame start
+    local mirrored plain
+    mirrored=$("$RENDER" "$SCRIPT" --align | sed -n 's/^.*drill offset (\([-0-9]*,[-0-9]*\)).*$/\1/p')
+    plain=$("$RENDER" "$SCRIPT" --align --mirrored 0 | sed -n 's/^.*drill offset (\([-0-9]*,[-0-9]*\)).*$/\1/p')
+    [ "$mirrored" = "-454,378" ] && [ "$plain" = "454,378" ] ||
+        fail "pelmorath-render --align found ($mirrored) mirrored and ($plain) not"
+    # The status line is part of the frame compared.
+    step 0 g "${view[@]}" --drill-offset "$mirrored"
+    step 0 m "${view[@]}" --drill-offset "$mirrored" --mirrored 0
+    step 0 g "${view[@]}" --drill-offset "$plain" --mirrored 0
+    quit_and_check_exit
+    expect_stored XDrillOffset 454
+    expect_stored YDrillOffset 378
+    [ ! -s "$WORK/err" ] || fail "unexpected standard error output: $(cat "$WORK/err")"
+
+    # Where G declines, the problem row says why until the view changes.
+    printf 'wire (0 0) (40 0) (40 1) (0 1) (0 0)\n' >"$WORK/traces.scr"
+    printf 'T1\nX100Y100\nX300Y100\n' >"$WORK/traces.drd"
+    SCRIPT=$WORK/traces.scr
+    seed_store XOffset=600 YOffset=-300 Scale=3 XDrillOffset=12 YDrillOffset=-7 \
+        MainWindow_left=10 MainWindow_top=10 MainWindow_right=810 MainWindow_bottom=610 \
+        MainWindow_maximized=0
+    view+=(--drill-offset 12,-7)
+    start_viewer "$SCRIPT"
+    expect_frame start "${view[@]}"
+    wait_frame start
+    expect_frame declined "${view[@]}" --align
+    local amber
+    amber=$("$SCREEN_TOOL" count "$WORK/declined.png" FFB000 "0,90,$CLIENT_W,16")
+    [ "$amber" -gt 100 ] || fail "pelmorath-render --align shows no note in its frame ($amber amber pixels)"
+    press g
+    wait_frame declined
+    step 0 Return "${view[@]}" --align
+    view=(--scale 3 --pan 620,-300 --drill-offset 12,-7)
+    step 0 Left "${view[@]}"
+    step 0 Right --scale 3 --pan 600,-300 --drill-offset 12,-7
+    quit_and_check_exit
+    expect_stored XDrillOffset 12
+}
+
+# amber_in_row Y: how many pixels of the problem row at Y are in the warning colour.
+amber_in_row() { "$SCREEN_TOOL" count "$SHOT" FFB000 "0,$1,$CLIENT_W,16"; }
+
+case_problem_row() {
+    start_display
+    use_board
+    seed_board_view
+    sed -i '4s/^wire/wrie/' "$SCRIPT"
+    start_viewer "$SCRIPT"
+    expect_frame typo --pan 400,-450
+    wait_frame typo
+    [ "$(amber_in_row 90)" -gt 100 ] || fail "no problem row in the window"
+    [ "$(amber_in_row 110)" = 0 ] || fail "a second problem row for one problem"
+    # The standard error stream as ever: the one message, twice per repaint.
+    count_errors "unknown command in script"
+    [ "$ERRORS" -ge 2 ] && [ $((ERRORS % 2)) = 0 ] || fail "$ERRORS messages"
+    # Mended, and the drill file gone: the next repaint shows that row alone.
+    use_board
+    rm "$WORK/board.drd"
+    step 0 Return --pan 400,-450
+    [ "$(amber_in_row 90)" -gt 100 ] && [ "$(amber_in_row 110)" = 0 ] || fail "the drill file's row is not the first"
+    grep -qx "couldn't get excellon file '$WORK/board.drd'" "$WORK/err" || fail "no drill message: $(cat "$WORK/err")"
+    # Both back: no row at all.
+    use_board
+    step 0 Return --pan 400,-450
+    [ "$(amber_in_row 90)" = 0 ] || fail "a problem row for a good board"
+    quit_and_check_exit
+
+    # No board: the row says how to open one, in a window at (10, 10).
+    seed_store MainWindow_left=10 MainWindow_top=10 MainWindow_right=610 MainWindow_bottom=510 \
+        MainWindow_maximized=0
+    start_viewer
+    SCRIPT=
+    expect_frame none
+    wait_frame none
+    [ "$(amber_in_row 90)" -gt 100 ] || fail "no hint in the window without a board"
+    quit_and_check_exit
 }
 
 case=${1:?usage: viewer_test.sh CASE}

@@ -5,6 +5,10 @@
 //   frame-compare pixel SHOT.xwd X Y                 print the pixel as RRGGBB
 //   frame-compare diff SHOT.xwd FRAME.png [SKIP...]  exit 0 if equal, 1 if not
 //   frame-compare lit FRAME.png [SKIP...]            print how many pixels are not black
+//   frame-compare warm SHOT.xwd FIRST-LAST           print how many pixels of those rows
+//                                                    are lit and how many of them warm
+//                                                    (red over green over blue: the
+//                                                    problem rows' amber, smoothed or not)
 //
 // Each SKIP is FIRST-LAST, an inclusive range of rows left out of the
 // comparison (the text rows, whose glyphs come from another font engine).
@@ -196,10 +200,26 @@ int main(int argc, char** argv) {
         std::printf("%lld\n", lit);
         return 0;
     }
+    if (argc == 4 && std::strcmp(argv[1], "warm") == 0) {
+        const Image shot = ReadXwd(argv[2]);
+        const RowRange rows = ParseRange(argv[3]);
+        long long lit = 0, warm = 0;
+        for (int y = rows.First; y <= rows.Last && y < shot.Height; ++y) {
+            for (int x = 0; y >= 0 && x < shot.Width; ++x) {
+                const uint32_t p = shot.At(x, y);
+                if (p == 0) continue;
+                ++lit;
+                const uint32_t r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                warm += r > g && g > b && r >= 96 ? 1 : 0;
+            }
+        }
+        std::printf("%lld %lld\n", lit, warm);
+        return 0;
+    }
     if (argc >= 4 && std::strcmp(argv[1], "diff") == 0) {
         std::vector<RowRange> skips;
         for (int i = 4; i < argc; ++i) skips.push_back(ParseRange(argv[i]));
         return Diff(ReadXwd(argv[2]), ReadPng(argv[3]), skips);
     }
-    Fail("usage: frame-compare size SHOT.xwd | frame-compare pixel SHOT.xwd X Y | frame-compare lit FRAME.png [FIRST-LAST...] | frame-compare diff SHOT.xwd FRAME.png [FIRST-LAST...]");
+    Fail("usage: frame-compare size SHOT.xwd | frame-compare pixel SHOT.xwd X Y | frame-compare lit FRAME.png [FIRST-LAST...] | frame-compare warm SHOT.xwd FIRST-LAST | frame-compare diff SHOT.xwd FRAME.png [FIRST-LAST...]");
 }

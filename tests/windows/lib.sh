@@ -19,6 +19,9 @@ readonly REG_KEY='HKCU\Software\Pelmorath Preview'
 # cells at rows 10, 30, 50 and 70); their glyphs come from another font
 # engine, so the comparison leaves them out.
 readonly TEXT_ROWS=10-85
+# The problem rows under them (at rows 90 and 110), drawn only when a file
+# does not read: a case whose board has a problem leaves them out too.
+readonly PROBLEM_ROWS=86-125
 
 fail() {
     echo "FAIL: $*" >&2
@@ -207,16 +210,19 @@ render() {
 }
 
 frame_matches() {
+    local png=$1
+    shift
     shot "$PELMORATH_CASE_DIR/shot.xwd" &&
-        "$PELMORATH_FRAME_COMPARE" diff "$PELMORATH_CASE_DIR/shot.xwd" "$1" "$TEXT_ROWS" \
+        "$PELMORATH_FRAME_COMPARE" diff "$PELMORATH_CASE_DIR/shot.xwd" "$png" "$TEXT_ROWS" "$@" \
             >"$PELMORATH_CASE_DIR/diff.txt" 2>&1
 }
 
-# expect_frame NAME: waits (the repaint may still run) until the window shows
-# NAME.png outside the text rows; on a timeout it says where they differ.
+# expect_frame NAME [FIRST-LAST...]: waits (the repaint may still run) until
+# the window shows NAME.png outside the text rows and the rows given; on a
+# timeout it says where they differ.
 expect_frame() {
     local png=$PELMORATH_CASE_DIR/$1.png
-    if ! wait_for 20 frame_matches "$png"; then
+    if ! wait_for 20 frame_matches "$png" "${@:2}"; then
         cp "$PELMORATH_CASE_DIR/shot.xwd" "$PELMORATH_CASE_DIR/$1.window.xwd" 2>/dev/null
         fail "the window does not show the renderer's frame $1 (window dump kept as $PELMORATH_CASE_DIR/$1.window.xwd):
 $(cat "$PELMORATH_CASE_DIR/diff.txt")"

@@ -18,13 +18,14 @@ view=(--scale 1 --pan 450,-300 --drill-offset 0,0 --mirrored 1)
 render start "$board" "$width" "$height" "${view[@]}"
 expect_frame start
 
-# expect_after NAME: the frame of the files as they are now, shown by itself.
+# expect_after NAME [FIRST-LAST...]: the frame of the files as they are now,
+# shown by itself (outside the rows given too).
 expect_after() {
     mkdir -p "$dir/$1"
     [ -f "$board" ] && cp "$board" "$dir/$1/"
     [ -f "${board%scr}drd" ] && cp "${board%scr}drd" "$dir/$1/"
     render "$1" "$dir/$1/holes_at_scale1.scr" "$width" "$height" "${view[@]}"
-    expect_frame "$1"
+    expect_frame "$@"
     echo "ok: $1 shown without a key"
 }
 
@@ -34,7 +35,8 @@ expect_after appended
 expect_after emptied
 cp "$PELMORATH_WIN_FIXTURES/holes_at_scale1.scr" "$board"
 rm "${board%scr}drd"
-expect_after no_holes
+# The missing drill file's problem row is text of the system's font engine.
+expect_after no_holes "$PROBLEM_ROWS"
 cp "$PELMORATH_WIN_FIXTURES/holes_at_scale1.drd" "$dir/"
 expect_after holes_again
 viewer_quit

@@ -49,7 +49,8 @@ for line in "${cases[@]}"; do
         --mirrored 1
     lit=$("$PELMORATH_FRAME_COMPARE" lit "$PELMORATH_CASE_DIR/$board.$workers.png" "$TEXT_ROWS")
     [ "$lit" -gt 500 ] || fail "$board: only $lit pixels lit outside the text rows; the view misses the board"
-    expect_frame "$board.$workers"
+    # The large board's last lines stop the reading: its problem row is text too.
+    if [ "$board" = large ]; then expect_frame "$board.$workers" "$PROBLEM_ROWS"; else expect_frame "$board.$workers"; fi
     viewer_quit
     # The messages as the renderer says them (its own readings of the script
     # and the drill file, once each per repaint), line ends aside.

@@ -8,6 +8,7 @@
 
 #include "platform/pelmorath_platform.h"
 #include "platform/test_hooks.h"
+#include "render/job_problems.h"
 #include "render/preview_state.h"
 #include "shell/commands.h"
 #include "shell/shell.h"
@@ -20,6 +21,7 @@ protected:
         SetOffscreenKeyStateForTest(VK_SHIFT, false);
         PreviewState = PreviewStateRecord{};
         ResetMouseGestures();
+        ClearViewNote();  // a note G left in another test
         CreatePalette();
         RegisterWindowClass();
         window_ = CreateWindowExA(0, "Pelmorath", "Pelmorath Preview []",

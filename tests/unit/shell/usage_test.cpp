@@ -47,7 +47,7 @@ TEST(UsageTest, OnlyAWholeTailOfHelpOrVersionIsAnswered) {
 
 TEST(UsageTest, HelpNamesEveryKey) {
     const std::string help = ViewerUsageText();
-    for (const char* key : {"Left", "Right", "Up", "Down", "Home", "A D W S", "Z", "+ -", "M", "P", "Q",
+    for (const char* key : {"Left", "Right", "Up", "Down", "Home", "A D W S", "Z", "G", "F", "+ -", "M", "P", "Q",
                             "Escape", "T ", "Shift", "left click", "mouse move", "mouse wheel",
                             "right/middle drag", "--help", "--version"}) {
         EXPECT_NE(help.find(key), std::string::npos) << key;

@@ -1,0 +1,65 @@
+// What went wrong in the last reading of the two files, and the note G
+// leaves when it declines: the texts of the frame's problem rows, and the
+// located lines of `pelmorath-render --strict`.
+//
+// The rows are drawn under the readout, one per problem (the board script's
+// first, then the drill file's, then the note), from ProblemRowTop down by
+// ProblemRowStep, in the warning colour. A frame without problems draws none.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "input/board_script.h"
+#include "platform/win32.h"
+
+constexpr int ProblemRowLeft = 10;
+constexpr int ProblemRowTop = 90;
+constexpr int ProblemRowStep = 20;
+
+// How the job plotter's last readings ended: the board script's draw pass
+// and the drill file.
+struct JobProblemsRecord {
+    ReadOutcome Script;
+    ReadOutcome Drill;
+};
+extern JobProblemsRecord JobProblems;
+
+enum class ProblemFile { Script, Drill };
+struct JobProblem {
+    ProblemFile File = ProblemFile::Script;
+    ReadOutcome Outcome;
+};
+
+// The problems of those outcomes in the order they are shown. An empty
+// script path has none of its own: the frame says how to open a board instead.
+std::vector<JobProblem> ListJobProblems(const char* scriptPath, const JobProblemsRecord& outcomes);
+
+// What was wrong, without the place ("no drill file").
+const char* ProblemMessage(const JobProblem& problem);
+// The file's base name, "line N" if a line stopped the reading, and the
+// message: "board.scr line 200: unknown command in script (...)".
+std::string ProblemRowText(const char* scriptPath, const JobProblem& problem);
+// The path as given and the line, as editors and build logs link to them:
+// "boards/board.scr:200: unknown command in script (...)", or
+// "boards/board.drd: no drill file" when the file did not open.
+std::string LocatedProblem(const char* scriptPath, const JobProblem& problem);
+
+// The row shown instead of problems when no board script was given.
+extern const char NoBoardHint[];
+
+// A note about the view (G's reason for leaving the drill offset alone),
+// shown after the problems until the view or the board changes.
+void SetViewNote(const std::string& text);
+void ClearViewNote();
+// The note, or null once the view or the board script path differs from
+// when it was set (it is then dropped for good).
+const char* CurrentViewNote();
+
+// The texts of the problem rows a frame of the current view shows, from the
+// last readings: the problems (or the hint for an empty path), then the note.
+std::vector<std::string> ProblemRows(const char* scriptPath, const JobProblemsRecord& outcomes);
+
+// Draws those rows into dc (the frame's font and background selected);
+// draws nothing, not even a colour change, when there are none.
+void DrawProblemRows(HDC dc);

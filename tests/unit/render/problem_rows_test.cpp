@@ -1,0 +1,290 @@
+// The problem rows of the frame: what a broken board script or drill file
+// shows under the readout, read back from the drawing trace, with the
+// standard error stream exactly the readers' own messages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/pelmorath_platform.h"
+#include "platform/test_hooks.h"
+#include "render/frame_painter.h"
+#include "render/job_problems.h"
+#include "render/preview_state.h"
+#include "support/temp_dir.h"
+#include "support/trace_capture.h"
+
+namespace {
+
+const char GoodScript[] = "layer 1\nwire (0 0) (10.4 0) (10.4 5.2)\nwire (2.08 2.08) (4 4)\n";
+const char GoodDrill[] = "%\nT1\nX1040Y2080\nX2080Y2080\n";
+
+class ProblemRowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetWindowsForTest();
+        ASSERT_TRUE(SelectWindowBackend(WindowBackend::Offscreen));
+        PreviewState = PreviewStateRecord{};
+        ClearViewNote();
+        CreatePalette();
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.style = CS_OWNDC;
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        wc.lpszClassName = "ProblemRowTest";
+        RegisterClassExA(&wc);
+        window_ = CreateWindowExA(0, "ProblemRowTest", "", 0, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window_, nullptr);
+        PreviewState.WindowHandle = window_;
+    }
+    void TearDown() override {
+        ClearViewNote();
+        PreviewState = PreviewStateRecord{};
+        ResetWindowsForTest();
+    }
+    void SetScript(const std::string& path) {
+        ASSERT_LT(path.size(), sizeof PreviewState.ScriptPath);
+        std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", path.c_str());
+    }
+    // One repaint: its trace, and what it wrote to the standard error stream.
+    std::vector<std::string> Repaint(std::string* err) {
+        InvalidateRect(window_, nullptr, TRUE);
+        TraceCapture trace;
+        testing::internal::CaptureStderr();
+        PaintFrame(window_);
+        *err = testing::internal::GetCapturedStderr();
+        return trace.Lines();
+    }
+    TempDir dir_;
+    HWND window_ = nullptr;
+};
+
+// The TextOutA lines at the problem rows (y 90 and below), as traced.
+std::vector<std::string> RowTexts(const std::vector<std::string>& trace) {
+    std::vector<std::string> rows;
+    for (const std::string& line : trace) {
+        int x = 0, y = 0, n = 0;
+        if (std::sscanf(line.c_str(), "TextOutA %d %d %n", &x, &y, &n) == 2 && y >= 90)
+            rows.push_back(line.substr(static_cast<size_t>(n)));
+    }
+    return rows;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+TEST_F(ProblemRowTest, EachBrokenInputNamesFileLineAndWhatWasWrong) {
+    struct Case {
+        const char* name;
+        const char* script;  // null: no board script
+        const char* drill;   // null: no drill file
+        std::vector<std::string> rows;
+        std::string err;  // with PATH for the script's path, DRILL for the drill file's
+    };
+    const std::string unknown = "unknown command in script\n";
+    const Case cases[] = {
+        {"a typo line",
+         "layer 1\nwire (0 0) (1 1)\nwrie (1 1) (2 2)\nwire (2 2) (3 3)\n",
+         GoodDrill,
+         {"board.scr line 3: unknown command in script (the rest of the file is not drawn)"},
+         unknown + unknown},
+        {"a blank line in the middle",
+         "wire (0 0) (1 1)\nwire (1 1) (2 2)\n\nwire (2 2) (3 3)\n",
+         GoodDrill,
+         {"board.scr line 3: unknown command in script (the rest of the file is not drawn)"},
+         unknown + unknown},
+        {"a line beginning with a blank, CR LF line ends",
+         "wire (0 0) (1 1)\r\nlayer 2\r\n wire (1 1) (2 2)\r\n",
+         GoodDrill,
+         {"board.scr line 3: unknown command in script (the rest of the file is not drawn)"},
+         unknown + unknown},
+        {"a missing script",
+         nullptr,
+         GoodDrill,
+         {"board.scr: cannot open the board script"},
+         "cannot open 'PATH'\ncannot open 'PATH'\n"},
+        {"a missing drill file", GoodScript, nullptr, {"board.drd: no drill file"}, "couldn't get excellon file 'DRILL'\n"},
+        {"a bad drill line",
+         GoodScript,
+         "%\nT1\nX1040Y2080\nM30\nX0Y0\n",
+         {"board.drd line 4: bad format in drill file (the rest of the file is not drawn)"},
+         "bad format: 'M30\n'\n"},
+        {"a bad last drill line without its line feed",
+         GoodScript,
+         "T1\nX1Y1\nX2Y",
+         {"board.drd line 3: bad format in drill file (the rest of the file is not drawn)"},
+         "bad format: 'X2Y'\n"},
+        {"both files broken: one row each, the script's first",
+         "wire (0 0) (1 1)\nset x\nvia (1 1)\n",
+         "T1\nX1Y1\nG04\n",
+         {"board.scr line 3: unknown command in script (the rest of the file is not drawn)",
+          "board.drd line 3: bad format in drill file (the rest of the file is not drawn)"},
+         unknown + unknown + "bad format: 'G04\n'\n"},
+        {"neither file there",
+         nullptr,
+         nullptr,
+         {"board.scr: cannot open the board script", "board.drd: no drill file"},
+         "cannot open 'PATH'\ncannot open 'PATH'\ncouldn't get excellon file 'DRILL'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.Path() + "/board.scr";
+        const std::string drill = dir.Path() + "/board.drd";
+        if (c.script != nullptr) dir.Write("board.scr", c.script);
+        if (c.drill != nullptr) dir.Write("board.drd", c.drill);
+        SetScript(path);
+        std::string err;
+        const std::vector<std::string> trace = Repaint(&err);
+
+        std::vector<std::string> expected;
+        for (const std::string& row : c.rows) expected.push_back(Quoted(row));
+        EXPECT_EQ(RowTexts(trace), expected);
+        // Every row in the warning colour, at x 10, one every 20 pixels from 90.
+        std::vector<std::string> texts;
+        for (size_t i = 0; i < trace.size(); ++i) {
+            if (trace[i].rfind("TextOutA 10 70 ", 0) == 0) break;  // the readout, after the rows
+            if (trace[i].rfind("TextOutA", 0) == 0) texts.push_back(trace[i]);
+        }
+        ASSERT_EQ(texts.size(), 3 + c.rows.size()) << "the rows come after the help lines, before the readout";
+        for (size_t i = 0; i < c.rows.size(); ++i)
+            EXPECT_EQ(texts[3 + i], "TextOutA 10 " + std::to_string(90 + 20 * i) + " " + expected[i]);
+        const auto colour = std::find(trace.begin(), trace.end(), "SetTextColor 255 176 0");
+        ASSERT_NE(colour, trace.end());
+        EXPECT_EQ(*(colour + 1), texts[3]);
+
+        std::string want = c.err;
+        for (size_t at; (at = want.find("PATH")) != std::string::npos;) want.replace(at, 4, path);
+        for (size_t at; (at = want.find("DRILL")) != std::string::npos;) want.replace(at, 5, drill);
+        EXPECT_EQ(err, want);
+    }
+}
+
+TEST_F(ProblemRowTest, AGoodBoardDrawsNoRowAndNoColourChange) {
+    SetScript(dir_.Write("good.scr", GoodScript));
+    dir_.Write("good.drd", GoodDrill);
+    std::string err;
+    const std::vector<std::string> trace = Repaint(&err);
+    EXPECT_EQ(err, "");
+    EXPECT_TRUE(RowTexts(trace).empty());
+    for (const std::string& line : trace) {
+        if (line.rfind("SetTextColor", 0) == 0) {
+            EXPECT_EQ(line, "SetTextColor 255 255 255");
+        }
+    }
+    std::vector<std::string> texts;
+    for (const std::string& line : trace)
+        if (line.rfind("TextOutA", 0) == 0) texts.push_back(line.substr(0, line.find('"')));
+    const std::vector<std::string> rows = {"TextOutA 10 10 ", "TextOutA 10 30 ", "TextOutA 10 50 ", "TextOutA 10 70 "};
+    EXPECT_EQ(texts, rows);
+}
+
+TEST_F(ProblemRowTest, NoBoardSaysHowToOpenOne) {
+    SetScript("");
+    std::string err;
+    const std::vector<std::string> trace = Repaint(&err);
+    EXPECT_EQ(RowTexts(trace),
+              std::vector<std::string>{Quoted(
+                  "No board open: drag a board script onto this window, or start the viewer with its path")});
+    // The readers' messages stay as they were.
+    EXPECT_EQ(err, "cannot open ''\ncannot open ''\ncouldn't get excellon file 'drd'\n");
+}
+
+TEST_F(ProblemRowTest, ARowGoesWithTheProblem) {
+    const std::string path = dir_.Write("board.scr", "wire (0 0) (1 1)\nwrie (1 1)\n");
+    dir_.Write("board.drd", GoodDrill);
+    SetScript(path);
+    std::string err;
+    EXPECT_EQ(RowTexts(Repaint(&err)).size(), 1u);
+    dir_.Write("board.scr", GoodScript);  // mended between two repaints
+    EXPECT_TRUE(RowTexts(Repaint(&err)).empty());
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(ProblemRowTest, TheNoteStaysUntilTheViewOrTheBoardChanges) {
+    SetScript(dir_.Write("good.scr", GoodScript));
+    dir_.Write("good.drd", GoodDrill);
+    const std::string note = "drill alignment: no pads found in the milling path; the drill offset is unchanged";
+    std::string err;
+    SetViewNote(note);
+    EXPECT_EQ(RowTexts(Repaint(&err)), std::vector<std::string>{Quoted(note)});
+    EXPECT_EQ(RowTexts(Repaint(&err)), std::vector<std::string>{Quoted(note)}) << "a repaint of the same view";
+
+    struct Change {
+        const char* name;
+        void (*apply)();
+    };
+    const Change changes[] = {
+        {"pan", [] { PreviewState.XOffset += 20; }},
+        {"pan up", [] { PreviewState.YOffset += 20; }},
+        {"zoom", [] { PreviewState.Scale += 1; }},
+        {"drill offset", [] { PreviewState.XDrillOffset += 2; }},
+        {"drill offset up", [] { PreviewState.YDrillOffset += 2; }},
+        {"mirror", [] { PreviewState.Mirrored = !PreviewState.Mirrored; }},
+        {"another board", [] { PreviewState.ScriptPath[0] = 'x'; }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const PreviewStateRecord before = PreviewState;
+        SetViewNote(note);
+        change.apply();
+        // (Another board's rows may say it is missing; the note is not among them.)
+        const std::vector<std::string> rows = RowTexts(Repaint(&err));
+        EXPECT_EQ(std::find(rows.begin(), rows.end(), Quoted(note)), rows.end());
+        // Gone for good: back at the view it was given for, it is not shown again.
+        std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", before.ScriptPath);
+        PreviewState.Scale = before.Scale;
+        PreviewState.XOffset = before.XOffset;
+        PreviewState.YOffset = before.YOffset;
+        PreviewState.XDrillOffset = before.XDrillOffset;
+        PreviewState.YDrillOffset = before.YDrillOffset;
+        PreviewState.Mirrored = before.Mirrored;
+        EXPECT_TRUE(RowTexts(Repaint(&err)).empty());
+    }
+}
+
+TEST_F(ProblemRowTest, TheNoteFollowsTheProblems) {
+    SetScript(dir_.Write("board.scr", GoodScript));
+    SetViewNote("drill alignment: the drill file has no holes; the drill offset is unchanged");
+    std::string err;
+    const std::vector<std::string> expected = {
+        Quoted("board.drd: no drill file"),
+        Quoted("drill alignment: the drill file has no holes; the drill offset is unchanged")};
+    EXPECT_EQ(RowTexts(Repaint(&err)), expected);
+}
+
+TEST(ProblemTexts, RowsUseTheBaseNameLocatedLinesThePathAsGiven) {
+    struct Case {
+        const char* script;
+        ProblemFile file;
+        ReadEnd end;
+        long line;
+        const char* row;
+        const char* located;
+    };
+    const Case cases[] = {
+        {"boards/a.scr", ProblemFile::Script, ReadEnd::BadLine, 200,
+         "a.scr line 200: unknown command in script (the rest of the file is not drawn)",
+         "boards/a.scr:200: unknown command in script (the rest of the file is not drawn)"},
+        {"/tmp/x/a.scr", ProblemFile::Script, ReadEnd::CannotOpen, 0, "a.scr: cannot open the board script",
+         "/tmp/x/a.scr: cannot open the board script"},
+        {"../b.scr", ProblemFile::Drill, ReadEnd::CannotOpen, 0, "b.drd: no drill file", "../b.drd: no drill file"},
+        {"b.txt", ProblemFile::Drill, ReadEnd::BadLine, 7,
+         "b.drd line 7: bad format in drill file (the rest of the file is not drawn)",
+         "b.drd:7: bad format in drill file (the rest of the file is not drawn)"},
+        // Shorter than the three characters the drill path replaces.
+        {"ab", ProblemFile::Drill, ReadEnd::CannotOpen, 0, "drd: no drill file", "drd: no drill file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        JobProblem problem;
+        problem.File = c.file;
+        problem.Outcome = {c.end, c.line};
+        EXPECT_EQ(ProblemRowText(c.script, problem), c.row);
+        EXPECT_EQ(LocatedProblem(c.script, problem), c.located);
+    }
+}
+
+}  // namespace
