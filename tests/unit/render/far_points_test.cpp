@@ -25,6 +25,7 @@
 #include "support/plot_support.h"
 #include "support/temp_dir.h"
 #include "support/trace_capture.h"
+#include "support/viewer_window.h"
 
 namespace {
 
@@ -317,21 +318,8 @@ protected:
     static constexpr int PlotTop = 90;
 
     void SetUp() override {
-        ResetWindowsForTest();
-        ASSERT_TRUE(SelectWindowBackend(WindowBackend::Offscreen));
-        PreviewState = PreviewStateRecord{};
-        CreatePalette();
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.style = CS_OWNDC;
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-        wc.lpszClassName = "FarFrames";
-        RegisterClassExA(&wc);
-        window_ = CreateWindowExA(0, "FarFrames", "", 0, 0, 0, Width, Height, nullptr, nullptr, nullptr,
-                                  nullptr);
+        window_ = OpenViewerWindowForTest("FarFrames", Width, Height);
         ASSERT_NE(window_, nullptr);
-        PreviewState.WindowHandle = window_;
     }
     void TearDown() override {
         PreviewState = PreviewStateRecord{};

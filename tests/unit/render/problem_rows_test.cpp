@@ -15,6 +15,7 @@
 #include "render/preview_state.h"
 #include "support/temp_dir.h"
 #include "support/trace_capture.h"
+#include "support/viewer_window.h"
 
 namespace {
 
@@ -24,21 +25,9 @@ const char GoodDrill[] = "%\nT1\nX1040Y2080\nX2080Y2080\n";
 class ProblemRowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetWindowsForTest();
-        ASSERT_TRUE(SelectWindowBackend(WindowBackend::Offscreen));
-        PreviewState = PreviewStateRecord{};
-        ClearViewNote();
-        CreatePalette();
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.style = CS_OWNDC;
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-        wc.lpszClassName = "ProblemRowTest";
-        RegisterClassExA(&wc);
-        window_ = CreateWindowExA(0, "ProblemRowTest", "", 0, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+        window_ = OpenViewerWindowForTest("ProblemRowTest", 800, 600);
         ASSERT_NE(window_, nullptr);
-        PreviewState.WindowHandle = window_;
+        ClearViewNote();
     }
     void TearDown() override {
         ClearViewNote();

@@ -14,6 +14,7 @@
 #include "support/plot_support.h"
 #include "support/temp_dir.h"
 #include "support/trace_capture.h"
+#include "support/viewer_window.h"
 
 namespace {
 
@@ -52,21 +53,8 @@ struct Frame {
 class RepaintAgainTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetWindowsForTest();
-        ASSERT_TRUE(SelectWindowBackend(WindowBackend::Offscreen));
-        PreviewState = PreviewStateRecord{};
-        CreatePalette();
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.style = CS_OWNDC;
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-        wc.lpszClassName = "RepaintAgainTest";
-        RegisterClassExA(&wc);
-        window_ = CreateWindowExA(0, "RepaintAgainTest", "", 0, 0, 0, 1200, 900, nullptr, nullptr,
-                                  nullptr, nullptr);
+        window_ = OpenViewerWindowForTest("RepaintAgainTest", 1200, 900);
         ASSERT_NE(window_, nullptr);
-        PreviewState.WindowHandle = window_;
     }
     void TearDown() override {
         PreviewState = PreviewStateRecord{};

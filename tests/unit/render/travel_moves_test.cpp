@@ -12,6 +12,7 @@
 #include "render/preview_state.h"
 #include "support/temp_dir.h"
 #include "support/trace_capture.h"
+#include "support/viewer_window.h"
 
 namespace {
 
@@ -38,20 +39,8 @@ struct Frame {
 class TravelMovesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetWindowsForTest();
-        ASSERT_TRUE(SelectWindowBackend(WindowBackend::Offscreen));
-        PreviewState = PreviewStateRecord{};
-        CreatePalette();
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.style = CS_OWNDC;
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-        wc.lpszClassName = "TravelMovesTest";
-        RegisterClassExA(&wc);
-        window_ = CreateWindowExA(0, "TravelMovesTest", "", 0, 0, 0, 700, 900, nullptr, nullptr, nullptr, nullptr);
+        window_ = OpenViewerWindowForTest("TravelMovesTest", 700, 900);
         ASSERT_NE(window_, nullptr);
-        PreviewState.WindowHandle = window_;
         const std::string script = dir_.Write("board.scr", Board);
         dir_.Write("board.drd", Drill);
         std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", script.c_str());
