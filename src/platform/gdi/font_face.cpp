@@ -434,7 +434,17 @@ void SetFontSearchForTest(const FontSearch& search) {
 
 }  // namespace pelmorath::gdi
 
+// GCC says it is building with the address sanitizer by a macro, clang by
+// __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define PELMORATH_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELMORATH_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(PELMORATH_ADDRESS_SANITIZER)
 // fontconfig loses a few bytes while it parses its configuration, once per
 // process; every program that draws text would otherwise fail its leak check.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
