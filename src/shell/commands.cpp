@@ -13,14 +13,15 @@
 
 namespace {
 
+int ClampToInt(int64_t value) {
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
 // Offsets and Scale stop at the ends of the int range instead of wrapping:
 // a stored extreme value must not flip the view to the other side.
-int SaturatingAdd(int value, int delta) {
-    const int64_t sum = int64_t{value} + int64_t{delta};
-    if (sum > INT_MAX) return INT_MAX;
-    if (sum < INT_MIN) return INT_MIN;
-    return static_cast<int>(sum);
-}
+int SaturatingAdd(int value, int delta) { return ClampToInt(int64_t{value} + delta); }
 
 // Client coordinates of a mouse message: two unsigned 16-bit halves.
 int PositionX(LPARAM position) { return static_cast<int>(LOWORD(position)); }
@@ -33,12 +34,6 @@ int SignedY(LPARAM position) { return static_cast<int16_t>(HIWORD(position)); }
 
 bool PtInClient(const RECT& client, int x, int y) {
     return x >= client.left && y >= client.top && x < client.right && y < client.bottom;
-}
-
-int ClampToInt(int64_t value) {
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
 }
 
 // The middle of the plot coordinates that the truncating division by scale

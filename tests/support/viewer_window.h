@@ -5,9 +5,16 @@
 // nullptr when the offscreen backend or the window cannot be had.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
 #include "platform/pelmorath_platform.h"
 #include "platform/test_hooks.h"
+#include "render/frame_painter.h"
 #include "render/preview_state.h"
+#include "support/trace_capture.h"
 
 inline HWND OpenViewerWindowForTest(const char* className, int width, int height) {
     ResetWindowsForTest();
@@ -24,4 +31,21 @@ inline HWND OpenViewerWindowForTest(const char* className, int width, int height
     HWND window = CreateWindowExA(0, className, "", 0, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
     PreviewState.WindowHandle = window;
     return window;
+}
+
+// One whole repaint of the window: its drawing trace and what it wrote to
+// the standard error stream.
+struct TracedRepaint {
+    std::vector<std::string> Trace;
+    std::string Errors;
+};
+inline TracedRepaint RepaintTracedForTest(HWND window) {
+    InvalidateRect(window, nullptr, TRUE);
+    TracedRepaint repaint;
+    TraceCapture trace;
+    testing::internal::CaptureStderr();
+    PaintFrame(window);
+    repaint.Errors = testing::internal::GetCapturedStderr();
+    repaint.Trace = trace.Lines();
+    return repaint;
 }

@@ -70,6 +70,15 @@ reg_set() {
     wine reg import "$(winepath_of "$file")" >/dev/null 2>&1 || fail "reg import of $file failed"
 }
 
+# reg_set_start_view: the registry holds only the view many cases start
+# from: an 800x600 window at (10,10), the pan (450,-300), no drill offset,
+# Scale 1.
+reg_set_start_view() {
+    reg_clear
+    reg_set MainWindow_left=10 MainWindow_top=10 MainWindow_right=810 MainWindow_bottom=610 \
+        MainWindow_maximized=0 XOffset=450 YOffset=-300 XDrillOffset=0 YDrillOffset=0 Scale=1
+}
+
 # reg_values: "NAME VALUE" lines of the key, values as signed decimals,
 # with the type of each value checked to be REG_DWORD.
 reg_values() {

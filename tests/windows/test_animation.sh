@@ -7,9 +7,7 @@ need_renderer
 
 use_fixture holes_at_scale1
 board=$PELMORATH_CASE_DIR/holes_at_scale1.scr
-reg_clear
-reg_set MainWindow_left=10 MainWindow_top=10 MainWindow_right=810 MainWindow_bottom=610 \
-    MainWindow_maximized=0 XOffset=450 YOffset=-300 XDrillOffset=0 YDrillOffset=0 Scale=1
+reg_set_start_view
 viewer_start holes_at_scale1.scr
 read -r width height < <(client_size)
 render whole "$board" "$width" "$height" --scale 1 --pan 450,-300 --drill-offset 0,0 --mirrored 1

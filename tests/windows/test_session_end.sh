@@ -6,9 +6,7 @@
 . "$(dirname "$0")/lib.sh"
 
 use_fixture holes_at_scale1
-reg_clear
-reg_set MainWindow_left=10 MainWindow_top=10 MainWindow_right=810 MainWindow_bottom=610 \
-    MainWindow_maximized=0 XOffset=450 YOffset=-300 XDrillOffset=0 YDrillOffset=0 Scale=1
+reg_set_start_view
 VIEWER_WINEDEBUG=-all,+debugstr viewer_start holes_at_scale1.scr
 viewer_keys d d Left
 # The keys are handled once the window shows their frame; without the

@@ -331,12 +331,8 @@ protected:
         const std::string path = dir_.Write("board.scr", script);
         dir_.Write("board.drd", drill);
         std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", path.c_str());
-        InvalidateRect(window_, nullptr, TRUE);
-        TraceCapture trace;
-        testing::internal::CaptureStderr();
-        PaintFrame(window_);
-        testing::internal::GetCapturedStderr();
-        if (lines != nullptr) *lines = trace.Lines();
+        TracedRepaint repaint = RepaintTracedForTest(window_);
+        if (lines != nullptr) *lines = repaint.Trace;
         PlatformPixels px;
         EXPECT_TRUE(GetWindowPixels(window_, &px));
         std::vector<uint32_t> plot;

@@ -40,12 +40,9 @@ protected:
     }
     // One repaint: its trace, and what it wrote to the standard error stream.
     std::vector<std::string> Repaint(std::string* err) {
-        InvalidateRect(window_, nullptr, TRUE);
-        TraceCapture trace;
-        testing::internal::CaptureStderr();
-        PaintFrame(window_);
-        *err = testing::internal::GetCapturedStderr();
-        return trace.Lines();
+        TracedRepaint repaint = RepaintTracedForTest(window_);
+        *err = repaint.Errors;
+        return repaint.Trace;
     }
     TempDir dir_;
     HWND window_ = nullptr;

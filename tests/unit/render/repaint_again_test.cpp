@@ -63,13 +63,10 @@ protected:
 
     // One whole repaint: its drawing trace and the status line it left.
     Frame Repaint() {
-        InvalidateRect(window_, nullptr, TRUE);
         Frame frame;
-        TraceCapture trace;
-        testing::internal::CaptureStderr();
-        PaintFrame(window_);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        frame.Trace = trace.Lines();
+        TracedRepaint repaint = RepaintTracedForTest(window_);
+        EXPECT_EQ(repaint.Errors, "");
+        frame.Trace = repaint.Trace;
         char status[256];
         frame.Status.assign(status, static_cast<size_t>(FormatStatusLine(status, sizeof status)));
         return frame;

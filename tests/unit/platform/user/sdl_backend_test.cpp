@@ -84,6 +84,16 @@ protected:
                                x, y, width, height, nullptr, nullptr, nullptr, nullptr);
     }
 
+    // Shows the window and waits until the display gave it a client area.
+    static bool ShowWithClientArea(HWND w) {
+        ShowWindow(w, SW_SHOW);
+        return PumpUntil([&] {
+            RECT r;
+            GetClientRect(w, &r);
+            return r.right > 20 && r.bottom > 20;
+        });
+    }
+
     // Takes messages until one that is not a paint message comes (paint
     // messages are served on the way), or nothing is left.
     static bool NextInput(MSG* msg) {
@@ -282,12 +292,7 @@ TEST_F(SdlTest, ShiftCountsAsHeldForTheKeyItWasHeldFor) {
 
 TEST_F(SdlTest, MouseInClientPixelsAndCloseAsWmClose) {
     HWND w = Create("mouse", 10, 10, 200, 150);
-    ShowWindow(w, SW_SHOW);
-    ASSERT_TRUE(PumpUntil([&] {
-        RECT r;
-        GetClientRect(w, &r);
-        return r.right > 20 && r.bottom > 20;
-    }));
+    ASSERT_TRUE(ShowWithClientArea(w));
     RECT client;
     GetClientRect(w, &client);
     sdl::PushMouseMotionForTest(w, 10, 20);
@@ -416,12 +421,7 @@ int SignedY(LPARAM p) { return static_cast<int16_t>(HIWORD(p)); }
 
 TEST_F(SdlTest, TheCaptureBringsTheMouseFromOutsideTheClientArea) {
     HWND w = Create("capture", 10, 10, 200, 150);
-    ShowWindow(w, SW_SHOW);
-    ASSERT_TRUE(PumpUntil([&] {
-        RECT r;
-        GetClientRect(w, &r);
-        return r.right > 20 && r.bottom > 20;
-    }));
+    ASSERT_TRUE(ShowWithClientArea(w));
     RECT client;
     GetClientRect(w, &client);
     // Only motion and buttons outside the client area, pushed and taken in
