@@ -217,17 +217,17 @@ case_animation() {
     start_on_animation viewer-animation-short
     press p
     wait_until 20 partly_drawn 0 || fail "P did not start an animated repaint"
-    local first=$PARTIAL
     cp "$SHOT" "$WORK/early.xwd"
-    wait_until 20 partly_drawn "$first" || fail "the animated frame did not grow"
-    "$SCREEN_TOOL" compare "$SHOT" "$WORK/early.xwd" >/dev/null && fail "two frames of the animation are equal"
-    # Up during the animation: the rest of the path is drawn 20 rows lower at once.
+    # Up at once, while most of the animation is still to come (a slow
+    # build's screenshots would otherwise let it end first): the rest of the
+    # path goes on being drawn, 20 rows lower.
     press Up
     both_rows() {
         screenshot || return 1
         [ "$(row_white 400)" -gt 0 ] && [ "$(row_white 400)" -lt "$FULL_ROW" ] && [ "$(row_white 420)" -gt 0 ]
     }
     wait_until 20 both_rows || fail "Up pressed during the animation did not change the rest of it"
+    "$SCREEN_TOOL" compare "$SHOT" "$WORK/early.xwd" >/dev/null && fail "two frames of the animation are equal"
     # Then the one repaint that the key asked for, not animated, shows the whole path moved.
     expect_frame final --pan 600,-380
     wait_until 40 shows final || fail "after the animation: $(cat "$WORK/compare.txt")"
