@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "input/file_lookup.h"
 #include "input/number_scan.h"
 #include "input/text_file.h"
 
@@ -70,10 +71,8 @@ bool DrillPath(const char* scriptPath, char* out, std::size_t size) {
 }
 
 ReadOutcome ReadDrillFile(const char* scriptPath, const DrillFileHandlers& handlers) {
-    char drillPath[DrillPathSize];
-    if (DrillPath(scriptPath, drillPath, sizeof drillPath)) return ReadDrillLines(drillPath, handlers);
-    // Longer than the viewer's own paths can be: built without the limit.
-    std::string longPath(scriptPath);
-    longPath.replace(longPath.size() - 3, 3, "drd");
-    return ReadDrillLines(longPath.c_str(), handlers);
+    // As Windows finds it: a name that differs only in case is the drill
+    // file when it is the only one. Missing or ambiguous, the name as formed
+    // does not open and the message names it.
+    return ReadDrillLines(LookUpDrillFile(scriptPath).Path.c_str(), handlers);
 }

@@ -19,5 +19,6 @@ struct DrillFileHandlers {
     void (*Hole)(double x, double y) = nullptr;
 };
 
-// Reads the drill file that lies beside the board script at scriptPath.
+// Reads the drill file that lies beside the board script at scriptPath
+// (found as LookUpDrillFile finds it).
 ReadOutcome ReadDrillFile(const char* scriptPath, const DrillFileHandlers& handlers);
