@@ -1,10 +1,15 @@
 #include "input/file_kind.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "input/text_file.h"
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -81,11 +86,12 @@ FileKind SniffText(std::string_view head) {
     head = head.substr(0, head.find('\x1a'));
     const std::vector<std::string_view> lines = FirstLines(head);
     if (lines.empty()) return FileKind::Unknown;
+    // A board script with a fault further down is still a board script.
+    if (IsBoardLine(lines[0])) return FileKind::BoardScript;
     for (const std::string_view line : lines)
         if (IsGerberLine(line)) return FileKind::Gerber;
     for (const std::string_view line : lines)
         if (StartsWith(line, "M48")) return FileKind::Excellon;
-    if (IsBoardLine(lines[0])) return FileKind::BoardScript;
     bool drill = true;
     bool anyHoleOrTool = false;
     for (const std::string_view line : lines) {
@@ -95,21 +101,39 @@ FileKind SniffText(std::string_view head) {
         anyHoleOrTool = anyHoleOrTool || tool || hole;
     }
     if (drill && anyHoleOrTool) return FileKind::DrillFile;
-    for (const std::string_view line : lines)
-        if (IsGCodeLine(line)) return FileKind::GCode;
+    // A program begins with its words, after a "%" and comments at most.
+    for (const std::string_view line : lines) {
+        if (line[0] == '%' || line[0] == '(' || line[0] == ';') continue;
+        return IsGCodeLine(line) ? FileKind::GCode : FileKind::Unknown;
+    }
     return FileKind::Unknown;
 }
 
 FileKind SniffFile(const char* path) {
-    // Through the readers' own file: only a regular file is opened, so a
-    // pipe or a device never holds the repaint.
-    TextFile file(1023);
-    if (!file.Open(path)) return FileKind::Unknown;
-    std::string head;
-    TextLine line;
-    for (long i = 0; i < 4 * SniffedLines && head.size() < 4096 && file.Next(&line); ++i)
-        head.append(line.Data, line.Length);
-    return SniffText(head);
+    // The bytes as they are (a Ctrl-Z or a NUL is part of what tells a
+    // binary file), from a regular file only: a pipe or a device would hold
+    // the repaint.
+    char head[4096];
+    std::size_t got = 0;
+#ifdef _WIN32
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return FileKind::Unknown;
+    got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+#else
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return FileKind::Unknown;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        while (got < sizeof head) {
+            const ssize_t n = read(fd, head + got, sizeof head - got);
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+    }
+    close(fd);
+#endif
+    return SniffText(std::string_view(head, got));
 }
 
 const char* FileKindWords(FileKind kind) {
@@ -125,7 +149,7 @@ const char* FileKindWords(FileKind kind) {
         case FileKind::GCode:
             return "a G-code program";
         case FileKind::Binary:
-            return "a binary file, not text";
+            return "a binary file";
         case FileKind::Unknown:
             break;
     }

@@ -34,6 +34,8 @@ TEST(FileKind, TheFirstLinesTellTheKind) {
         {"a PNG", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), FileKind::Binary},
         {"many control bytes", "ab\x01\x02\x03\x04 cdefghijkl", FileKind::Binary},
         {"one control byte in plenty of text", "G04 this is a long comment\x07 with a bell in it*\n", FileKind::Gerber},
+        {"a drill file that stops at a G word is no program", "T1\nX1Y1\nG04\n", FileKind::Unknown},
+        {"a board script with a stray star is still one", "wire (0 0) (1 1)\nG04 x*\n", FileKind::BoardScript},
         {"prose", "Hello, this is a note\nabout the board\n", FileKind::Unknown},
         {"nothing", "", FileKind::Unknown},
         {"blank lines only", "\r\n   \n\t\n", FileKind::Unknown},
