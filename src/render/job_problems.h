@@ -12,18 +12,12 @@
 
 #include "input/board_script.h"
 #include "platform/win32.h"
+#include "render/preview_state.h"
 
 constexpr int ProblemRowLeft = 10;
 constexpr int ProblemRowTop = 90;
 constexpr int ProblemRowStep = 20;
 
-// How the job plotter's last readings ended: the board script's draw pass
-// and the drill file.
-struct JobProblemsRecord {
-    ReadOutcome Script;
-    ReadOutcome Drill;
-};
-extern JobProblemsRecord JobProblems;
 
 enum class ProblemFile { Script, Drill };
 struct JobProblem {
@@ -52,9 +46,14 @@ extern const char NoBoardHint[];
 // shown after the problems until the view or the board changes.
 void SetViewNote(const std::string& text);
 void ClearViewNote();
-// The note, or null once the view or the board script path differs from
-// when it was set (it is then dropped for good).
+// The note, or null once the view (but for the travel moves shown) or the
+// board script path differs from when it was set (it is then dropped for good).
 const char* CurrentViewNote();
+
+// How many rows ProblemRows gives for those outcomes: the hint for an empty
+// path, the problems, and the note about the view when withNote (the fit
+// leaves it out, as the change of view drops it).
+int ProblemRowCount(const char* scriptPath, const JobProblemsRecord& outcomes, bool withNote);
 
 // The texts of the problem rows a frame of the current view shows, from the
 // last readings: the problems (or the hint for an empty path), then the note.

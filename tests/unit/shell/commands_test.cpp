@@ -21,18 +21,18 @@ struct View {
 
 View Current() {
     const PreviewStateRecord& s = PreviewState;
-    return {s.XOffset, s.YOffset, s.XDrillOffset, s.YDrillOffset, s.Scale, s.Mirrored, s.Painting};
+    return {s.View.XOffset, s.View.YOffset, s.View.XDrillOffset, s.View.YDrillOffset, s.View.Scale, s.View.Mirrored, s.Animation.Painting};
 }
 
 void SetView(const View& v) {
     PreviewStateRecord& s = PreviewState;
-    s.XOffset = v.XOffset;
-    s.YOffset = v.YOffset;
-    s.XDrillOffset = v.XDrillOffset;
-    s.YDrillOffset = v.YDrillOffset;
-    s.Scale = v.Scale;
-    s.Mirrored = v.Mirrored;
-    s.Painting = v.Painting;
+    s.View.XOffset = v.XOffset;
+    s.View.YOffset = v.YOffset;
+    s.View.XDrillOffset = v.XDrillOffset;
+    s.View.YDrillOffset = v.YDrillOffset;
+    s.View.Scale = v.Scale;
+    s.View.Mirrored = v.Mirrored;
+    s.Animation.Painting = v.Painting;
 }
 
 std::string Describe(const View& v) {
@@ -129,9 +129,9 @@ TEST_F(KeyCommandTest, ShiftAloneNeverRepaints) {
 
 TEST_F(KeyCommandTest, ZoomInStopsAtScaleOneAndStillRepaints) {
     for (WPARAM key : {WPARAM{VK_ADD}, WPARAM{VK_OEM_PLUS}}) {
-        PreviewState.Scale = 1;
+        PreviewState.View.Scale = 1;
         EXPECT_EQ(Press(key), 1);
-        EXPECT_EQ(PreviewState.Scale, 1);
+        EXPECT_EQ(PreviewState.View.Scale, 1);
         EXPECT_TRUE(RepaintWaiting());
         Validate();
     }
@@ -168,7 +168,7 @@ TEST_F(KeyCommandTest, ZoomOutAndPanStopAtTheEndsOfTheRange) {
 TEST_F(KeyCommandTest, MTwiceReturnsToTheStartAndEachPressRepaints) {
     SetView(kStart);
     Press('M');
-    EXPECT_EQ(PreviewState.Mirrored, 0);
+    EXPECT_EQ(PreviewState.View.Mirrored, 0);
     EXPECT_TRUE(RepaintWaiting());
     Validate();
     Press('M');
@@ -180,7 +180,7 @@ TEST_F(KeyCommandTest, KeysAreAppliedOncePerMessageWhateverTheRepeatCount) {
     SetView(kStart);
     // Repeat count 3 in the low word of lParam: still one step.
     MainWindowProc(window_, WM_KEYDOWN, VK_LEFT, 3);
-    EXPECT_EQ(PreviewState.XOffset, 120);
+    EXPECT_EQ(PreviewState.View.XOffset, 120);
 }
 
 TEST_F(KeyCommandTest, PostedKeysReachTheCommandsThroughTheClass) {
@@ -190,7 +190,7 @@ TEST_F(KeyCommandTest, PostedKeysReachTheCommandsThroughTheClass) {
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
-    EXPECT_EQ(PreviewState.XDrillOffset, 9);
+    EXPECT_EQ(PreviewState.View.XDrillOffset, 9);
 }
 
 TEST_F(KeyCommandTest, OtherKeyboardAndMouseMessagesAreNoCommands) {
@@ -214,7 +214,7 @@ TEST_F(KeyCommandTest, OtherKeyboardAndMouseMessagesAreNoCommands) {
         MainWindowProc(window_, c.message, c.wParam, Position(30, 40));
         EXPECT_EQ(Current(), kStart);
         EXPECT_TRUE(Waiting().empty());
-        EXPECT_EQ(PreviewState.AnchorX, 0);
+        EXPECT_EQ(PreviewState.Readout.AnchorX, 0);
     }
 }
 
@@ -234,24 +234,24 @@ protected:
 };
 
 TEST_F(MouseCommandTest, ClickSetsTheAnchorAndShowsZero) {
-    PreviewState.Scale = 5;
+    PreviewState.View.Scale = 5;
     const auto lines = Drawn(WM_LBUTTONDOWN, Position(30, 40));
-    EXPECT_EQ(PreviewState.AnchorX, 30);
-    EXPECT_EQ(PreviewState.AnchorY, 40);
-    EXPECT_EQ(PreviewState.MouseX, 30);
-    EXPECT_EQ(PreviewState.MouseY, 40);
+    EXPECT_EQ(PreviewState.Readout.AnchorX, 30);
+    EXPECT_EQ(PreviewState.Readout.AnchorY, 40);
+    EXPECT_EQ(PreviewState.Readout.MouseX, 30);
+    EXPECT_EQ(PreviewState.Readout.MouseY, 40);
     EXPECT_TRUE(Shows(lines, "(dx, dy) = (0, 0) thou"));
     EXPECT_TRUE(Waiting().empty());
 }
 
 TEST_F(MouseCommandTest, MotionShowsTheDistanceFromTheClickInThou) {
-    PreviewState.Scale = 5;
+    PreviewState.View.Scale = 5;
     MainWindowProc(window_, WM_LBUTTONDOWN, 0, Position(30, 40));
     const auto lines = Drawn(WM_MOUSEMOVE, Position(50, 35));
-    EXPECT_EQ(PreviewState.AnchorX, 30);
-    EXPECT_EQ(PreviewState.AnchorY, 40);
-    EXPECT_EQ(PreviewState.MouseX, 50);
-    EXPECT_EQ(PreviewState.MouseY, 35);
+    EXPECT_EQ(PreviewState.Readout.AnchorX, 30);
+    EXPECT_EQ(PreviewState.Readout.AnchorY, 40);
+    EXPECT_EQ(PreviewState.Readout.MouseX, 50);
+    EXPECT_EQ(PreviewState.Readout.MouseY, 35);
     EXPECT_TRUE(Shows(lines, "(dx, dy) = (100, -25) thou"));
     EXPECT_TRUE(Waiting().empty());
 }
@@ -268,11 +268,11 @@ TEST_F(MouseCommandTest, PositionsAreUnsignedSixteenBitHalves) {
     };
     for (const Case& c : cases) {
         MainWindowProc(window_, WM_LBUTTONDOWN, 0, c.lParam);
-        EXPECT_EQ(PreviewState.AnchorX, c.x);
-        EXPECT_EQ(PreviewState.AnchorY, c.y);
+        EXPECT_EQ(PreviewState.Readout.AnchorX, c.x);
+        EXPECT_EQ(PreviewState.Readout.AnchorY, c.y);
         MainWindowProc(window_, WM_MOUSEMOVE, 0, c.lParam);
-        EXPECT_EQ(PreviewState.MouseX, c.x);
-        EXPECT_EQ(PreviewState.MouseY, c.y);
+        EXPECT_EQ(PreviewState.Readout.MouseX, c.x);
+        EXPECT_EQ(PreviewState.Readout.MouseY, c.y);
     }
 }
 
@@ -304,7 +304,7 @@ TEST_F(QuitTest, QuitRequestEndsTheLoopAfterEarlierMessages) {
         ASSERT_LT(++dispatched, 10);
     }
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
-    EXPECT_EQ(PreviewState.XOffset, 20);
+    EXPECT_EQ(PreviewState.View.XOffset, 20);
 }
 
 TEST_F(ShellTest, PaintMessageRepaintsAndValidates) {
