@@ -96,18 +96,16 @@ const char* CurrentViewNote() {
 }
 
 int ProblemRowCount(const char* scriptPath, const JobProblemsRecord& outcomes, bool withNote) {
-    int rows = static_cast<int>(ListJobProblems(scriptPath, outcomes).size());
-    if (scriptPath[0] == '\0') ++rows;
-    if (withNote && CurrentViewNote() != nullptr) ++rows;
-    return rows;
+    return static_cast<int>(ProblemRows(scriptPath, outcomes, withNote).size());
 }
 
-std::vector<std::string> ProblemRows(const char* scriptPath, const JobProblemsRecord& outcomes) {
+std::vector<std::string> ProblemRows(const char* scriptPath, const JobProblemsRecord& outcomes, bool withNote) {
     std::vector<std::string> rows;
     if (scriptPath[0] == '\0') rows.emplace_back(NoBoardHint);
     for (const JobProblem& problem : ListJobProblems(scriptPath, outcomes))
         rows.push_back(ProblemRowText(scriptPath, problem));
-    if (const char* note = CurrentViewNote()) rows.emplace_back(note);
+    if (withNote)
+        if (const char* note = CurrentViewNote()) rows.emplace_back(note);
     return rows;
 }
 

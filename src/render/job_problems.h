@@ -56,8 +56,10 @@ const char* CurrentViewNote();
 int ProblemRowCount(const char* scriptPath, const JobProblemsRecord& outcomes, bool withNote);
 
 // The texts of the problem rows a frame of the current view shows, from the
-// last readings: the problems (or the hint for an empty path), then the note.
-std::vector<std::string> ProblemRows(const char* scriptPath, const JobProblemsRecord& outcomes);
+// last readings: the hint for an empty path, the problems, then the note
+// (unless withNote is false).
+std::vector<std::string> ProblemRows(const char* scriptPath, const JobProblemsRecord& outcomes,
+                                     bool withNote = true);
 
 // Draws those rows into dc (the frame's font and background selected);
 // draws nothing, not even a colour change, when there are none.

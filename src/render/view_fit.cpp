@@ -18,7 +18,6 @@ namespace {
 struct BoundsSink {
     bool TravelMoves = true;
     int64_t PenX = 0, PenY = 0;
-    bool FirstHole = true;
     JobBounds Bounds;
 
     void TakePen(int64_t x, int64_t y) {
@@ -49,11 +48,10 @@ struct BoundsSink {
     void Hole(int64_t dx, int64_t dy, bool cutting) {
         Move(dx, dy, cutting);
         JobBounds& b = Bounds;
-        if (FirstHole) {
+        if (!b.AnyHole) {
             b.HoleMinX = b.HoleMaxX = b.FirstHoleX = PenX;
             b.HoleMinY = b.HoleMaxY = b.FirstHoleY = PenY;
             b.AnyHole = true;
-            FirstHole = false;
         }
         b.HoleMinX = std::min(b.HoleMinX, PenX);
         b.HoleMaxX = std::max(b.HoleMaxX, PenX);
