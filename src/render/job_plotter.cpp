@@ -43,7 +43,7 @@ void PlotBoardScript(const char* path) {
     PlotWires(path);
 }
 
-[[gnu::flatten]] void PlotWires(const char* path) { PreviewState.Notes.Problems.Script = PlotterWalk().Walk.Wires(path); }
+void PlotWires(const char* path) { PreviewState.Notes.Problems.Script = PlotterWalk().Walk.Wires(path); }
 
 void PlotDrillFile(const char* scriptPath) { PreviewState.Notes.Problems.Drill = PlotterWalk().Walk.Holes(scriptPath); }
 

@@ -56,10 +56,7 @@ public:
         BoardScriptHandlers handlers;
         handlers.Context = this;
         handlers.WireStart = [](void* walk) { static_cast<JobWalk*>(walk)->at_.WireStart = 1; };
-        handlers.Points = [](void* walk, const double* xs, const double* ys, std::size_t count) {
-            JobWalk& w = *static_cast<JobWalk*>(walk);
-            for (std::size_t i = 0; i < count; ++i) w.Point(xs[i], ys[i]);
-        };
+        handlers.Points = TakePoints;
         handlers.WireEnd = [](void* walk) {
             JobWalk& w = *static_cast<JobWalk*>(walk);
             w.at_.Milling = 0;
@@ -121,6 +118,12 @@ public:
 
 private:
     int64_t Mirror(int64_t dx) const { return view_.Mirrored ? -dx : dx; }
+
+    // The hot path of a repaint: every point of the board, the sink inlined.
+    [[gnu::flatten]] static void TakePoints(void* walk, const double* xs, const double* ys, std::size_t count) {
+        JobWalk& w = *static_cast<JobWalk*>(walk);
+        for (std::size_t i = 0; i < count; ++i) w.Point(xs[i], ys[i]);
+    }
 
     const View& view_;
     JobWalkPosition& at_;
