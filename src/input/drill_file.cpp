@@ -39,7 +39,7 @@ ReadOutcome ReadDrillLines(const char* drillPath, const DrillFileHandlers& handl
         const char first = line.TextLength > 0 ? line.Data[0] : '\0';
         if (first == '%') continue;
         if (first == 'T') {
-            if (handlers.Tool != nullptr) handlers.Tool();
+            if (handlers.Tool != nullptr) handlers.Tool(handlers.Context);
             continue;
         }
         int32_t rawX = 0;
@@ -49,7 +49,7 @@ ReadOutcome ReadDrillLines(const char* drillPath, const DrillFileHandlers& handl
             std::fprintf(stderr, "bad format: '%.*s'\n", static_cast<int>(line.TextLength), line.Data);
             return {ReadEnd::BadLine, pieceLine};
         }
-        if (handlers.Hole != nullptr) handlers.Hole(rawX / CoordinateDivisor, rawY / CoordinateDivisor);
+        if (handlers.Hole != nullptr) handlers.Hole(handlers.Context, rawX / CoordinateDivisor, rawY / CoordinateDivisor);
     }
     return {};
 }
@@ -70,9 +70,17 @@ bool DrillPath(const char* scriptPath, char* out, std::size_t size) {
     return true;
 }
 
+std::string FormedDrillPath(const char* scriptPath) {
+    char drillPath[DrillPathSize];
+    if (DrillPath(scriptPath, drillPath, sizeof drillPath)) return drillPath;
+    // Longer than the viewer's own paths can be: built without the limit.
+    std::string longPath(scriptPath);
+    longPath.replace(longPath.size() - 3, 3, "drd");
+    return longPath;
+}
+
+std::string DrillPathOf(const char* scriptPath) { return LookUpDrillFile(scriptPath).Path; }
+
 ReadOutcome ReadDrillFile(const char* scriptPath, const DrillFileHandlers& handlers) {
-    // As Windows finds it: a name that differs only in case is the drill
-    // file when it is the only one. Missing or ambiguous, the name as formed
-    // does not open and the message names it.
-    return ReadDrillLines(LookUpDrillFile(scriptPath).Path.c_str(), handlers);
+    return ReadDrillLines(DrillPathOf(scriptPath).c_str(), handlers);
 }

@@ -73,14 +73,7 @@ FileLookup LookUpIgnoringCase(const std::string& path) {
     return found;
 }
 
-FileLookup LookUpDrillFile(const char* scriptPath) {
-    char drillPath[DrillPathSize];
-    if (DrillPath(scriptPath, drillPath, sizeof drillPath)) return LookUpIgnoringCase(drillPath);
-    // Longer than the viewer's own paths can be: formed without the limit.
-    std::string longPath(scriptPath);
-    longPath.replace(longPath.size() - 3, 3, "drd");
-    return LookUpIgnoringCase(longPath);
-}
+FileLookup LookUpDrillFile(const char* scriptPath) { return LookUpIgnoringCase(FormedDrillPath(scriptPath)); }
 
 FileLookup LookUpScriptOfDrillFile(const char* drillPath) {
     const std::size_t length = std::strlen(drillPath);
