@@ -166,15 +166,16 @@ bool LoadBoardView(const char* keyName, const char* scriptPath, BoardView* view)
     const bool ours = ReadStoredPath(key, &stored) && SameBoardIdentity(stored, identity);
     if (ours) {
         BoardView loaded = *view;
-        ReadDword(key, "XOffset", &loaded.XOffset);
-        ReadDword(key, "YOffset", &loaded.YOffset);
-        ReadDword(key, "XDrillOffset", &loaded.XDrillOffset);
-        ReadDword(key, "YDrillOffset", &loaded.YDrillOffset);
-        ReadDword(key, "Scale", &loaded.Scale);
-        // A hand-edited record must not bring in a zoom the mapping cannot divide by.
-        if (loaded.Scale < 1) loaded.Scale = 1;
+        ::View& v = loaded.View;
+        ReadDword(key, "XOffset", &v.XOffset);
+        ReadDword(key, "YOffset", &v.YOffset);
+        ReadDword(key, "XDrillOffset", &v.XDrillOffset);
+        ReadDword(key, "YDrillOffset", &v.YDrillOffset);
+        ReadDword(key, "Scale", &v.Scale);
         int32_t flag = 0;
-        if (ReadDword(key, "Mirrored", &flag)) loaded.Mirrored = flag != 0 ? 1 : 0;
+        if (ReadDword(key, "Mirrored", &flag)) v.Mirrored = flag != 0 ? 1 : 0;
+        // A hand-edited record must not bring in a zoom the mapping cannot divide by.
+        v = Normalised(v);
         if (ReadDword(key, "DrillOffsetFromG", &flag)) loaded.DrillOffsetFromG = flag != 0;
         *view = loaded;
     }
@@ -199,9 +200,10 @@ void SaveBoardView(const char* keyName, const char* scriptPath, const BoardView&
     const bool written =
         RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
                        static_cast<DWORD>(path.size() + 1)) == ERROR_SUCCESS &&
-        WriteDword(key, "XOffset", view.XOffset) && WriteDword(key, "YOffset", view.YOffset) &&
-        WriteDword(key, "XDrillOffset", view.XDrillOffset) && WriteDword(key, "YDrillOffset", view.YDrillOffset) &&
-        WriteDword(key, "Scale", view.Scale) && WriteDword(key, "Mirrored", view.Mirrored) &&
+        WriteDword(key, "XOffset", view.View.XOffset) && WriteDword(key, "YOffset", view.View.YOffset) &&
+        WriteDword(key, "XDrillOffset", view.View.XDrillOffset) &&
+        WriteDword(key, "YDrillOffset", view.View.YDrillOffset) && WriteDword(key, "Scale", view.View.Scale) &&
+        WriteDword(key, "Mirrored", view.View.Mirrored) &&
         WriteDword(key, "DrillOffsetFromG", view.DrillOffsetFromG ? 1 : 0) &&
         WriteDword(key, "Order", static_cast<int32_t>(order));
     RegCloseKey(key);

@@ -7,20 +7,18 @@
 #include <cstdint>
 #include <string>
 
+#include "view/view.h"
+
 // The most boards that keep a record; the one left longest ago goes first.
 constexpr int MaxBoardRecords = 100;
 
 // The key below the settings key that holds one subkey per board.
 constexpr const char* BoardRecordsKeyName = "Boards";
 
-// The view of one board as its record keeps it.
+// What a board's record keeps: its view (TravelMoves aside, which is the
+// viewer's and not a board's) and where its drill offset came from.
 struct BoardView {
-    int Scale = 1;
-    int XOffset = 0;
-    int YOffset = 0;
-    int XDrillOffset = 0;
-    int YDrillOffset = 0;
-    int Mirrored = 1;
+    ::View View;
     // G found the drill offset and no key has slid the pattern since.
     bool DrillOffsetFromG = false;
     bool operator==(const BoardView&) const = default;
@@ -42,7 +40,8 @@ std::string BoardRecordName(const std::string& identity);
 bool SameBoardIdentity(const std::string& a, const std::string& b);
 
 // Loads the record of the board at scriptPath into *view; values the record
-// lacks keep what *view holds, a Scale below 1 becomes 1. False, and *view
+// lacks keep what *view holds (TravelMoves always does), a Scale below 1
+// becomes 1 and any Mirrored but 0 is 1. False, and *view
 // untouched, when the board has no record of its own (none, or one whose
 // stored path is another board's).
 bool LoadBoardView(const char* keyName, const char* scriptPath, BoardView* view);

@@ -2,8 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "input/drill_file.h"
+#include "input/file_lookup.h"
+#include "render/job_problems.h"
+#include "settings/board_memory.h"
+#include "shell/commands.h"
 #include "render/frame_painter.h"
 #include "render/preview_state.h"
 #include "shell/identity.h"
@@ -36,10 +41,32 @@ FileStamp StampOf(const char* path) {
     return stamp;
 }
 
+void LeaveBoard() {
+    const PreviewStateRecord& s = PreviewState;
+    if (s.Board.ScriptPath[0] == '\0') return;
+    SaveBoardView(RegistryKeyName, s.Board.ScriptPath, BoardView{s.View, s.Board.DrillOffsetFromG});
+}
+
+std::string BoardScriptOf(const char* path) {
+    const FileLookup script = LookUpScriptOfDrillFile(path);
+    if (script.Result == LookupResult::Exact || script.Result == LookupResult::OtherCase) return script.Path;
+    return path;
+}
+
 void OpenBoard(HWND window, const char* path) {
-    BoardRecord& board = PreviewState.Board;
+    PreviewStateRecord& s = PreviewState;
+    LeaveBoard();
+    const std::string script = BoardScriptOf(path);
+    BoardRecord& board = s.Board;
     board = BoardRecord();
-    std::memcpy(board.ScriptPath, path, std::strlen(path) + 1);
+    std::memcpy(board.ScriptPath, script.c_str(), script.size() + 1);
+    // The board's own view, else the one the store held at start-up; the
+    // travel moves stay as they are shown.
+    BoardView opened{s.Session.StoredView, false};
+    opened.View.TravelMoves = s.View.TravelMoves;
+    LoadBoardView(RegistryKeyName, board.ScriptPath, &opened);
+    s.View = opened.View;
+    board.DrillOffsetFromG = opened.DrillOffsetFromG;
     if (window == nullptr) return;
     char title[360];
     FormatWindowTitle(title, sizeof title, board.ScriptPath);
@@ -60,6 +87,14 @@ LRESULT PaintWatchedFrame(HWND window) {
         w.DropPending = false;
         OpenBoard(window, w.PendingScript);
     }
+    BoardRecord& board = PreviewState.Board;
+    if (board.AlignAgain) {
+        // The holes start at the end of the milling path: a CAM program that
+        // wrote the files again may have moved them all. G finds them again.
+        board.AlignAgain = false;
+        const DrillFit fit = AlignBoardDrill(window);
+        if (!fit.Found) SetViewNote("The board's files changed and G kept the drill offset: " + fit.Note);
+    }
     NoteFilesDrawn();
     w.Repainting = true;
     const LRESULT result = PaintFrame(window);
@@ -77,6 +112,7 @@ LRESULT WatchCommand(HWND window) {
     // painted again after it.
     w.DrawnScript = script;
     w.DrawnDrill = drill;
+    if (PreviewState.Board.DrillOffsetFromG) PreviewState.Board.AlignAgain = true;
     InvalidateRect(window, nullptr, TRUE);
     return 0;
 }

@@ -3,6 +3,8 @@
 // window becomes the board script.
 #pragma once
 
+#include <string>
+
 #include "platform/win32.h"
 #include "render/preview_state.h"
 
@@ -21,14 +23,26 @@ void NoteFilesDrawn();
 LRESULT PaintWatchedFrame(HWND window);
 
 // WM_TIMER of the watch timer: invalidates the window when either file
-// differs from what the last repaint drew. Returns 0.
+// differs from what the last repaint drew, and when the drill offset came
+// from G, has the repaint run G first (a decline keeps the offset and says
+// why in the note). Returns 0.
 LRESULT WatchCommand(HWND window);
 
-// The one road to a board, at start-up and by a drop: path (which fits
-// ScriptPath) becomes the board script, everything of the board before it is
-// left, and window's title names it (start-up passes no window: the window
-// is made with that title).
+// The one road to a board, at start-up and by a drop: the board before it
+// is left (LeaveBoard), path (which fits ScriptPath) becomes the board script
+// (a drill file "X.drd" opens its "X.scr" when there is one), the view is the
+// board's own record's, or the one the store held at start-up
+// (Session.StoredView), and window's title names it (start-up passes no
+// window: the window is made with that title).
 void OpenBoard(HWND window, const char* path);
+
+// The board open is left: its record keeps its view for the next visit.
+// Nothing without a board.
+void LeaveBoard();
+
+// The board script a path opens: the script of a drill file ("X.drd" with
+// an "X.scr", in any case, beside it), else the path itself.
+std::string BoardScriptOf(const char* path);
 
 // The window title for the board script path, as at start-up.
 void FormatWindowTitle(char* buffer, int size, const char* scriptPath);

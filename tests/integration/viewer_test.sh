@@ -843,8 +843,14 @@ case_align_key() {
         fail "pelmorath-render --align found ($mirrored) mirrored and ($plain) not"
     # The status line is part of the frame compared.
     step 0 g "${view[@]}" --drill-offset "$mirrored"
-    step 0 m "${view[@]}" --drill-offset "$mirrored" --mirrored 0
+    # M after G runs G again: the offset fits the side now shown.
+    step 0 m "${view[@]}" --drill-offset "$plain" --mirrored 0
     step 0 g "${view[@]}" --drill-offset "$plain" --mirrored 0
+    # A slide by hand ends it: M then keeps the offset as it is.
+    step 0 d "${view[@]}" --drill-offset "$((${plain%,*} + 2)),${plain#*,}" --mirrored 0
+    step 0 m "${view[@]}" --drill-offset "$((${plain%,*} + 2)),${plain#*,}"
+    step 0 a "${view[@]}" --drill-offset "$plain"
+    step 0 m "${view[@]}" --drill-offset "$plain" --mirrored 0
     quit_and_check_exit
     expect_stored XDrillOffset 454
     expect_stored YDrillOffset 378

@@ -60,12 +60,12 @@ TEST(BoardRecordNames, EveryNameMakesAKeyInTheStore) {
 
 BoardView View(int scale, int x, int y, int dx, int dy, int mirrored, bool fromG) {
     BoardView v;
-    v.Scale = scale;
-    v.XOffset = x;
-    v.YOffset = y;
-    v.XDrillOffset = dx;
-    v.YDrillOffset = dy;
-    v.Mirrored = mirrored;
+    v.View.Scale = scale;
+    v.View.XOffset = x;
+    v.View.YOffset = y;
+    v.View.XDrillOffset = dx;
+    v.View.YDrillOffset = dy;
+    v.View.Mirrored = mirrored;
     v.DrillOffsetFromG = fromG;
     return v;
 }
@@ -116,10 +116,10 @@ TEST(BoardMemory, ABoardIsKnownByItsWholePathHoweverItIsWritten) {
     SaveBoardView(Key, "a.scr", View(2, 5, 6, 7, 8, 1, false));
     BoardView loaded;
     EXPECT_TRUE(LoadBoardView(Key, path.c_str(), &loaded));
-    EXPECT_EQ(loaded.XDrillOffset, 7);
+    EXPECT_EQ(loaded.View.XDrillOffset, 7);
     loaded = BoardView{};
     EXPECT_TRUE(LoadBoardView(Key, "./sub/../a.scr", &loaded));
-    EXPECT_EQ(loaded.XDrillOffset, 7);
+    EXPECT_EQ(loaded.View.XDrillOffset, 7);
     ASSERT_EQ(chdir(saved), 0);
     // Another file of the same name elsewhere is another board.
     EXPECT_FALSE(LoadBoardView(Key, (boards.Path() + "/other/a.scr").c_str(), &loaded));
@@ -148,7 +148,7 @@ TEST(BoardMemory, WithoutItsOwnRecordABoardKeepsTheViewItWasGiven) {
     // Leaving the board takes the name over for its own path.
     SaveBoardView(Key, "/boards/a.scr", View(1, 0, 0, 5, 5, 1, false));
     EXPECT_TRUE(LoadBoardView(Key, "/boards/a.scr", &loaded));
-    EXPECT_EQ(loaded.XDrillOffset, 5);
+    EXPECT_EQ(loaded.View.XDrillOffset, 5);
 }
 
 TEST(BoardMemory, AHandEditedRecordLoadsWhatItHoldsAndNoZoomBelowOne) {
@@ -157,8 +157,11 @@ TEST(BoardMemory, AHandEditedRecordLoadsWhatItHoldsAndNoZoomBelowOne) {
                      "]\r\n\"Path\"=\"/boards/a.scr\"\r\n\"Scale\"=dword:00000000\r\n\"Mirrored\"=dword:00000005\r\n"
                      "\"YDrillOffset\"=dword:fffffffe\r\n\r\n");
     BoardView loaded = View(6, 1, 2, 3, 4, 0, true);
+    loaded.View.TravelMoves = 0;
     ASSERT_TRUE(LoadBoardView(Key, "/boards/a.scr", &loaded));
-    EXPECT_EQ(loaded, View(1, 1, 2, 3, -2, 1, true));
+    BoardView expected = View(1, 1, 2, 3, -2, 1, true);
+    expected.View.TravelMoves = 0;  // the viewer's, never a board's
+    EXPECT_EQ(loaded, expected);
 }
 
 std::string BoardPath(int i) { return "/boards/board" + std::to_string(i) + ".scr"; }
