@@ -222,8 +222,9 @@ stored() {
     echo "$v"
 }
 
+# expect_stored NAME VALUE [BOARD]: as stored reads it.
 expect_stored() {
-    local name=$1 want=$2 got
-    got=$(stored "$name")
-    [ "$got" = "$want" ] || fail "store holds $name=$got, expected $want"
+    local name=$1 want=$2 board=${3:-} got
+    got=$(stored "$name" "$board")
+    [ "$got" = "$want" ] || fail "store holds $name=$got${board:+ for $board}, expected $want"
 }
