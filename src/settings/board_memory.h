@@ -16,7 +16,8 @@ constexpr int MaxBoardRecords = 100;
 constexpr const char* BoardRecordsKeyName = "Boards";
 
 // What a board's record keeps: its view (TravelMoves aside, which is the
-// viewer's and not a board's) and where its drill offset came from.
+// viewer's and not a board's; Mirrored as the side it was left on) and
+// where its drill offset came from.
 struct BoardView {
     ::View View;
     // G found the drill offset and no key has slid the pattern since.

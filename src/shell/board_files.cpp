@@ -60,13 +60,20 @@ void OpenBoard(HWND window, const char* path) {
     BoardRecord& board = s.Board;
     board = BoardRecord();
     std::memcpy(board.ScriptPath, script.c_str(), script.size() + 1);
-    // The board's own view, else the one the store held at start-up; the
-    // travel moves stay as they are shown.
+    // The board's own view, else the one the store held at start-up. The
+    // mirroring and the travel moves are the viewer's: every run starts
+    // mirrored, and M and T hold for the boards that follow.
     BoardView opened{s.Session.StoredView, false};
+    opened.View.Mirrored = s.View.Mirrored;
     opened.View.TravelMoves = s.View.TravelMoves;
-    LoadBoardView(RegistryKeyName, board.ScriptPath, &opened);
+    const bool known = LoadBoardView(RegistryKeyName, board.ScriptPath, &opened);
+    const bool otherSide = opened.View.Mirrored != s.View.Mirrored;
+    opened.View.Mirrored = s.View.Mirrored;
     s.View = opened.View;
     board.DrillOffsetFromG = opened.DrillOffsetFromG;
+    // An offset G found fits the side it was found on: for the other, the
+    // first repaint runs G again, as M would.
+    board.AlignAgain = known && board.DrillOffsetFromG && otherSide;
     if (window == nullptr) return;
     char title[360];
     FormatWindowTitle(title, sizeof title, board.ScriptPath);

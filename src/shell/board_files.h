@@ -30,10 +30,12 @@ LRESULT WatchCommand(HWND window);
 
 // The one road to a board, at start-up and by a drop: the board before it
 // is left (LeaveBoard), path (which fits ScriptPath) becomes the board script
-// (a drill file "X.drd" opens its "X.scr" when there is one), the view is the
-// board's own record's, or the one the store held at start-up
-// (Session.StoredView), and window's title names it (start-up passes no
-// window: the window is made with that title).
+// (a drill file "X.drd" opens its "X.scr" when there is one), the pan, zoom
+// and drill offset are the board's own record's, or the ones the store held
+// at start-up (Session.StoredView), the mirroring and the travel moves stay
+// the viewer's, and window's title names it (start-up passes no window: the
+// window is made with that title). An offset G found on the other side is
+// found again by the first repaint.
 void OpenBoard(HWND window, const char* path);
 
 // The board open is left: its record keeps its view for the next visit.

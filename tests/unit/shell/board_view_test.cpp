@@ -107,22 +107,56 @@ TEST_F(BoardViewTest, EachBoardOpensWithItsOwnViewAndANewOneWithTheStoredView) {
     Drop(small);
     EXPECT_EQ(PreviewState.Board.ScriptPath, small);
     EXPECT_EQ(PreviewState.View, stored);
-    PreviewState.View = ViewOf(1, 0, 0, -454, 378, 0);
+    PreviewState.View = ViewOf(1, 0, 0, -454, 378, 1);
 
     Drop(large);
     EXPECT_EQ(PreviewState.View, ViewOf(9, 300, -200, -8331, 355, 1));
     Drop(small);
-    EXPECT_EQ(PreviewState.View, ViewOf(1, 0, 0, -454, 378, 0));
+    EXPECT_EQ(PreviewState.View, ViewOf(1, 0, 0, -454, 378, 1));
 
     // Ended, and started again on either board: each its own.
     LeaveBoard();
     for (const auto& [path, view] : {std::pair{large, ViewOf(9, 300, -200, -8331, 355, 1)},
-                                     std::pair{small, ViewOf(1, 0, 0, -454, 378, 0)}}) {
+                                     std::pair{small, ViewOf(1, 0, 0, -454, 378, 1)}}) {
         PreviewState = PreviewStateRecord{};
         PreviewState.Session.StoredView = stored;
         OpenBoard(nullptr, path.c_str());
         EXPECT_EQ(PreviewState.View, view) << path;
     }
+}
+
+TEST_F(BoardViewTest, TheMirroringIsTheViewersAndGsOffsetIsFoundAgainForTheOtherSide) {
+    const GeneratedBoard gBoard = GenerateBoard(9);
+    const std::string byG = WriteBoard("byg", gBoard);
+    const std::string byHand = WriteBoard("byhand", GenerateBoard(10));
+    // Left unmirrored: G's offset on one board, a hand-set one on the other.
+    OpenBoard(window_, byHand.c_str());
+    Press('M');
+    PreviewState.View.XDrillOffset = 70;
+    OpenBoard(window_, byG.c_str());
+    Press('G');
+    ASSERT_EQ(PreviewState.View.XDrillOffset, gBoard.TrueX);
+    LeaveBoard();
+
+    // Every run starts mirrored: the hand-set offset comes back as it was
+    // left, G's offset is found again for the mirrored side by the first repaint.
+    for (const std::string& path : {byHand, byG}) {
+        PreviewState = PreviewStateRecord{};
+        OpenBoard(nullptr, path.c_str());
+        EXPECT_EQ(PreviewState.View.Mirrored, 1) << path;
+    }
+    EXPECT_EQ(PreviewState.View.XDrillOffset, gBoard.TrueX) << "before the repaint";
+    MainWindowProc(window_, WM_PAINT, 0, 0);
+    EXPECT_EQ(PreviewState.View.XDrillOffset, -gBoard.TrueX);
+    EXPECT_EQ(PreviewState.View.YDrillOffset, gBoard.TrueY);
+    PreviewState = PreviewStateRecord{};
+    OpenBoard(nullptr, byHand.c_str());
+    MainWindowProc(window_, WM_PAINT, 0, 0);
+    EXPECT_EQ(PreviewState.View.XDrillOffset, 70);
+    // A drop keeps the mirroring M left.
+    Press('M');
+    Drop(byG);
+    EXPECT_EQ(PreviewState.View.Mirrored, 0);
 }
 
 TEST_F(BoardViewTest, TheTravelMovesStayAsTheyAreShown) {
