@@ -700,6 +700,37 @@ case_signals_end_as_closing_does() {
     LAUNCH=
 }
 
+# The first moments: the handlers are in place before the display is
+# touched (which takes 20 ms and more), so a signal then ends the viewer as
+# closing does (exit code 0, the debugger line) rather than by the signal's
+# default (143). Each delay is counted from the moment the program runs
+# (its name is its own); a loaded machine may still be linking it then, so
+# a delay gets three tries, where handlers installed late fail every one.
+case_signal_at_start() {
+    start_display
+    use_board
+    local delay try ok
+    for delay in 0.02 0.03 0.04 0.05; do
+        ok=
+        for try in 1 2 3; do
+            : >"$PELMORATH_DEBUG_OUTPUT"
+            "$PREVIEW" "$SCRIPT" >"$WORK/out" 2>"$WORK/err" &
+            VIEWER_PID=$!
+            until grep -q '^pelmorath' "/proc/$VIEWER_PID/comm" 2>/dev/null; do
+                viewer_ended && break
+            done
+            sleep "$delay"
+            kill -s TERM "$VIEWER_PID"
+            wait_exit 10
+            if [ "$EXIT_CODE" = 0 ] && cmp -s <(printf 'freezing\n') "$PELMORATH_DEBUG_OUTPUT"; then
+                ok=1
+                break
+            fi
+        done
+        [ -n "$ok" ] || fail "SIGTERM $delay s after start: exit code $EXIT_CODE, debugger output: $(cat -A "$PELMORATH_DEBUG_OUTPUT")"
+    done
+}
+
 case_display_lost() {
     start_display
     use_board
