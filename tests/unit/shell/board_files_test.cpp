@@ -210,6 +210,29 @@ TEST_F(BoardFilesTest, AnEmptyDropChangesNothing) {
     EXPECT_FALSE(RepaintWaiting());
 }
 
+// The stamps a repaint is compared with are those from before it read the
+// files: an edit saved while it draws (an animation is the long one) is seen
+// by the next look, never lost.
+TEST_F(BoardFilesTest, AnEditDuringAnAnimatedRepaintIsSeenAfterIt) {
+    std::string wire = "wire (0 0)";
+    for (int i = 1; i <= 12; ++i) wire += " (" + std::to_string(i) + " 0)";
+    dir_.Write("board.scr", wire + "\n");
+    NoteFilesDrawn();
+    // Twelve cutting moves of 50 ms each: the edit lands in the middle.
+    std::thread editor([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        Append(script_, "wire (2 2) (3 3)\n");
+    });
+    PreviewState.Animation.Painting = 1;
+    InvalidateRect(window_, nullptr, TRUE);
+    testing::internal::CaptureStderr();
+    MainWindowProc(window_, WM_PAINT, 0, 0);
+    testing::internal::GetCapturedStderr();
+    editor.join();
+    EXPECT_TRUE(LookRepaints()) << "the edit saved during the animation was never shown";
+    EXPECT_FALSE(LookRepaints());
+}
+
 TEST_F(BoardFilesTest, ADropDuringAnAnimatedRepaintIsTakenByTheNextRepaint) {
     const std::string dropped = dir_.Write("dropped.scr", "wire (0 0) (5 5)\n");
     const char* const paths[] = {dropped.c_str()};
