@@ -27,10 +27,8 @@ protected:
     void SetUp() override {
         window_ = OpenViewerWindowForTest("ProblemRowTest", 800, 600);
         ASSERT_NE(window_, nullptr);
-        ClearViewNote();
     }
     void TearDown() override {
-        ClearViewNote();
         PreviewState = PreviewStateRecord{};
         ResetWindowsForTest();
     }
