@@ -6,6 +6,7 @@
 
 #include "input/drill_file.h"
 #include "input/file_digest.h"
+#include "input/shown_text.h"
 #include "render/frame_painter.h"
 #include "render/preview_state.h"
 #include "shell/identity.h"
@@ -71,7 +72,7 @@ void OpenBoard(HWND window, const char* path) {
     board = BoardRecord();
     std::memcpy(board.ScriptPath, path, std::strlen(path) + 1);
     if (window == nullptr) return;
-    char title[360];
+    char title[TitleSize];
     FormatWindowTitle(title, sizeof title, board.ScriptPath);
     SetWindowTextA(window, title);
 }
@@ -114,7 +115,8 @@ LRESULT WatchCommand(HWND window) {
 }
 
 void FormatWindowTitle(char* buffer, int size, const char* scriptPath) {
-    std::snprintf(buffer, static_cast<size_t>(size), "Pelmorath Preview [%.*s]", MaxScriptPathLength, scriptPath);
+    std::snprintf(buffer, static_cast<size_t>(size), "Pelmorath Preview [%.*s]", 4 * MaxScriptPathLength,
+                  ShownText(scriptPath).c_str());
 }
 
 LRESULT DropCommand(HWND window, HDROP drop) {

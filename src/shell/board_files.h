@@ -7,6 +7,7 @@
 
 #include "platform/win32.h"
 #include "render/preview_state.h"
+#include "shell/identity.h"
 
 // The timer that looks at both files, and how often it does (milliseconds).
 constexpr UINT_PTR WatchTimerId = 1;
@@ -43,7 +44,12 @@ LRESULT WatchCommand(HWND window);
 // is made with that title).
 void OpenBoard(HWND window, const char* path);
 
-// The window title for the board script path, as at start-up.
+// Room for the longest title: every character of the path may be shown as
+// four.
+constexpr int TitleSize = 4 * MaxScriptPathLength + 32;
+
+// The window title for the board script path, as at start-up (control
+// characters shown as \xHH).
 void FormatWindowTitle(char* buffer, int size, const char* scriptPath);
 
 // WM_DROPFILES: the first dropped file becomes the board script, the title

@@ -72,7 +72,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     }
     OpenBoard(nullptr, tail);
 
-    char title[360];
+    char title[TitleSize];
     FormatWindowTitle(title, sizeof title, s.Board.ScriptPath);
 
     RegisterWindowClass();

@@ -202,6 +202,16 @@ TEST_F(BoardFilesTest, ADroppedPathTooLongIsRefusedInOneLine) {
     EXPECT_EQ(PreviewState.Board.ScriptPath, atLimit);
 }
 
+TEST(WindowTitle, ControlCharactersOfThePathAreShownEscaped) {
+    char title[TitleSize];
+    FormatWindowTitle(title, sizeof title, "boards/a\tb\x1b.scr");
+    EXPECT_STREQ(title, "Pelmorath Preview [boards/a\\x09b\\x1b.scr]");
+    // The longest path, every character a control, fits whole.
+    const std::string controls(MaxScriptPathLength, '\x01');
+    FormatWindowTitle(title, sizeof title, controls.c_str());
+    EXPECT_EQ(std::string(title).size(), std::string("Pelmorath Preview []").size() + 4 * controls.size());
+}
+
 TEST_F(BoardFilesTest, AnEmptyDropChangesNothing) {
     const HDROP drop = NewDropForTest(nullptr, 0);
     Validate();
