@@ -6,6 +6,7 @@
 #include "input/drill_file.h"
 #include "input/file_kind.h"
 #include "input/file_lookup.h"
+#include "input/shown_text.h"
 #include "render/preview_state.h"
 
 const char NoBoardHint[] =
@@ -49,7 +50,7 @@ std::string KindNote(const std::string& path, const JobProblem& problem) {
         LookUpScriptOfDrillFile(path.c_str()).Result == LookupResult::Missing) {
         std::string name = BaseName(path.c_str());
         name.replace(name.size() - 3, 3, "scr");
-        note += ", and there is no board script " + name + " beside it";
+        note += ", and there is no board script " + ShownText(name) + " beside it";
     }
     return note;
 }
@@ -59,7 +60,7 @@ std::string AmbiguityNote(const char* scriptPath, const JobProblem& problem) {
     if (problem.File != ProblemFile::Drill || problem.Outcome.End != ReadEnd::CannotOpen) return std::string();
     const FileLookup found = LookUpDrillFile(scriptPath);
     if (found.Result != LookupResult::Ambiguous) return std::string();
-    std::string note = " (ambiguous: " + found.Matches[0] + " and " + found.Matches[1];
+    std::string note = " (ambiguous: " + ShownText(found.Matches[0]) + " and " + ShownText(found.Matches[1]);
     if (found.Matches.size() > 2) note += " and " + std::to_string(found.Matches.size() - 2) + " more";
     return note + " differ from its name only in case)";
 }
@@ -94,7 +95,7 @@ const char* ProblemMessage(const JobProblem& problem) {
 
 std::string ProblemRowText(const char* scriptPath, const JobProblem& problem) {
     const std::string path = FilePath(scriptPath, problem);
-    std::string text = BaseName(path.c_str());
+    std::string text = ShownText(BaseName(path.c_str()));
     if (problem.Outcome.End == ReadEnd::BadLine) text += " line " + std::to_string(problem.Outcome.Line);
     // The wrong file of a board opened: say what it is rather than what its
     // first line is not.
@@ -104,7 +105,7 @@ std::string ProblemRowText(const char* scriptPath, const JobProblem& problem) {
 }
 
 std::string LocatedProblem(const char* scriptPath, const JobProblem& problem) {
-    std::string text = FilePath(scriptPath, problem);
+    std::string text = ShownText(FilePath(scriptPath, problem));
     if (problem.Outcome.End == ReadEnd::BadLine) text += ":" + std::to_string(problem.Outcome.Line);
     return text + ": " + ProblemMessage(problem);
 }

@@ -77,7 +77,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     s.Session.StoredView = s.View;
     OpenBoard(nullptr, tail);
 
-    char title[360];
+    char title[TitleSize];
     FormatWindowTitle(title, sizeof title, s.Board.ScriptPath);
 
     s.Handles.WindowHandle = CreateWindowExA(0, WindowClassName, title,
