@@ -43,8 +43,14 @@ const char UsageText[] =
     "  right/middle drag    move the picture with the mouse\n"
     "  a file dropped on the window becomes the board script\n"
     "\n"
-    "Edits of either file show within half a second. SIGTERM, SIGINT and\n"
-    "SIGHUP end the viewer as closing its window does: the settings are saved.\n"
+    "Edits of either file show within half a second.\n"
+#ifdef _WIN32
+    "Logging off or shutting down saves the settings as closing the window\n"
+    "does.\n"
+#else
+    "SIGTERM, SIGINT and SIGHUP end the viewer as closing its window does:\n"
+    "the settings are saved.\n"
+#endif
     "Amber rows under the readout name a file that did not read (a missing\n"
     "file, a line the reader does not know, with its line), say why G left\n"
     "the drill offset alone, or, with no board, how to open one.\n";
