@@ -4,6 +4,7 @@
 
 #include "render/preview_state.h"
 #include "settings/registry_settings.h"
+#include "settings/save_batch.h"
 #include "settings/window_placement.h"
 #include "shell/board_files.h"
 #include "shell/command_tail.h"
@@ -112,6 +113,7 @@ void EndSession() {
     SessionEnded = true;
     PreviewStateRecord& s = PreviewState;
     DebugLog("freezing");
+    const SettingsSaveBatch together;  // one rewrite: a kill leaves all old or all new
     SaveWindowPlacement(s.WindowHandle, RegistryKeyName, WindowName);
     SaveViewSettings(RegistryKeyName);
 }
