@@ -117,18 +117,21 @@ TEST(ExitSave, KilledAtAnyFlushLeavesAllValuesOldOrAllNewAndTheNextSaveNoStrayFi
         int flushes;         // of the whole exit save
         Values after[3];     // the values after a kill at flush 1, 2, ...
         bool strayFile[3];   // whether that kill leaves a temporary file
+        int linkError;       // what the hard link to a damaged store answers
     };
     const Case cases[] = {
-        {"a sound store", "", 2, {Old, New}, {true, true}},
+        {"a sound store", "", 2, {Old, New}, {true, true}, 0},
+        // Kept aside by a hard link: once exchanged, the old store has two names.
+        {"a damaged store linked aside", "\"Broken\"=dwo\r\n", 2, {Old, New}, {true, true}, 0},
         // No hard link to the damaged store: its copy is flushed first.
-        {"a damaged store copied aside", "\"Broken\"=dwo\r\n", 3, {Old, Old, New}, {false, true, true}},
+        {"a damaged store copied aside", "\"Broken\"=dwo\r\n", 3, {Old, Old, New}, {false, true, true}, EPERM},
     };
     for (const Case& c : cases) {
         for (int kill = 1; kill <= c.flushes + 1; ++kill) {
             SCOPED_TRACE(std::string(c.name) + ", killed at flush " + std::to_string(kill));
             TempStore store;
             store.WriteStore(StoreOf(Old, c.damage));
-            const int status = RunViewer(kill, c.damage.empty() ? 0 : EPERM);
+            const int status = RunViewer(kill, c.linkError);
             const std::vector<std::string> left = FolderNames(store);
             if (kill <= c.flushes) {
                 ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;

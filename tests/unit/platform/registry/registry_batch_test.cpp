@@ -183,7 +183,8 @@ TEST(RegistryTemporaryFiles, TheNextSaveRemovesOnlyDeadWritersOwnFiles) {
         {"registry.reg.tmp-" + d + "-0123456789ABCDEF", 0600, false},
         {"registry.reg.tmp-0" + d + "-0123456789abcdef", 0600, false},
         {"registry.reg.tmp-" + d + "-0123456789abcdef.bak", 0600, false},
-        {"registry.reg.tmp-" + d + "-0123456789abcdee", 0644, false},  // not a mode the store makes
+        {"registry.reg.tmp-" + d + "-0123456789abcdee", 0644, true},   // an old store exchanged with the new
+        {"registry.reg.tmp-" + d + "-0123456789abcded", 0664, false},  // others may write to it: not the user's own
         {"registry.reg.tmp-0123456789abcdef", 0600, false},           // no process id in it
         {"other.tmp-" + d + "-0123456789abcdef", 0600, false},
     };
@@ -192,7 +193,8 @@ TEST(RegistryTemporaryFiles, TheNextSaveRemovesOnlyDeadWritersOwnFiles) {
         { std::ofstream(path) << "partial"; }
         ASSERT_EQ(chmod(path.c_str(), p.mode), 0);
     }
-    // A hard link to a file outside, under a dead writer's name.
+    // A hard link to a file outside, under a dead writer's name (as an old
+    // store kept aside by a link is, once exchanged): only the name goes.
     const std::string outside = store.Root() + "/outside";
     { std::ofstream(outside) << "precious"; }
     ASSERT_EQ(chmod(outside.c_str(), 0600), 0);
@@ -210,7 +212,7 @@ TEST(RegistryTemporaryFiles, TheNextSaveRemovesOnlyDeadWritersOwnFiles) {
     EXPECT_EQ(SetDword(key, "Scale", 3), ERROR_SUCCESS);
     kill(live, SIGKILL);
     WaitFor(live);
-    std::vector<std::string> expected = {"registry.reg", "registry.reg.lock", linked, folder};
+    std::vector<std::string> expected = {"registry.reg", "registry.reg.lock", folder};
     for (const Planted& p : planted)
         if (!p.removed) expected.push_back(p.name);
     std::sort(expected.begin(), expected.end());
