@@ -589,10 +589,13 @@ pid_t WriterOfTemporary(std::string_view name, std::string_view store) {
 }
 
 // Removes the temporary files that writers killed before their rename left
-// in the folder. Called under the lock, which every writer holds while its
-// temporary file exists, so none is a live writer's; the file must also be
-// a plain file of the user's with mode 0600 and one name, and its writer's
-// process gone (or this one, whose writes take turns).
+// in the folder (the new text, or the old store it was exchanged with). Two
+// things tell that no live writer is using one: the lock, held by every
+// writer while its file exists (though a store reached through a link may
+// share its folder with stores of other locks), and the process named in it
+// gone (or this one, whose writes take turns). It must also be a plain file
+// of the user's that no one else may write. Removing a name leaves any other
+// name of the file as it was.
 void RemoveDeadWritersFiles(int folder, const std::string& store) {
     Fd listing(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!listing.Valid()) return;
@@ -606,9 +609,7 @@ void RemoveDeadWritersFiles(int folder, const std::string& store) {
         if (writer != getpid() && (kill(writer, 0) == 0 || errno != ESRCH)) continue;
         struct stat info {};
         if (fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(info.st_mode) || info.st_uid != geteuid() || info.st_nlink != 1 ||
-            (info.st_mode & 07777) != 0600)
-            continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != geteuid() || WritableByOthers(info)) continue;
         stale.emplace_back(entry->d_name);
     }
     closedir(entries);
