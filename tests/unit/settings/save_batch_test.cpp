@@ -9,7 +9,6 @@
 
 #include "platform/pelmorath_platform.h"
 #include "platform/test_hooks.h"
-#include "render/preview_state.h"
 #include "settings/registry_settings.h"
 #include "settings/save_batch.h"
 #include "settings/window_placement.h"
@@ -44,23 +43,23 @@ Saved SaveAtExit(const std::string* start, bool batched) {
     HWND window = CreateWindowExA(0, "BatchTest", "", WS_SYSMENU | WS_THICKFRAME, -30, 40, 800, 600, nullptr,
                                   nullptr, nullptr, nullptr);
     EXPECT_NE(window, nullptr);
-    PreviewState = PreviewStateRecord{};
-    PreviewState.XOffset = -120;
-    PreviewState.YOffset = 75;
-    PreviewState.XDrillOffset = -454;
-    PreviewState.YDrillOffset = 378;
-    PreviewState.Scale = 4;
-    PreviewState.TravelMoves = 0;
+    View view;
+    view.XOffset = -120;
+    view.YOffset = 75;
+    view.XDrillOffset = -454;
+    view.YDrillOffset = 378;
+    view.Scale = 4;
+    view.TravelMoves = 0;
     Saved saved;
     {
         StderrCapture capture;
         if (batched) {
             const SettingsSaveBatch together;
             SaveWindowPlacement(window, Key, "MainWindow");
-            SaveViewSettings(Key);
+            SaveViewSettings(Key, view);
         } else {
             SaveWindowPlacement(window, Key, "MainWindow");
-            SaveViewSettings(Key);
+            SaveViewSettings(Key, view);
         }
         saved.Err = capture.Text();
     }
@@ -72,7 +71,6 @@ Saved SaveAtExit(const std::string* start, bool batched) {
     // The paths in the messages differ only by the temporary folder.
     for (size_t at; (at = saved.Err.find(store.Root())) != std::string::npos;)
         saved.Err.replace(at, store.Root().size(), "ROOT");
-    PreviewState = PreviewStateRecord{};
     ResetWindowsForTest();
     pelmorath::registry::ResetStoreForTest();
     return saved;

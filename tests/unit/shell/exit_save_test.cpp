@@ -63,15 +63,16 @@ Values StoredValues(const TempStore& store) {
 // The view and the window as the user left them before quitting.
 void CALLBACK ChangeViewThenQuit(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
-    PreviewStateRecord& s = PreviewState;
-    s.XOffset = 25;
-    s.YOffset = -35;
-    s.XDrillOffset = 8;
-    s.YDrillOffset = -12;
-    s.Scale = 5;
-    s.TravelMoves = 1;
-    MoveWindow(s.WindowHandle, -20, 30, 640, 480, TRUE);
-    SetOffscreenZoomedForTest(s.WindowHandle, true);
+    View& view = PreviewState.View;
+    view.XOffset = 25;
+    view.YOffset = -35;
+    view.XDrillOffset = 8;
+    view.YDrillOffset = -12;
+    view.Scale = 5;
+    view.TravelMoves = 1;
+    const HWND window = PreviewState.Handles.WindowHandle;
+    MoveWindow(window, -20, 30, 640, 480, TRUE);
+    SetOffscreenZoomedForTest(window, true);
     PostQuitMessage(0);
 }
 
