@@ -8,11 +8,13 @@
 // It paints exactly one frame on an offscreen window through the viewer's own
 // repaint, prints the status line and the readout as drawn, and can write the
 // picture as a PNG and every drawing operation as a trace. It reads no settings.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "platform/pelmorath_platform.h"
@@ -107,6 +109,13 @@ Options ParseOptions(int argc, char** argv) {
             o.strict = true;
             continue;
         } else {
+            // An unknown option is named as such, also as the last argument.
+            static const char* const ValueOptions[] = {"--png",      "--trace",        "--size",
+                                                       "--scale",    "--pan",          "--drill-offset",
+                                                       "--mirrored", "--travel-moves", "--anchor",
+                                                       "--mouse"};
+            if (std::find(std::begin(ValueOptions), std::end(ValueOptions), name) == std::end(ValueOptions))
+                UsageError("unknown option " + name);
             if (i + 1 >= argc) UsageError(name + " needs a value");
             value = argv[++i];
         }

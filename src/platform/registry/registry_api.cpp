@@ -10,9 +10,13 @@
 // A key handle names its key's path; every operation reads the store afresh,
 // and every change is one locked read-modify-write of the file. A handle
 // grants what its access mask asks for (query, set, create subkey).
+// Between BeginRegistryBatch and EndRegistryBatch (pelmorath_platform.h) the
+// changes are held by the process, seen by its own reads, and land in one
+// read-modify-write at the end, applied in order to the store as it is then.
 // Subkeys are enumerated in the order the store first names them (Windows
 // gives no order either); a key is deleted with its values only when it has
-// no subkeys, as Windows does (ERROR_ACCESS_DENIED otherwise).
+// no subkeys, as Windows does (ERROR_ACCESS_DENIED otherwise), and its
+// parent stays.
 // Leaves out: other predefined keys, deleting values, enumerating values,
 // the class and time of a key (RegEnumKeyExA answers an empty class and no
 // time), deleting a key by an empty subkey name, volatile keys, security,
@@ -26,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pelmorath_platform.h"
 #include "platform/registry/registry_store.h"
 #include "platform/test_hooks.h"
 #include "platform/registry/registry_text.h"
@@ -52,6 +57,64 @@ std::mutex HandlesLock;
 std::map<uintptr_t, OpenKey> Handles;
 // Handles are never reused, so a handle that was closed stays invalid.
 uintptr_t NextHandle = 0x1000;
+
+// One change as data, so that a batch can apply it again to the store as
+// read under the lock at its end.
+struct PendingChange {
+    std::string KeyPath;
+    bool SetsValue = false;  // false: the key alone is made
+    std::string Name;
+    DWORD Type = 0;
+    std::vector<BYTE> Data;
+    bool DeletesKey = false;  // the key goes with its values (not when it has subkeys by then)
+};
+
+// The root and its "Software" key exist even before anything is stored.
+bool AlwaysExists(std::string_view path) {
+    return RegistryNamesEqual(path, RootPath) || RegistryNamesEqual(path, SoftwarePath);
+}
+
+void ApplyChange(RegistryDocument& document, const PendingChange& change) {
+    if (change.DeletesKey) {
+        if (RegistryKeyHasSubkeys(document, change.KeyPath)) return;
+        RemoveRegistryKey(document, change.KeyPath);
+        // The parent stays, as on Windows, even when it lived only through this subkey.
+        const std::string parent = change.KeyPath.substr(0, change.KeyPath.rfind('\\'));
+        if (!AlwaysExists(parent) && !RegistryKeyExists(document, parent)) EnsureRegistryKey(document, parent);
+        return;
+    }
+    // A key whose section was edited out meanwhile comes back with the value.
+    RegistryKey& key = EnsureRegistryKey(document, change.KeyPath);
+    if (change.SetsValue) SetRegistryValue(key, change.Name, change.Type, change.Data.data(), change.Data.size());
+}
+
+// The open batch of the process: how deeply nested, and what it holds.
+struct BatchRecord {
+    std::mutex Lock;
+    int Depth = 0;
+    std::vector<PendingChange> Pending;
+};
+BatchRecord Batch;
+
+// Queues the change when a batch is open; false when there is none.
+bool HoldInBatch(PendingChange change) {
+    std::lock_guard<std::mutex> guard(Batch.Lock);
+    if (Batch.Depth == 0) return false;
+    Batch.Pending.push_back(std::move(change));
+    return true;
+}
+
+// The store as this process sees it: the file, with the changes an open
+// batch holds applied.
+LSTATUS ReadStore(std::shared_ptr<const RegistryDocument>* document) {
+    if (const LSTATUS status = ReadRegistryStore(document); status != ERROR_SUCCESS) return status;
+    std::lock_guard<std::mutex> guard(Batch.Lock);
+    if (Batch.Pending.empty()) return ERROR_SUCCESS;
+    auto held = std::make_shared<RegistryDocument>(**document);
+    for (const PendingChange& change : Batch.Pending) ApplyChange(*held, change);
+    *document = std::move(held);
+    return ERROR_SUCCESS;
+}
 
 REGSAM EffectiveAccess(REGSAM access) {
     if (access & (GenericAll | MaximumAllowed)) access |= KEY_ALL_ACCESS;
@@ -105,11 +168,6 @@ LSTATUS JoinSubKey(const std::string& base, const char* subKey, std::string* out
     return ERROR_SUCCESS;
 }
 
-// The root and its "Software" key exist even before anything is stored.
-bool AlwaysExists(std::string_view path) {
-    return RegistryNamesEqual(path, RootPath) || RegistryNamesEqual(path, SoftwarePath);
-}
-
 }  // namespace
 
 size_t OpenRegistryHandleCountForTest() {
@@ -121,6 +179,27 @@ size_t OpenRegistryHandleCountForTest() {
 
 using namespace pelmorath::registry;
 
+void BeginRegistryBatch() {
+    std::lock_guard<std::mutex> guard(Batch.Lock);
+    ++Batch.Depth;
+}
+
+LSTATUS EndRegistryBatch() {
+    std::vector<PendingChange> pending;
+    {
+        std::lock_guard<std::mutex> guard(Batch.Lock);
+        if (Batch.Depth == 0) return ERROR_INVALID_PARAMETER;
+        if (--Batch.Depth > 0) return ERROR_SUCCESS;
+        pending.swap(Batch.Pending);
+    }
+    if (pending.empty()) return ERROR_SUCCESS;
+    return ModifyRegistryStore([&](RegistryDocument& document, bool* write) {
+        for (const PendingChange& change : pending) ApplyChange(document, change);
+        *write = true;
+        return static_cast<LSTATUS>(ERROR_SUCCESS);
+    });
+}
+
 LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
     (void)options;
     if (result == nullptr) return ERROR_INVALID_PARAMETER;
@@ -131,7 +210,7 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM acce
     if (const LSTATUS status = JoinSubKey(base.Path, subKey, &path); status != ERROR_SUCCESS) return status;
     if (!AlwaysExists(path)) {
         std::shared_ptr<const RegistryDocument> document;
-        if (const LSTATUS status = ReadRegistryStore(&document); status != ERROR_SUCCESS) return status;
+        if (const LSTATUS status = ReadStore(&document); status != ERROR_SUCCESS) return status;
         if (!RegistryKeyExists(*document, path)) return ERROR_FILE_NOT_FOUND;
     }
     *result = NewHandle(path, access);
@@ -155,18 +234,21 @@ LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR ke
     bool created = false;
     if (!AlwaysExists(path)) {
         std::shared_ptr<const RegistryDocument> document;
-        if (const LSTATUS status = ReadRegistryStore(&document); status != ERROR_SUCCESS) return status;
+        if (const LSTATUS status = ReadStore(&document); status != ERROR_SUCCESS) return status;
         if (!RegistryKeyExists(*document, path)) {
             if ((base.Access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
-            const LSTATUS status = ModifyRegistryStore([&](RegistryDocument& current, bool* write) {
-                // Another process may have made it since it was looked at.
-                if (RegistryKeyExists(current, path)) return static_cast<LSTATUS>(ERROR_SUCCESS);
-                EnsureRegistryKey(current, path);
-                created = true;
-                *write = true;
-                return static_cast<LSTATUS>(ERROR_SUCCESS);
-            });
-            if (status != ERROR_SUCCESS) return status;
+            created = HoldInBatch(PendingChange{path, false, {}, 0, {}});
+            if (!created) {
+                const LSTATUS status = ModifyRegistryStore([&](RegistryDocument& current, bool* write) {
+                    // Another process may have made it since it was looked at.
+                    if (RegistryKeyExists(current, path)) return static_cast<LSTATUS>(ERROR_SUCCESS);
+                    EnsureRegistryKey(current, path);
+                    created = true;
+                    *write = true;
+                    return static_cast<LSTATUS>(ERROR_SUCCESS);
+                });
+                if (status != ERROR_SUCCESS) return status;
+            }
         }
     }
     *result = NewHandle(path, access);
@@ -185,7 +267,7 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LP
     if ((open.Access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
 
     std::shared_ptr<const RegistryDocument> document;
-    if (const LSTATUS status = ReadRegistryStore(&document); status != ERROR_SUCCESS) return status;
+    if (const LSTATUS status = ReadStore(&document); status != ERROR_SUCCESS) return status;
     const RegistryKey* stored = FindRegistryKey(*document, open.Path);
     if (stored == nullptr) return ERROR_FILE_NOT_FOUND;
     const RegistryValue* value = FindRegistryValue(*stored, valueName == nullptr ? "" : valueName);
@@ -216,10 +298,11 @@ LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD 
     if (!ResolveKey(key, &open)) return ERROR_INVALID_HANDLE;
     if ((open.Access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
 
+    PendingChange change{open.Path, true, std::string(name), type, {}};
+    if (dataSize != 0) change.Data.assign(data, data + dataSize);
+    if (HoldInBatch(change)) return ERROR_SUCCESS;
     return ModifyRegistryStore([&](RegistryDocument& document, bool* write) {
-        // A key whose section was edited out meanwhile comes back with the value.
-        RegistryKey& stored = EnsureRegistryKey(document, open.Path);
-        SetRegistryValue(stored, name, type, data, dataSize);
+        ApplyChange(document, change);
         *write = true;
         return static_cast<LSTATUS>(ERROR_SUCCESS);
     });
@@ -234,7 +317,7 @@ LSTATUS WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLeng
     if ((open.Access & KEY_ENUMERATE_SUB_KEYS) == 0) return ERROR_ACCESS_DENIED;
 
     std::shared_ptr<const RegistryDocument> document;
-    if (const LSTATUS status = ReadRegistryStore(&document); status != ERROR_SUCCESS) return status;
+    if (const LSTATUS status = ReadStore(&document); status != ERROR_SUCCESS) return status;
     if (!AlwaysExists(open.Path) && !RegistryKeyExists(*document, open.Path)) return ERROR_FILE_NOT_FOUND;
     const std::vector<std::string> names = RegistrySubkeyNames(*document, open.Path);
     if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
@@ -259,13 +342,18 @@ LSTATUS WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     std::string path;
     if (const LSTATUS status = JoinSubKey(base.Path, subKey, &path); status != ERROR_SUCCESS) return status;
     if (AlwaysExists(path)) return ERROR_ACCESS_DENIED;
-    return ModifyRegistryStore([&](RegistryDocument& document, bool* write) {
-        if (!RegistryKeyExists(document, path)) return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
-        if (RegistryKeyHasSubkeys(document, path)) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
-        *write = RemoveRegistryKey(document, path);
-        // The parent stays, as on Windows, even when it lived only through this subkey.
-        const std::string parent = path.substr(0, path.rfind('\\'));
-        if (!AlwaysExists(parent) && !RegistryKeyExists(document, parent)) EnsureRegistryKey(document, parent);
+    std::shared_ptr<const RegistryDocument> document;
+    if (const LSTATUS status = ReadStore(&document); status != ERROR_SUCCESS) return status;
+    if (!RegistryKeyExists(*document, path)) return ERROR_FILE_NOT_FOUND;
+    if (RegistryKeyHasSubkeys(*document, path)) return ERROR_ACCESS_DENIED;
+    PendingChange change{path, false, {}, 0, {}, true};
+    if (HoldInBatch(change)) return ERROR_SUCCESS;
+    return ModifyRegistryStore([&](RegistryDocument& current, bool* write) {
+        // Another process may have changed it since it was looked at.
+        if (!RegistryKeyExists(current, path)) return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
+        if (RegistryKeyHasSubkeys(current, path)) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
+        ApplyChange(current, change);
+        *write = true;
         return static_cast<LSTATUS>(ERROR_SUCCESS);
     });
 }

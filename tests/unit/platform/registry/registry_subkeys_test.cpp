@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pelmorath_platform.h"
 #include "platform/test_hooks.h"
 #include "platform/win32.h"
 #include "unit/platform/registry/temp_store.h"
@@ -156,6 +157,35 @@ TEST(RegistrySubkeys, DeletionRefusesWhatWindowsRefuses) {
     EXPECT_EQ(RegDeleteKeyA(reinterpret_cast<HKEY>(0x1234), "Other"), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegCloseKey(software), ERROR_SUCCESS);
     EXPECT_EQ(store.ReadStore(), Tree);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RegistrySubkeys, ABatchHoldsADeletionSeesItAndWritesItAtItsEnd) {
+    TempStore store;
+    store.WriteStore(Tree);
+    BeginRegistryBatch();
+    HKEY boards = Open("Software\\Pelmorath Preview\\Boards");
+    EXPECT_EQ(RegDeleteKeyA(boards, "B.scr 02\\Deeper"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyA(boards, "B.scr 02\\Deeper"), ERROR_FILE_NOT_FOUND) << "the batch's own reads see it";
+    EXPECT_EQ(store.ReadStore(), Tree) << "nothing is written before the batch ends";
+    char noClass[] = "";
+    HKEY made = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(boards, "c.scr 03", 0, noClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                              &made, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(made), ERROR_SUCCESS);
+    // "B.scr 02" stays, without a subkey now: as on Windows.
+    EXPECT_EQ(Names(boards), (std::vector<std::string>{"a.scr 01", "B.scr 02", "c.scr 03"}));
+    EXPECT_EQ(EndRegistryBatch(), ERROR_SUCCESS);
+    EXPECT_EQ(Names(boards), (std::vector<std::string>{"a.scr 01", "B.scr 02", "c.scr 03"}));
+    EXPECT_EQ(RegCloseKey(boards), ERROR_SUCCESS);
+    const std::string text = store.ReadStore();
+    EXPECT_EQ(text.find("Deeper"), std::string::npos) << text;
+    EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Pelmorath Preview\\Boards\\B.scr 02]\r\n"), std::string::npos)
+        << text;
 }
 
 }  // namespace
