@@ -147,6 +147,9 @@ TEST(RegistrySubkeys, TheParentOfTheLastSubkeyStays) {
 
 TEST(RegistrySubkeys, DeletionRefusesWhatWindowsRefuses) {
     TempStore store;
+    // "Software" is there before anything is stored, and never goes.
+    EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software"), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(store.StoreExists());
     store.WriteStore(Tree);
     HKEY software = Open("Software");
     EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software"), ERROR_ACCESS_DENIED);
