@@ -204,6 +204,25 @@ TEST(BoardMemory, TheMostRecentHundredBoardsKeepTheirRecords) {
     EXPECT_EQ(RegCloseKey(boards), ERROR_SUCCESS);
 }
 
+TEST(BoardMemory, ARecordThatCannotGoIsPassedOverForTheNextOldest) {
+    TempStore store;
+    for (int i = 1; i <= 100; ++i) SaveBoardView(Key, BoardPath(i).c_str(), View(1, 0, 0, i, i, 1, false));
+    // A key made by hand below the oldest record: Windows deletes no key with subkeys.
+    HKEY below = nullptr;
+    char noClass[] = "";
+    const std::string path = std::string("Software\\Pelmorath Preview\\Boards\\") +
+                             BoardRecordName(BoardPath(1)) + "\\Notes";
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, noClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &below, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(below), ERROR_SUCCESS);
+    SaveBoardView(Key, BoardPath(101).c_str(), View(1, 0, 0, 101, 101, 1, false));
+    EXPECT_TRUE(HasRecord(1));
+    EXPECT_FALSE(HasRecord(2));
+    EXPECT_TRUE(HasRecord(3));
+    EXPECT_TRUE(HasRecord(101));
+}
+
 TEST(BoardMemory, AnEmptyPathKeepsNoRecord) {
     TempStore store;
     SaveBoardView(Key, "", View(2, 0, 0, 1, 1, 1, false));
