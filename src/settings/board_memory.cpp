@@ -14,6 +14,7 @@
 
 #include "platform/win32.h"
 #include "settings/registry_key.h"
+#include "settings/save_batch.h"
 
 namespace {
 
@@ -193,6 +194,8 @@ void SaveBoardView(const char* keyName, const char* scriptPath, const BoardView&
     // Saturates: a record edited to the largest order ties with the next.
     const uint32_t order = newest == UINT32_MAX ? newest : newest + 1;
 
+    // The record and the records it pushes out land in one rewrite.
+    const SettingsSaveBatch together;
     HKEY key = OpenSettingsKey(RecordKey(keyName, record).c_str(), true);
     if (key == nullptr) return;
     // A record another path left under the same name is taken over whole.
@@ -219,7 +222,10 @@ void SaveBoardView(const char* keyName, const char* scriptPath, const BoardView&
                      [](const RecordOrder& a, const RecordOrder& b) { return a.Order < b.Order; });
     HKEY boards = OpenSettingsKey(RecordsKey(keyName).c_str(), false);
     if (boards == nullptr) return;
-    const size_t excess = records.size() - static_cast<size_t>(MaxBoardRecords);
-    for (size_t i = 0; i < excess; ++i) RegDeleteKeyA(boards, records[i].Name.c_str());
+    // A record that cannot go (a key made below it by hand) is passed over
+    // for the next oldest.
+    size_t excess = records.size() - static_cast<size_t>(MaxBoardRecords);
+    for (size_t i = 0; excess > 0 && i + 1 < records.size(); ++i)
+        if (RegDeleteKeyA(boards, records[i].Name.c_str()) == ERROR_SUCCESS) --excess;
     RegCloseKey(boards);
 }
