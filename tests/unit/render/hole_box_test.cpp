@@ -34,7 +34,7 @@ protected:
         // second 1000 thou right of it (left when mirrored) and 2000 up.
         const std::string script = dir_.Write("board.scr", "");
         dir_.Write("board.drd", "T1\nX0Y0\nX1040Y2080\n");
-        std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", script.c_str());
+        std::snprintf(PreviewState.Board.ScriptPath, sizeof PreviewState.Board.ScriptPath, "%s", script.c_str());
     }
     void TearDown() override {
         PreviewState = PreviewStateRecord{};
@@ -96,12 +96,13 @@ TEST_F(HoleBoxTest, TheBoxIsThePenPlusAndMinusTheRadiusMapped) {
     };
     for (const HoleCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        PreviewState.Scale = c.Scale;
-        PreviewState.Mirrored = c.Mirrored;
-        PreviewState.XDrillOffset = c.XDrillOffset;
-        PreviewState.YDrillOffset = c.YDrillOffset;
-        PreviewState.XOffset = c.XOffset;
-        PreviewState.YOffset = c.YOffset;
+        View& view = PreviewState.View;
+        view.Scale = c.Scale;
+        view.Mirrored = c.Mirrored;
+        view.XDrillOffset = c.XDrillOffset;
+        view.YDrillOffset = c.YDrillOffset;
+        view.XOffset = c.XOffset;
+        view.YOffset = c.YOffset;
         EXPECT_EQ(Boxes(), (std::vector<Box>{c.First, c.Second}));
     }
 }
