@@ -1,7 +1,7 @@
 // The range of client pixels the drawing calls are handed, and lines and
-// boxes of 64-bit client pixels brought into it: a line is cut to one that
-// lights on the window exactly the pixels of the true line, never by moving
-// one end (which would bend it).
+// boxes of 64-bit client pixels brought into it: a line is cut to a shorter
+// one, fitted to the true line's pixels on the window, that lights there
+// exactly those (taking one end into range alone would bend it).
 #pragma once
 
 #include <cstdint>
