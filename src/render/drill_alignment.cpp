@@ -413,9 +413,11 @@ DrillFit FitDrillToPads(const std::vector<PlanePoint>& pads, const std::vector<P
         fit.RunnerUpMatched = fits[1].Matched;
     }
     const bool tie = fits.size() > 1 && !ClearlyMore(fits[0].Matched, fits[1].Matched);
-    if (fits.empty() || !MoreThanHalf(fits[0].Matched, holes.size()) || tie) {
+    if (fits.empty() || !MoreThanHalf(fits[0].Matched, holes.size()) || tie ||
+        4 * static_cast<uint64_t>(fits[0].Matched) < 3 * holes.size()) {
         // A drill file made for the other side of the board fits only
-        // mirrored; its rows of pins may still fit the board in part.
+        // mirrored; its rows of pins may still fit the board in part, and
+        // then more than half of its holes may fall on pads at some offset.
         std::vector<PlanePoint> mirrored = holes;
         for (PlanePoint& h : mirrored) h.X = -h.X;
         const std::vector<Trial> other = BestFits(grid, pads, mirrored);
