@@ -94,11 +94,13 @@ TEST(FitDrillToPads, PadsAtOneSpotCountOnce) {
         holes.push_back({pad.X - 1200, pad.Y + 800});
     }
     // Every pad three times over, as a pad milled in three passes; and 5,000
-    // wires more at the first pad, within a hundredth of a thou of it.
+    // wires more at the first pad, within a hundredth of a thou of it, beside
+    // a pad without a hole 15 thou from the second.
     std::vector<PlanePoint> repeated;
     for (int pass = 0; pass < 3; ++pass) repeated.insert(repeated.end(), pads.begin(), pads.end());
     std::vector<PlanePoint> crowded = pads;
     for (int i = 0; i < 5000; ++i) crowded.push_back({pads[0].X + 0.01 * (i % 71) / 71, pads[0].Y + 0.01 * (i % 67) / 67});
+    crowded.push_back({pads[1].X - 15, pads[1].Y});
     for (const auto* board : {&pads, &repeated, &crowded}) {
         const DrillFit fit = FitDrillToPads(*board, holes);
         ASSERT_TRUE(fit.Found) << fit.Note;
