@@ -224,6 +224,30 @@ std::vector<PlanePoint> Spread(const std::vector<PlanePoint>& holes, std::size_t
     return some;
 }
 
+// The votes in increasing order, by a radix sort on 16-bit digits that
+// leaves out the digits every vote shares: the bins of a board lie in a small
+// range of each half of the key, so two passes do on most boards.
+void SortVotes(std::vector<uint64_t>& votes) {
+    constexpr int Digits = 4;
+    constexpr std::size_t Radix = std::size_t{1} << 16;
+    std::vector<std::size_t> counts(Digits * Radix, 0);
+    for (const uint64_t v : votes)
+        for (int d = 0; d < Digits; ++d) ++counts[d * Radix + ((v >> (16 * d)) & (Radix - 1))];
+    std::vector<uint64_t> other(votes.size());
+    for (int d = 0; d < Digits; ++d) {
+        std::size_t* count = counts.data() + d * Radix;
+        if (votes.empty() || count[(votes[0] >> (16 * d)) & (Radix - 1)] == votes.size()) continue;
+        std::size_t start = 0;
+        for (std::size_t b = 0; b < Radix; ++b) {
+            const std::size_t n = count[b];
+            count[b] = start;
+            start += n;
+        }
+        for (const uint64_t v : votes) other[count[(v >> (16 * d)) & (Radix - 1)]++] = v;
+        votes.swap(other);
+    }
+}
+
 // The centres of the blocks of two by two bins that the sample holes' pads
 // vote for most: every offset that takes a sample hole to a pad is one vote.
 std::vector<PlanePoint> VotedOffsets(const std::vector<PlanePoint>& pads, const std::vector<PlanePoint>& samples) {
@@ -250,7 +274,7 @@ std::vector<PlanePoint> VotedOffsets(const std::vector<PlanePoint>& pads, const 
             votes.push_back((bx << 32) | (by & 0xFFFFFFFFu));
         }
     }
-    std::sort(votes.begin(), votes.end());
+    SortVotes(votes);
     struct Bin {
         uint64_t Key;
         uint32_t Votes;
