@@ -228,13 +228,13 @@ std::vector<PlanePoint> Spread(const std::vector<PlanePoint>& holes, std::size_t
 // leaves out the digits every vote shares: the bins of a board lie in a small
 // range of each half of the key, so two passes do on most boards.
 void SortVotes(std::vector<uint64_t>& votes) {
-    constexpr int Digits = 4;
+    constexpr unsigned Digits = 4;
     constexpr std::size_t Radix = std::size_t{1} << 16;
     std::vector<std::size_t> counts(Digits * Radix, 0);
     for (const uint64_t v : votes)
-        for (int d = 0; d < Digits; ++d) ++counts[d * Radix + ((v >> (16 * d)) & (Radix - 1))];
+        for (unsigned d = 0; d < Digits; ++d) ++counts[d * Radix + ((v >> (16 * d)) & (Radix - 1))];
     std::vector<uint64_t> other(votes.size());
-    for (int d = 0; d < Digits; ++d) {
+    for (unsigned d = 0; d < Digits; ++d) {
         std::size_t* count = counts.data() + d * Radix;
         if (votes.empty() || count[(votes[0] >> (16 * d)) & (Radix - 1)] == votes.size()) continue;
         std::size_t start = 0;
