@@ -61,7 +61,7 @@ bool WriteStage(AlignStage& a, const std::string& script, const std::string& dri
     a.Script = a.Folder + "/board.scr";
     std::ofstream(a.Script, std::ios::binary) << script;
     std::ofstream(a.Folder + "/board.drd", std::ios::binary) << drill;
-    if (a.Script.size() >= sizeof PreviewState.ScriptPath) return false;
+    if (a.Script.size() >= sizeof PreviewState.Board.ScriptPath) return false;
     a.Window = FrameWindow();
     return a.Window != nullptr;
 }
@@ -104,12 +104,12 @@ bool PrepareDenseStage() {
 
 // The view of a first run, not mirrored, on the board; the palette stays.
 void StartView(const AlignStage& a) {
-    const PaletteObjects palette = PreviewState.Palette;
+    const PaletteObjects palette = PreviewState.Handles.Palette;
     PreviewState = PreviewStateRecord{};
-    PreviewState.Palette = palette;
-    PreviewState.Mirrored = 0;
-    PreviewState.WindowHandle = a.Window;
-    std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", a.Script.c_str());
+    PreviewState.Handles.Palette = palette;
+    PreviewState.View.Mirrored = 0;
+    PreviewState.Handles.WindowHandle = a.Window;
+    std::snprintf(PreviewState.Board.ScriptPath, sizeof PreviewState.Board.ScriptPath, "%s", a.Script.c_str());
 }
 
 void SetBoardCounters(benchmark::State& state, const AlignStage& a) {
@@ -123,16 +123,17 @@ void Align(benchmark::State& state, AlignStage* a, bool (*prepare)()) {
         return;
     }
     StartView(*a);
-    bool found = false;
+    DrillFit fit;
     for (auto _ : state) {
-        PreviewState.XDrillOffset = 0;
-        PreviewState.YDrillOffset = 0;
-        found = AlignDrillOffset();
-        benchmark::DoNotOptimize(found);
+        PreviewState.View.XDrillOffset = 0;
+        PreviewState.View.YDrillOffset = 0;
+        fit = AlignDrillOffset();
+        benchmark::DoNotOptimize(fit.Found);
     }
     // Every hole of the dense board lies at every pad at one offset.
-    if (!found || (a->Known && (PreviewState.XDrillOffset != a->TrueX || PreviewState.YDrillOffset != a->TrueY))) {
-        std::fprintf(stderr, "align: %s, not (%d,%d)\n", AlignmentNote(), a->TrueX, a->TrueY);
+    if (!fit.Found ||
+        (a->Known && (PreviewState.View.XDrillOffset != a->TrueX || PreviewState.View.YDrillOffset != a->TrueY))) {
+        std::fprintf(stderr, "align: %s, not (%d,%d)\n", fit.Note.c_str(), a->TrueX, a->TrueY);
         state.SkipWithError("the offset found is not the board's");
     }
     SetBoardCounters(state, *a);
@@ -147,7 +148,7 @@ void AlignRepaint(benchmark::State& state, AlignStage* a, bool (*prepare)()) {
     for (auto _ : state) {
         InvalidateRect(a->Window, nullptr, TRUE);
         PaintFrame(a->Window);
-        benchmark::DoNotOptimize(PreviewState.TotalDisplacement);
+        benchmark::DoNotOptimize(PreviewState.Plot.TotalDisplacement);
     }
     SetBoardCounters(state, *a);
 }

@@ -54,9 +54,10 @@ constexpr int RunnerUpShareDivisor = 50;
 // The whole-thou offset at which most holes fall on pad centres, refined to
 // the one that brings the matched holes nearest to their centres. Not found
 // when there are no holes or no pads, when no offset puts more than half of
-// the holes on pads (the note says so differently when the holes mirrored in
-// X would fit), or when a second, different offset fits about as well (it
-// falls short of the best by less than the clear margin).
+// the holes on pads, when a second, different offset fits about as well (it
+// falls short of the best by less than the clear margin), or when the holes
+// mirrored in X fit clearly better (tried when the fit fails or leaves a
+// quarter of the holes off pads): the note says which.
 DrillFit FitDrillToPads(const std::vector<PlanePoint>& pads, const std::vector<PlanePoint>& holes);
 
 // The holes and pad centres of the board script at path and its drill file,
@@ -67,7 +68,7 @@ struct AlignmentInput {
 };
 AlignmentInput ReadAlignmentInput(const char* scriptPath, bool mirrored);
 
-// Sets XDrillOffset and YDrillOffset to the fit of the current board and
-// view; changes nothing when there is none. AlignmentNote says which.
-bool AlignDrillOffset();
-const char* AlignmentNote();
+// Key G: sets XDrillOffset and YDrillOffset to the fit of the current board
+// and view; when there is none, changes nothing but the note about the view,
+// which says why. Returns the fit.
+DrillFit AlignDrillOffset();
