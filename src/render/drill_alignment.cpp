@@ -99,12 +99,15 @@ public:
 
     // The pad nearest q within radius (at most PadCell); false if none.
     bool Nearest(PlanePoint q, double radius, PlanePoint* pad) const {
-        const int64_t cx = CellOf(q.X);
-        const int64_t cy = CellOf(q.Y);
+        // Only the cells the circle reaches (two by two at most), with a
+        // millionth of a thou to spare for the rounding of the edges.
+        const double reach = radius + 1e-6;
+        const int64_t x0 = CellOf(q.X - reach), x1 = CellOf(q.X + reach);
+        const int64_t y0 = CellOf(q.Y - reach), y1 = CellOf(q.Y + reach);
         double best = radius * radius;
         bool found = false;
-        for (int64_t x = cx - 1; x <= cx + 1; ++x) {
-            for (int64_t y = cy - 1; y <= cy + 1; ++y) {
+        for (int64_t x = x0; x <= x1; ++x) {
+            for (int64_t y = y0; y <= y1; ++y) {
                 const uint64_t key = CellKey(x, y);
                 std::size_t slot = Slot(key);
                 while (keys_[slot] != Empty && keys_[slot] != key) slot = (slot + 1) & mask_;
