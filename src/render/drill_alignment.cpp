@@ -1,11 +1,11 @@
 #include "render/drill_alignment.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdarg>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <climits>
 #include <limits>
 
 namespace {
@@ -43,11 +43,11 @@ int64_t CellOf(double v) { return static_cast<int64_t>(std::floor(v / PadCell));
 // More pads than this in one cell are thinned (see PadGrid).
 constexpr std::size_t MostPadsInCell = 64;
 
-// The pads by cell, in an open-addressing table. A lookup reads the cell and
-// its eight neighbours, so each cell holds few pads: pads at the same place
-// (a pad milled twice, many wires at one spot) are kept once, and a cell
-// still crowded beyond MostPadsInCell keeps one pad of each square of a
-// growing size, from 1/64 thou. Within a cell the pads keep the order of the
+// The pads by cell, in an open-addressing table. A lookup reads the two by
+// two cells its circle reaches, and each cell holds few pads: pads at the
+// same place (a pad milled twice, many wires at one spot) are kept once, and
+// a cell still crowded beyond MostPadsInCell keeps one pad of each square of
+// a growing size, from 1/64 thou. Within a cell the pads keep the order of the
 // list, each place standing at its last pad, so that of pads equally near a
 // hole the lookup takes the same one as a scan of every pad would.
 class PadGrid {
