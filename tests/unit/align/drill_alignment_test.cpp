@@ -367,6 +367,25 @@ TEST(AlignDrillOffset, TheBundledExampleMirroredAndNot) {
 
 class AlignKeyTest : public ShellTest {};
 
+// Taken while a pitch shift came close: the row names the runner-up until
+// the view changes.
+TEST_F(AlignKeyTest, AnOffsetTakenBesideACloseOneSaysSoUntilTheViewChanges) {
+    PartsRecipe recipe;
+    recipe.Headers = 6;
+    recipe.AllAlongX = true;
+    recipe.Dips = 2;
+    const BoardFiles files(GeneratePartsBoard(3, recipe));
+    std::snprintf(PreviewState.Board.ScriptPath, sizeof PreviewState.Board.ScriptPath, "%s", files.Script().c_str());
+    EXPECT_EQ(KeyCommand(window_, 'G'), 1);
+    EXPECT_EQ(PreviewState.View.XDrillOffset, 469);
+    EXPECT_EQ(PreviewState.View.YDrillOffset, 688);
+    ASSERT_NE(CurrentViewNote(), nullptr);
+    EXPECT_STREQ(CurrentViewNote(),
+                 "drill alignment: drill offset (469,688), 233 of 237 holes on pads; also close: (369,688), 223 of 237");
+    EXPECT_EQ(KeyCommand(window_, 'D'), 1);
+    EXPECT_EQ(CurrentViewNote(), nullptr);
+}
+
 TEST_F(AlignKeyTest, GSetsTheOffsetAndRepaints) {
     std::snprintf(PreviewState.Board.ScriptPath, sizeof PreviewState.Board.ScriptPath, "%s", ExampleScript.c_str());
     PreviewState.View.XDrillOffset = 3;
