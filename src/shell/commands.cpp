@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <string>
 
 #include "render/drill_alignment.h"
 #include "render/frame_painter.h"
@@ -69,8 +70,14 @@ DrillFit AlignBoardDrill(HWND window) {
     const DrillFit fit = AlignDrillOffset();
     if (!fit.Found) return fit;
     board.DrillOffsetFromG = true;
-    // The fit F made took in the holes where they were.
-    if (board.ViewFromF) FitBoardView(window);
+    // The fit F made took in the holes where they were. A note G left (an
+    // offset that came close) goes with the view G leaves.
+    if (board.ViewFromF) {
+        const char* note = CurrentViewNote();
+        const std::string kept = note != nullptr ? note : "";
+        FitBoardView(window);
+        if (!kept.empty()) SetViewNote(kept);
+    }
     return fit;
 }
 

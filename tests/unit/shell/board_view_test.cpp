@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "render/drill_alignment.h"
 #include "render/job_problems.h"
@@ -300,6 +301,45 @@ TEST_F(BoardViewTest, FThenGEndsWhereGThenFDoes) {
     EXPECT_EQ(PreviewState.View.Scale, panned.Scale);
     EXPECT_EQ(PreviewState.View.XOffset, panned.XOffset);
     EXPECT_EQ(PreviewState.View.YOffset, panned.YOffset);
+}
+
+// Forty pads in a grid and a copy of the first 37 of them 2,000 thou to the
+// right, with the forty holes of the grid: G takes the grid (40 holes on
+// pads) and names the copy (37) as also close.
+GeneratedBoard BoardWithACloseRunnerUp() {
+    using generated_board_detail::Writer;
+    std::vector<generated_board_detail::Vertex> centres;
+    for (int i = 0; i < 40; ++i) centres.push_back({3000 + (i % 8) * 300, 3000 + (i / 8) * 300});
+    std::string script = "layer 1\n";
+    Writer::Wire(script, {{0, 0}, {9000, 0}, {9000, 6000}, {0, 6000}, {0, 0}});
+    const auto pad = [&](int x, int y) { Writer::Wire(script, {{x - 30, y - 30}, {x + 30, y - 30}, {x + 30, y + 30}, {x - 30, y + 30}, {x - 30, y - 30}}); };
+    for (const auto& c : centres) pad(c.X, c.Y);
+    for (int i = 0; i < 37; ++i) pad(centres[i].X + 2000, centres[i].Y);
+    // The path ends 500 thou left of and 400 below the first hole.
+    Writer::Wire(script, {{centres[0].X - 700, centres[0].Y - 400}, {centres[0].X - 500, centres[0].Y - 400}});
+    GeneratedBoard board;
+    board.Script = script;
+    board.Drill = "%\nT1\n";
+    for (const auto& c : centres)
+        board.Drill += "X" + std::to_string((104 * int64_t{c.X} + 2 + 99) / 100) + "Y" +
+                       std::to_string((104 * int64_t{c.Y} + 2 + 99) / 100) + "\n";
+    board.TrueX = 500;
+    board.TrueY = 400;
+    return board;
+}
+
+TEST_F(BoardViewTest, GsNoteOfACloseOffsetStaysThroughFsFitAgain) {
+    const GeneratedBoard board = BoardWithACloseRunnerUp();
+    const std::string script = WriteBoard("board", board);
+    OpenBoard(window_, script.c_str());
+    PreviewState.View.Mirrored = 0;
+    Press('F');
+    Press('G');
+    ASSERT_EQ(PreviewState.View.XDrillOffset, board.TrueX);
+    ASSERT_EQ(PreviewState.View.YDrillOffset, board.TrueY);
+    ASSERT_NE(CurrentViewNote(), nullptr);
+    EXPECT_NE(std::string(CurrentViewNote()).find("also close: (2500,400), 37 of 40"), std::string::npos)
+        << CurrentViewNote();
 }
 
 }  // namespace
