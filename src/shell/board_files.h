@@ -55,8 +55,6 @@ void OpenBoard(HWND window, const char* path);
 // four.
 constexpr int TitleSize = 4 * MaxScriptPathLength + 32;
 
-// The window title for the board script path, as at start-up (control
-// characters shown as \xHH).
 // The board open is left: its record keeps its view for the next visit.
 // Nothing without a board.
 void LeaveBoard();
@@ -65,7 +63,8 @@ void LeaveBoard();
 // an "X.scr", in any case, beside it), else the path itself.
 std::string BoardScriptOf(const char* path);
 
-// The window title for the board script path, as at start-up.
+// The window title for the board script path, as at start-up (control
+// characters shown as \xHH).
 void FormatWindowTitle(char* buffer, int size, const char* scriptPath);
 
 // WM_DROPFILES: the first dropped file becomes the board script, the title
