@@ -84,13 +84,21 @@ std::string BoardScriptOf(const char* path) {
     return path;
 }
 
+void OpenBoardFiles(HWND window, const char* path) {
+    BoardRecord& board = PreviewState.Board;
+    board = BoardRecord();
+    std::memcpy(board.ScriptPath, path, std::strlen(path) + 1);
+    if (window == nullptr) return;
+    char title[TitleSize];
+    FormatWindowTitle(title, sizeof title, board.ScriptPath);
+    SetWindowTextA(window, title);
+}
+
 void OpenBoard(HWND window, const char* path) {
     PreviewStateRecord& s = PreviewState;
     LeaveBoard();
-    const std::string script = BoardScriptOf(path);
+    OpenBoardFiles(window, BoardScriptOf(path).c_str());
     BoardRecord& board = s.Board;
-    board = BoardRecord();
-    std::memcpy(board.ScriptPath, script.c_str(), script.size() + 1);
     // The board's own view, else the one the store held at start-up. The
     // mirroring and the travel moves are the viewer's: every run starts
     // mirrored, and M and T hold for the boards that follow.
@@ -105,10 +113,6 @@ void OpenBoard(HWND window, const char* path) {
     // An offset G found fits the side it was found on: for the other, the
     // first repaint runs G again, as M would.
     board.AlignAgain = known && board.DrillOffsetFromG && otherSide;
-    if (window == nullptr) return;
-    char title[TitleSize];
-    FormatWindowTitle(title, sizeof title, board.ScriptPath);
-    SetWindowTextA(window, title);
 }
 
 void NoteFilesDrawn() {

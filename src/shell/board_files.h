@@ -51,6 +51,11 @@ LRESULT WatchCommand(HWND window);
 // found again by the first repaint.
 void OpenBoard(HWND window, const char* path);
 
+// The board's files alone, as pelmorath-render opens them (it reads no
+// store): path becomes the board script as it is given, everything of the
+// board before it is left behind, and window's title (if any) names it.
+void OpenBoardFiles(HWND window, const char* path);
+
 // Room for the longest title: every character of the path may be shown as
 // four.
 constexpr int TitleSize = 4 * MaxScriptPathLength + 32;
