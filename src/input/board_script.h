@@ -12,6 +12,7 @@ constexpr double CoordinateDivisor = 1.04;
 enum class ReadEnd {
     Finished,    // read to the end of the file
     CannotOpen,  // the file did not open
+    NotAFile,    // the name leads to a device, a FIFO or a folder: never opened
     BadLine,     // a line the format does not allow stopped the reading
 };
 struct ReadOutcome {
@@ -36,6 +37,10 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
 // The extent pass: lowers *minX and *minY to the smallest X and Y of the
 // points (as handed above), converting only the numbers that can lower them.
 // Prints the same messages as ReadBoardScript.
+// Lines are read whole, whatever their length (a line ends only at a line
+// feed, a Ctrl-Z or the end of the file), exactly as ReadBoardScript reads
+// them: a reading split into ranges of the file must cut only just after a
+// line feed, and counts a range's lines from the line feeds before it.
 ReadOutcome ReadBoardExtent(const char* path, double* minX, double* minY);
 // Its exact twin: every point converted and compared.
 ReadOutcome ReadBoardExtentExact(const char* path, double* minX, double* minY);

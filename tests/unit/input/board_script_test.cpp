@@ -136,22 +136,24 @@ TEST(BoardScriptGrammar, LinesPairsAndWhereReadingEnds) {
     }
 }
 
-// A line longer than one read comes as pieces, each a line of its own that
-// loses its last character; the first read holds exactly 65,535 characters.
-TEST(BoardScriptGrammar, OverlongLines) {
+// A line is read whole, however long: what lies past 65,535 characters is
+// part of the same line, not a line of its own.
+TEST(BoardScriptGrammar, LongLinesAreOneLine) {
+    const std::string x65529(65535 - 6, 'x');
     const struct {
         const char* Name;
         std::string Content;
         std::vector<std::string> Events;
         std::string Errors;
     } cases[] = {
-        {"second piece is a wire", "layer " + std::string(65535 - 6, 'x') + "wire (7 8) \n",
-         {"start", P(7, 8), "end"}, ""},
-        {"one character off", "layer " + std::string(65535 - 5, 'x') + "wire (7 8) \n", {}, Unknown},
-        {"CR LF of a full read", "layer " + std::string(65535 - 7, 'x') + "\r\nwire (7 8)\n",
-         {"start", P(7, 8), "end"}, ""},
-        {"CR LF one past a full read", "layer " + std::string(65535 - 6, 'x') + "\r\nwire (7 8)\n", {},
-         Unknown},
+        {"a wire past 65,535 characters of a layer line", "layer " + x65529 + "wire (7 8) \nwire (1 2)\n",
+         {"start", P(1, 2), "end"}, ""},
+        {"an unknown command past them", "layer " + x65529 + "oops\nwire (1 2)\n", {"start", P(1, 2), "end"}, ""},
+        {"CR LF after them", "layer " + std::string(65535 - 7, 'x') + "\r\nwire (7 8)\n", {"start", P(7, 8), "end"},
+         ""},
+        {"junk after the pairs of a long wire", "wire (1 2) " + x65529 + " (3 4)\nwire (5 6)\n",
+         {"start", P(1, 2), "end", "start", P(5, 6), "end"}, ""},
+        {"a long unknown command", x65529 + x65529 + "\nwire (1 2)\n", {}, Unknown},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -161,22 +163,6 @@ TEST(BoardScriptGrammar, OverlongLines) {
     }
 }
 
-// A 70,000-character wire line: the first read gives the pairs that fit in
-// 65,534 characters, the rest of the line is a piece that is not a command.
-TEST(BoardScriptGrammar, SeventyThousandCharacterWire) {
-    std::string line = "wire ";
-    while (line.size() < 70000) line += "(1 2) ";
-    line += "\nwire (9 9)\n";
-    // "wire " and 10,921 pairs of 6 characters fill 65,531; "(1 " is cut off.
-    std::vector<std::string> expected = {"start"};
-    for (int i = 0; i < 10921; ++i) expected.push_back(P(1, 2));
-    expected.push_back("end");
-    TempDir dir;
-    const Reading r = Read(dir.Write("wide.scr", line), RecordStart, RecordPoint, RecordEnd);
-    EXPECT_EQ(r.Events, expected);
-    EXPECT_EQ(r.Errors, Unknown);
-}
-
 TEST(BoardScriptGrammar, MissingFile) {
     TempDir dir;
     const std::string path = dir.Path() + "/no such.scr";
@@ -184,7 +170,7 @@ TEST(BoardScriptGrammar, MissingFile) {
     EXPECT_TRUE(r.Events.empty());
     EXPECT_EQ(r.Errors, "cannot open '" + path + "'\n");
     EXPECT_EQ(Read(dir.Path(), RecordStart, RecordPoint, RecordEnd).Errors,
-              "cannot open '" + dir.Path() + "'\n");
+              "board script '" + dir.Path() + "' is not a regular file (a device, a FIFO or a folder): not opened\n");
 }
 
 // Mostly millimetres with four decimals like real boards; narrow ones keep
@@ -329,7 +315,10 @@ TEST(BoardScriptExtent, PlainListsAndNearMisses) {
     for (int variant = 0; variant < 6000; ++variant) {
         std::string list;
         const bool negatives = variant % 3 != 0;
-        const int pairs = variant % 500 == 0 ? 3000 : 1 + static_cast<int>(random() % 40);
+        // Now and then a list longer than one plain check takes (65,535).
+        const int pairs = variant % 500 == 0   ? 3000
+                          : variant % 250 == 0 ? 4000 + static_cast<int>(random() % 8000)
+                                               : 1 + static_cast<int>(random() % 40);
         for (int i = 0; i < pairs; ++i) {
             if (i > 0) list += " ";
             list += "(" + PlainNumber(random, negatives) + " " + PlainNumber(random, negatives) + ")";
@@ -366,8 +355,8 @@ TEST(BoardScriptExtent, PlainListsAndNearMisses) {
 }
 
 // The reading done the plain way, as a first version would: the whole file
-// as a text-mode stream gives it, fgets-sized pieces, and pair by pair with
-// the plain scans.
+// as a text-mode stream gives it, line by line, and pair by pair with the
+// plain scans.
 std::vector<std::string> ReferenceEvents(const std::string& content, std::string* errors) {
     std::string text;
     for (std::size_t i = 0; i < content.size(); ++i) {
@@ -379,7 +368,7 @@ std::vector<std::string> ReferenceEvents(const std::string& content, std::string
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t length = 0;
-        while (at + length < text.size() && length < 65535 && (length == 0 || text[at + length - 1] != '\n')) ++length;
+        while (at + length < text.size() && (length == 0 || text[at + length - 1] != '\n')) ++length;
         std::string piece = text.substr(at, length);
         at += length;
         piece = piece.substr(0, std::strlen(piece.c_str()));
@@ -446,11 +435,10 @@ TEST(BoardScriptGrammar, SameAsThePlainReading) {
     }
 }
 
-// Both passes name the line that stopped them, counted as lines, not as
-// the pieces an over-long line arrives in (each piece is read as a line).
+// Both passes name the line that stopped them, counted as lines of any length.
 TEST(BoardScriptGrammar, TheLineThatStopsTheReading) {
     TempDir dir;
-    // 100,000 characters, every piece of 65,535 beginning with "layer".
+    // 100,000 characters, one line.
     std::string longLayer;
     for (int i = 0; i < 20000; ++i) longLayer += "layer";
     longLayer += "\n";
