@@ -46,21 +46,21 @@ struct Nearby {
 };
 
 inline Nearby LookNearby(const char* start, std::size_t window) {
-    Nearby near;
+    Nearby nearby;
 #if defined(__SSE2__)
     const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
-    near.LineFeeds = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8('\n'))));
-    near.Nuls = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_setzero_si128())));
+    nearby.LineFeeds = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8('\n'))));
+    nearby.Nuls = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_setzero_si128())));
 #else
     for (std::size_t i = 0; i < NearbyLength; ++i) {
-        near.LineFeeds |= static_cast<uint32_t>(start[i] == '\n') << i;
-        near.Nuls |= static_cast<uint32_t>(start[i] == '\0') << i;
+        nearby.LineFeeds |= static_cast<uint32_t>(start[i] == '\n') << i;
+        nearby.Nuls |= static_cast<uint32_t>(start[i] == '\0') << i;
     }
 #endif
     const uint32_t valid = window >= NearbyLength ? 0xFFFFu : (1u << window) - 1;
-    near.LineFeeds &= valid;
-    near.Nuls &= valid;
-    return near;
+    nearby.LineFeeds &= valid;
+    nearby.Nuls &= valid;
+    return nearby;
 }
 
 }  // namespace
@@ -212,10 +212,10 @@ bool TextFile::Next(TextLine* line) {
         char* const start = buffer_ + position_;
         // The line feeds and NULs among the next 16 characters, in one look:
         // most lines of a drill file end there.
-        const Nearby near = LookNearby(start, available);
+        const Nearby nearby = LookNearby(start, available);
         const void* found = nullptr;
-        if (searched_ < NearbyLength && near.LineFeeds != 0) {
-            found = start + std::countr_zero(near.LineFeeds);
+        if (searched_ < NearbyLength && nearby.LineFeeds != 0) {
+            found = start + std::countr_zero(nearby.LineFeeds);
         } else {
             const std::size_t from = searched_ > NearbyLength ? searched_ : NearbyLength;
             if (available > from) found = std::memchr(start + from, '\n', available - from);
@@ -245,7 +245,7 @@ bool TextFile::Next(TextLine* line) {
         searched_ = 0;
         line->Data = start;
         line->Length = length;
-        const uint32_t nearNuls = length >= NearbyLength ? near.Nuls : near.Nuls & ((1u << length) - 1);
+        const uint32_t nearNuls = length >= NearbyLength ? nearby.Nuls : nearby.Nuls & ((1u << length) - 1);
         const void* nul = nearNuls != 0             ? start + std::countr_zero(nearNuls)
                           : length > NearbyLength ? std::memchr(start + NearbyLength, '\0', length - NearbyLength)
                                                   : nullptr;
