@@ -32,15 +32,21 @@ struct BoardScriptHandlers {
     void (*WireEnd)() = nullptr;
 };
 
+// Reads the script at path, a line at a time, each line whole. A name that
+// is not a regular file is never opened (ReadEnd::NotAFile).
 ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handlers);
 
 // The extent pass: lowers *minX and *minY to the smallest X and Y of the
 // points (as handed above), converting only the numbers that can lower them.
 // Prints the same messages as ReadBoardScript.
-// Lines are read whole, whatever their length (a line ends only at a line
-// feed, a Ctrl-Z or the end of the file), exactly as ReadBoardScript reads
-// them: a reading split into ranges of the file must cut only just after a
-// line feed, and counts a range's lines from the line feeds before it.
+// Lines are read whole, whatever their length: a line ends only at a line
+// feed (a CR LF is one), at a Ctrl-Z or at the end of the file, and a line
+// of megabytes is one line, its point list one list (the pass keeps one
+// line in memory, never the file). So a pass split into byte ranges must
+// cut only just after a line feed (a range that holds no line feed belongs
+// to the line before it), count a range's lines from the line feeds before
+// it, and end every range at the first Ctrl-Z and at the first line that
+// stops the reading, in the order of the file.
 ReadOutcome ReadBoardExtent(const char* path, double* minX, double* minY);
 // Its exact twin: every point converted and compared.
 ReadOutcome ReadBoardExtentExact(const char* path, double* minX, double* minY);

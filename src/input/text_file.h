@@ -4,7 +4,7 @@
 //   any other carriage return stays;
 // - a byte 0x1A ends the file;
 // - one read yields one whole line, up to and including its line feed, of
-//   any length: the buffer grows to hold the longest line, never the file;
+//   any length: the buffer grows to hold the longest line, not the file;
 // - the line text ends at the first NUL, but the line still counts (and
 //   consumes) every character up to its line feed.
 // Only a regular file is opened: a device, a FIFO or a folder is looked at
