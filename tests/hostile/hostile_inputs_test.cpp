@@ -123,12 +123,14 @@ const char kEmpty[] = "total displacement = 0.000\", milled 0.000\"";
 // follows its first "X1Y1" is passed over, and the long "%" line is ignored.
 std::string DrillLongLine() { return Repeat("X1Y1", 100000); }
 
-// A wire of a million points on one line of 8.5 megabytes, cutting 1,000
-// thou (26.416 mm, 25.4 scaled) there and back, then a wire whose one point
-// is reached by a travel of 1,000 thou, then a line that stops the reading:
-// 2,000,000 inches in all, one less cut.
-std::string EightMegabyteWire() {
-    return "wire " + Repeat("(0 0) (26.416 0) ", 500000) + "\nwire (26.416 26.416)\noops\n";
+// A wire of 120,000 points on one line of 3.5 megabytes, cutting 1,000 thou
+// (26.416 mm, 25.4 scaled) there and back in numbers longer than the short
+// scans take, then a wire whose one point is reached by a travel of 1,000
+// thou, then a line that stops the reading: 120,000 inches in all, one less
+// cut.
+std::string MegabytesWire() {
+    return "wire " + Repeat("(0.0000000000 0.0000000000) (26.4160000000 0.0000000000) ", 60000) +
+           "\nwire (26.416 26.416)\noops\n";
 }
 
 const Row kRows[] = {
@@ -138,8 +140,8 @@ const Row kRows[] = {
     // the ")" its missing line feed takes).
     {"OneHundredMegabyteLine", [] { return "wire" + Repeat(" (1 2)", (100u << 20) / 6); }, nullptr, Nothing,
      kEmpty},
-    {"EightMegabyteWire", EightMegabyteWire, [] { return std::string("%\n"); }, TwiceUnknown,
-     "total displacement = 1000000.000\", milled 999999.000\""},
+    {"MegabytesWire", MegabytesWire, [] { return std::string("%\n"); }, TwiceUnknown,
+     "total displacement = 120000.000\", milled 119999.000\""},
     {"MillionEmptyWires", [] { return Repeat("wire\n", 1000000); }, [] { return std::string("%\n"); }, Nothing,
      kEmpty},
     {"HugeAndTinyNumbers",
@@ -333,9 +335,14 @@ TEST(HostileWorkers, SameFrameTraceAndMessagesAsThePlainReading) {
     struct Input {
         const char* Name;
         std::string Script, Drill;
+        bool Trace = true;
     };
     std::vector<Input> inputs;
-    for (const Row& row : kRows) inputs.push_back({row.name, row.script(), row.drill ? row.drill() : ""});
+    // The wire of 17 million points would trace 1.5 gigabytes a run: its
+    // frame, status line and messages are compared without.
+    for (const Row& row : kRows)
+        inputs.push_back({row.name, row.script(), row.drill ? row.drill() : "",
+                          std::string(row.name) != "OneHundredMegabyteLine"});
     inputs.push_back({"LargeBoard", LargeBoard(), "T1\nX0Y0\nX1040Y2080\n"});
     inputs.push_back({"LargeBoardThenUnknown", LargeBoard() + "oops\n" + LargeBoard().substr(0, 100000), ""});
     for (const Input& input : inputs) {
@@ -349,8 +356,9 @@ TEST(HostileWorkers, SameFrameTraceAndMessagesAsThePlainReading) {
             const std::string trace = dir.Path() + "/trace-" + std::to_string(workers) + ".txt";
             const std::string png = dir.Path() + "/frame-" + std::to_string(workers) + ".png";
             setenv("PELMORATH_PARSE_WORKERS", std::to_string(workers).c_str(), 1);
-            const Result r =
-                RunProcess({PELMORATH_RENDER, script, "--size", "640x480", "--scale", "3", "--trace", trace, "--png", png}, 60);
+            std::vector<std::string> args = {PELMORATH_RENDER, script, "--size", "640x480", "--scale", "3", "--png", png};
+            if (input.Trace) args.insert(args.end(), {"--trace", trace});
+            const Result r = RunProcess(args, 60);
             unsetenv("PELMORATH_PARSE_WORKERS");
             ASSERT_TRUE(r.exited) << workers << " workers";
             EXPECT_EQ(r.code, 0) << workers << " workers";
@@ -358,7 +366,7 @@ TEST(HostileWorkers, SameFrameTraceAndMessagesAsThePlainReading) {
                 plain = r;
                 plainTrace = ReadWhole(trace);
                 plainPng = ReadWhole(png);
-                EXPECT_FALSE(plainTrace.empty());
+                EXPECT_EQ(plainTrace.empty(), !input.Trace);
                 EXPECT_FALSE(plainPng.empty());
                 continue;
             }
