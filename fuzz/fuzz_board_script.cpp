@@ -16,9 +16,9 @@ namespace {
 // The bits of every value handed on, and the wire starts and ends, in order.
 uint64_t Folded = 0;
 void Mix(uint64_t v) { Folded = (Folded ^ v) * 0x100000001B3ull + (Folded >> 29); }
-void FoldStart() { Mix(1); }
-void FoldEnd() { Mix(2); }
-void FoldPoints(const double* xs, const double* ys, size_t count) {
+void FoldStart(void*) { Mix(1); }
+void FoldEnd(void*) { Mix(2); }
+void FoldPoints(void*, const double* xs, const double* ys, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         uint64_t bits;
         std::memcpy(&bits, &xs[i], 8);
@@ -48,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzResetPlot(data, size);
     PlotJob(path.c_str());
     // A complete pass always ends outside a wire.
-    if (PreviewState.Milling != 0) __builtin_trap();
+    if (PreviewState.Plot.Walk.Milling != 0) __builtin_trap();
     // Totals saturate, and the milled moves are a part of all moves.
-    if (PreviewState.TotalDisplacement < 0) __builtin_trap();
-    if (PreviewState.MilledLength < 0 || PreviewState.MilledLength > PreviewState.TotalDisplacement)
+    if (PreviewState.Plot.TotalDisplacement < 0) __builtin_trap();
+    if (PreviewState.Plot.MilledLength < 0 || PreviewState.Plot.MilledLength > PreviewState.Plot.TotalDisplacement)
         __builtin_trap();
     char status[256];
     FormatStatusLine(status, sizeof status);
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // twin converts every number. Both must find the same corner.
     double exactX = 30000.0, exactY = 30000.0;
     ReadBoardExtentExact(path.c_str(), &exactX, &exactY);
-    if (!(exactX == PreviewState.MinX) || !(exactY == PreviewState.MinY)) __builtin_trap();
+    if (!(exactX == PreviewState.Plot.Walk.MinX) || !(exactY == PreviewState.Plot.Walk.MinY)) __builtin_trap();
 
     // The numbers converted on other threads reach the handlers as the plain
     // reading hands them, and the reading ends on the same line.

@@ -1,4 +1,5 @@
 #include "input/board_script.h"
+#include "input/shown_text.h"
 
 #include <atomic>
 #include <bit>
@@ -247,20 +248,23 @@ LineKind ClassifyLine(const TextLine& line, const char** cursor, std::size_t* le
 
 void SayUnknownCommand() { std::fprintf(stderr, "unknown command in script\n"); }
 
-// Opens the script, or says why it does not and how the reading ends.
-bool OpenScript(TextFile& file, const char* path, ReadOutcome* outcome) {
+// Opens the script, or says why it does not (unless sayMessages is false)
+// and how the reading ends.
+bool OpenScript(TextFile& file, const char* path, ReadOutcome* outcome, bool sayMessages = true) {
     switch (file.Open(path)) {
     case FileOpening::Opened:
         return true;
     case FileOpening::NotAFile:
-        std::fprintf(stderr, "board script '%s' is not a regular file (a device, a FIFO or a folder): not opened\n",
-                     path);
+        if (sayMessages)
+            std::fprintf(stderr,
+                         "board script '%s' is not a regular file (a device, a FIFO or a folder): not opened\n",
+                         ShownText(path).c_str());
         *outcome = {ReadEnd::NotAFile, 0};
         return false;
     case FileOpening::CannotOpen:
         break;
     }
-    std::fprintf(stderr, "cannot open '%s'\n", path);
+    if (sayMessages) std::fprintf(stderr, "cannot open '%s'\n", ShownText(path).c_str());
     *outcome = {ReadEnd::CannotOpen, 0};
     return false;
 }
@@ -268,7 +272,7 @@ bool OpenScript(TextFile& file, const char* path, ReadOutcome* outcome) {
 // The reading of a script: the point list of every wire line, as length
 // characters at cursor, goes to wireLine(cursor, length).
 template <class WireLine>
-ReadOutcome ReadWireLines(TextFile& file, WireLine&& wireLine) {
+ReadOutcome ReadWireLines(TextFile& file, WireLine&& wireLine, bool sayMessages = true) {
     long lineNumber = 0;
     TextLine line;
     while (file.Next(&line)) {
@@ -278,7 +282,7 @@ ReadOutcome ReadWireLines(TextFile& file, WireLine&& wireLine) {
         const LineKind kind = ClassifyLine(line, &cursor, &length);
         if (kind == LineKind::Skip) continue;
         if (kind == LineKind::Bad) {
-            SayUnknownCommand();
+            if (sayMessages) SayUnknownCommand();
             return {ReadEnd::BadLine, lineNumber};
         }
         wireLine(cursor, length);
@@ -287,11 +291,11 @@ ReadOutcome ReadWireLines(TextFile& file, WireLine&& wireLine) {
 }
 
 template <class WireLine>
-ReadOutcome ReadWireLines(const char* path, WireLine&& wireLine) {
+ReadOutcome ReadWireLines(const char* path, WireLine&& wireLine, bool sayMessages = true) {
     TextFile file;
     ReadOutcome refused;
-    if (!OpenScript(file, path, &refused)) return refused;
-    return ReadWireLines(file, wireLine);
+    if (!OpenScript(file, path, &refused, sayMessages)) return refused;
+    return ReadWireLines(file, wireLine, sayMessages);
 }
 
 // ---- The pipeline: the numbers converted ahead on other cores ----
@@ -575,19 +579,22 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
             std::size_t at = 0;
             for (std::size_t i = 0; i < block.Counts.size(); ++i) {
                 const std::size_t count = block.Counts[i];
-                if (handlers.WireStart != nullptr) handlers.WireStart();
+                if (handlers.WireStart != nullptr) handlers.WireStart(handlers.Context);
                 if (count == NotConverted) {
                     const ListSpan& list = block.Lists[i];
-                    ReadPointsAhead(block.Text.data() + list.Offset, list.Length, handlers.Points);
-                    if (handlers.WireEnd != nullptr) handlers.WireEnd();
+                    ReadPointsAhead(block.Text.data() + list.Offset, list.Length,
+                                    [&handlers](const double* xs, const double* ys, std::size_t n) {
+                                        handlers.Points(handlers.Context, xs, ys, n);
+                                    });
+                    if (handlers.WireEnd != nullptr) handlers.WireEnd(handlers.Context);
                     continue;
                 }
                 for (std::size_t done = 0; done < count;) {
                     const std::size_t n = count - done < PointBatch ? count - done : PointBatch;
-                    handlers.Points(block.Xs.data() + at + done, block.Ys.data() + at + done, n);
+                    handlers.Points(handlers.Context, block.Xs.data() + at + done, block.Ys.data() + at + done, n);
                     done += n;
                 }
-                if (handlers.WireEnd != nullptr) handlers.WireEnd();
+                if (handlers.WireEnd != nullptr) handlers.WireEnd(handlers.Context);
                 at += count;
             }
         };
@@ -595,19 +602,23 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
         if (ReadWireBlocks(file, workers, convert, plot, &outcome)) return outcome;
     }
     return ReadWireLines(file, [&handlers](const char* cursor, std::size_t length) {
-        if (handlers.WireStart != nullptr) handlers.WireStart();
-        if (handlers.Points != nullptr) ReadPointsAhead(cursor, length, handlers.Points);
-        if (handlers.WireEnd != nullptr) handlers.WireEnd();
+        if (handlers.WireStart != nullptr) handlers.WireStart(handlers.Context);
+        if (handlers.Points != nullptr)
+            ReadPointsAhead(cursor, length, [&handlers](const double* xs, const double* ys, std::size_t count) {
+                handlers.Points(handlers.Context, xs, ys, count);
+            });
+        if (handlers.WireEnd != nullptr) handlers.WireEnd(handlers.Context);
     });
 }
 
 // Plain on every machine: this pass is bound by reading the file, which one
 // thread does, and handing its blocks to other threads cost more than the
 // little converting it does (measured).
-ReadOutcome ReadBoardExtent(const char* path, double* minX, double* minY) {
+ReadOutcome ReadBoardExtent(const char* path, double* minX, double* minY, bool sayMessages) {
     Extent extent{*minX, *minY};
     const ReadOutcome outcome = ReadWireLines(
-        path, [&extent](const char* cursor, std::size_t length) { ReadLineExtent(cursor, length, extent); });
+        path, [&extent](const char* cursor, std::size_t length) { ReadLineExtent(cursor, length, extent); },
+        sayMessages);
     *minX = extent.MinX;
     *minY = extent.MinY;
     return outcome;

@@ -24,12 +24,13 @@ struct ReadOutcome {
 constexpr std::size_t PointBatch = 32;
 
 // What the board script reader hands on, in the order of the text; any of
-// them may be null. The points of a wire are in millimetres divided by
-// CoordinateDivisor, one to PointBatch at a time.
+// them may be null. Each is called with Context. The points of a wire are in
+// millimetres divided by CoordinateDivisor, one to PointBatch at a time.
 struct BoardScriptHandlers {
-    void (*WireStart)() = nullptr;
-    void (*Points)(const double* xs, const double* ys, std::size_t count) = nullptr;
-    void (*WireEnd)() = nullptr;
+    void* Context = nullptr;
+    void (*WireStart)(void* context) = nullptr;
+    void (*Points)(void* context, const double* xs, const double* ys, std::size_t count) = nullptr;
+    void (*WireEnd)(void* context) = nullptr;
 };
 
 // Reads the script at path, a line at a time, each line whole. A name that
@@ -38,7 +39,8 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
 
 // The extent pass: lowers *minX and *minY to the smallest X and Y of the
 // points (as handed above), converting only the numbers that can lower them.
-// Prints the same messages as ReadBoardScript.
+// Prints the same messages as ReadBoardScript, unless sayMessages is false
+// (for a second look at a script whose draw pass will say them).
 // Lines are read whole, whatever their length: a line ends only at a line
 // feed (a CR LF is one), at a Ctrl-Z or at the end of the file, and a line
 // of megabytes is one line, its point list one list (the pass keeps one
@@ -47,6 +49,6 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
 // to the line before it), count a range's lines from the line feeds before
 // it, and end every range at the first Ctrl-Z and at the first line that
 // stops the reading, in the order of the file.
-ReadOutcome ReadBoardExtent(const char* path, double* minX, double* minY);
+ReadOutcome ReadBoardExtent(const char* path, double* minX, double* minY, bool sayMessages = true);
 // Its exact twin: every point converted and compared.
 ReadOutcome ReadBoardExtentExact(const char* path, double* minX, double* minY);

@@ -1,5 +1,6 @@
 #include "shell/board_files.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -8,32 +9,32 @@
 #endif
 
 #include "input/drill_file.h"
+#include "input/file_digest.h"
+#include "input/shown_text.h"
 #include "render/frame_painter.h"
 #include "render/preview_state.h"
 #include "shell/identity.h"
 
 namespace {
 
-// The stamps of both files when the last repaint began.
-FileStamp DrawnScript;
-FileStamp DrawnDrill;
+// 100-nanosecond intervals from 1601-01-01 to 1970-01-01.
+constexpr uint64_t UnixEpochInFileTime = 116444736000000000ULL;
 
-// A repaint is under way (an animated one dispatches messages inside it).
-bool Repainting = false;
-// A file dropped during a repaint, taken at the start of the next one, so
-// no picture mixes two boards.
-bool DropPending = false;
-char PendingScript[MaxScriptPathLength + 1] = {};
+uint64_t NowFileTime() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto ticks = std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(since);
+    return UnixEpochInFileTime + static_cast<uint64_t>(ticks.count());
+}
 
-FileStamp DrillStamp(const char* scriptPath) {
-    char drillPath[DrillPathSize];
-    if (!DrillPath(scriptPath, drillPath, sizeof drillPath)) return FileStamp{};
-    return StampOf(drillPath);
+FileStamp DrillStamp(const char* scriptPath, uint64_t now) {
+    return StampOf(DrillPathOf(scriptPath).c_str(), now);
 }
 
 }  // namespace
 
-FileStamp StampOf(const char* path) {
+FileStamp StampOf(const char* path) { return StampOf(path, NowFileTime()); }
+
+FileStamp StampOf(const char* path, uint64_t nowFileTime) {
     FileStamp stamp;
     if (path == nullptr || *path == '\0') return stamp;
 #if defined(_WIN32)
@@ -60,52 +61,74 @@ FileStamp StampOf(const char* path) {
         stamp.WrittenHigh = info.ftLastWriteTime.dwHighDateTime;
     }
     CloseHandle(file);
+    const uint64_t written = (uint64_t{stamp.WrittenHigh} << 32) | stamp.WrittenLow;
+    const uint64_t age = nowFileTime > written ? nowFileTime - written : written - nowFileTime;
+    if (stamp.Present && age < SettleTime) stamp.Digested = DigestFile(path, &stamp.Digest);
     return stamp;
 }
 
-// Makes path the board script and names it in the title.
+bool SameFile(const FileStamp& drawn, const FileStamp& now) {
+    FileStamp a = drawn;
+    FileStamp b = now;
+    // A digest taken on one side only says nothing: the write time has
+    // settled since, or had not yet.
+    if (!a.Digested || !b.Digested) {
+        a.Digested = b.Digested = false;
+        a.Digest = b.Digest = 0;
+    }
+    return a == b;
+}
+
 void OpenBoard(HWND window, const char* path) {
-    PreviewStateRecord& s = PreviewState;
-    std::memcpy(s.ScriptPath, path, std::strlen(path) + 1);
-    char title[360];
-    FormatWindowTitle(title, sizeof title, s.ScriptPath);
+    BoardRecord& board = PreviewState.Board;
+    board = BoardRecord();
+    std::memcpy(board.ScriptPath, path, std::strlen(path) + 1);
+    if (window == nullptr) return;
+    char title[TitleSize];
+    FormatWindowTitle(title, sizeof title, board.ScriptPath);
     SetWindowTextA(window, title);
 }
 
 void NoteFilesDrawn() {
     // Taken before the files are read: an edit made during the repaint is
     // seen by the next look, at worst drawing the same picture once more.
-    DrawnScript = StampOf(PreviewState.ScriptPath);
-    DrawnDrill = DrillStamp(PreviewState.ScriptPath);
+    WatchRecord& w = PreviewState.Watch;
+    const uint64_t now = NowFileTime();
+    w.DrawnScript = StampOf(PreviewState.Board.ScriptPath, now);
+    w.DrawnDrill = DrillStamp(PreviewState.Board.ScriptPath, now);
 }
 
 LRESULT PaintWatchedFrame(HWND window) {
-    if (DropPending) {
-        DropPending = false;
-        OpenBoard(window, PendingScript);
+    WatchRecord& w = PreviewState.Watch;
+    if (w.DropPending) {
+        w.DropPending = false;
+        OpenBoard(window, w.PendingScript);
     }
     NoteFilesDrawn();
-    Repainting = true;
+    w.Repainting = true;
     const LRESULT result = PaintFrame(window);
-    Repainting = false;
+    w.Repainting = false;
     return result;
 }
 
 LRESULT WatchCommand(HWND window) {
-    const FileStamp script = StampOf(PreviewState.ScriptPath);
-    const FileStamp drill = DrillStamp(PreviewState.ScriptPath);
-    if (script == DrawnScript && drill == DrawnDrill) return 0;
+    WatchRecord& w = PreviewState.Watch;
+    const uint64_t now = NowFileTime();
+    const FileStamp script = StampOf(PreviewState.Board.ScriptPath, now);
+    const FileStamp drill = DrillStamp(PreviewState.Board.ScriptPath, now);
+    if (SameFile(w.DrawnScript, script) && SameFile(w.DrawnDrill, drill)) return 0;
     // Once per change: the repaint that follows takes the new stamps. An
     // animated repaint under way keeps going; the area stays invalid and is
     // painted again after it.
-    DrawnScript = script;
-    DrawnDrill = drill;
+    w.DrawnScript = script;
+    w.DrawnDrill = drill;
     InvalidateRect(window, nullptr, TRUE);
     return 0;
 }
 
 void FormatWindowTitle(char* buffer, int size, const char* scriptPath) {
-    std::snprintf(buffer, static_cast<size_t>(size), "Pelmorath Preview [%.*s]", MaxScriptPathLength, scriptPath);
+    std::snprintf(buffer, static_cast<size_t>(size), "Pelmorath Preview [%.*s]", 4 * MaxScriptPathLength,
+                  ShownText(scriptPath).c_str());
 }
 
 LRESULT DropCommand(HWND window, HDROP drop) {
@@ -127,9 +150,10 @@ LRESULT DropCommand(HWND window, HDROP drop) {
     const UINT copied = DragQueryFileA(drop, 0, path, sizeof path);
     DragFinish(drop);
     if (copied != length) return 0;
-    if (Repainting) {
-        std::memcpy(PendingScript, path, copied + 1);
-        DropPending = true;
+    WatchRecord& w = PreviewState.Watch;
+    if (w.Repainting) {
+        std::memcpy(w.PendingScript, path, copied + 1);
+        w.DropPending = true;
     } else {
         OpenBoard(window, path);
     }

@@ -3,28 +3,29 @@
 // window becomes the board script.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win32.h"
+#include "render/preview_state.h"
+#include "shell/identity.h"
 
 // The timer that looks at both files, and how often it does (milliseconds).
 constexpr UINT_PTR WatchTimerId = 1;
 constexpr UINT WatchInterval = 250;
 
-// What tells one state of a file from another: whether it is there, which
-// file it is (volume and index), its size and when it was last written.
-struct FileStamp {
-    bool Present = false;
-    DWORD Volume = 0;
-    DWORD IndexHigh = 0;
-    DWORD IndexLow = 0;
-    DWORD SizeHigh = 0;
-    DWORD SizeLow = 0;
-    DWORD WrittenLow = 0;
-    DWORD WrittenHigh = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-// The stamp of the file at path now (not Present when it cannot be looked at).
+// The stamp of the file at path now (not Present when it cannot be looked
+// at); with the digest of what it holds while its write time lies within
+// SettleTime of now (nowFileTime, in the file times' 100 ns units from 1601).
 FileStamp StampOf(const char* path);
+FileStamp StampOf(const char* path, uint64_t nowFileTime);
+
+// How long after a write another write may leave the same write time: file
+// systems keep whole seconds (FAT and exFAT two), network ones cache them.
+constexpr uint64_t SettleTime = 4 * 10000000ULL;
+
+// Whether the file now is the one drawn: the same file, size and write
+// time, and, where both have a digest, the same contents.
+bool SameFile(const FileStamp& drawn, const FileStamp& now);
 
 // A repaint begins: the files as they are now are the ones it draws.
 void NoteFilesDrawn();
@@ -37,7 +38,18 @@ LRESULT PaintWatchedFrame(HWND window);
 // differs from what the last repaint drew. Returns 0.
 LRESULT WatchCommand(HWND window);
 
-// The window title for the board script path, as at start-up.
+// The one road to a board, at start-up and by a drop: path (which fits
+// ScriptPath) becomes the board script, everything of the board before it is
+// left, and window's title names it (start-up passes no window: the window
+// is made with that title).
+void OpenBoard(HWND window, const char* path);
+
+// Room for the longest title: every character of the path may be shown as
+// four.
+constexpr int TitleSize = 4 * MaxScriptPathLength + 32;
+
+// The window title for the board script path, as at start-up (control
+// characters shown as \xHH).
 void FormatWindowTitle(char* buffer, int size, const char* scriptPath);
 
 // WM_DROPFILES: the first dropped file becomes the board script, the title

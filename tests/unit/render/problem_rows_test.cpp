@@ -27,16 +27,14 @@ protected:
     void SetUp() override {
         window_ = OpenViewerWindowForTest("ProblemRowTest", 800, 600);
         ASSERT_NE(window_, nullptr);
-        ClearViewNote();
     }
     void TearDown() override {
-        ClearViewNote();
         PreviewState = PreviewStateRecord{};
         ResetWindowsForTest();
     }
     void SetScript(const std::string& path) {
-        ASSERT_LT(path.size(), sizeof PreviewState.ScriptPath);
-        std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", path.c_str());
+        ASSERT_LT(path.size(), sizeof PreviewState.Board.ScriptPath);
+        std::snprintf(PreviewState.Board.ScriptPath, sizeof PreviewState.Board.ScriptPath, "%s", path.c_str());
     }
     // One repaint: its trace, and what it wrote to the standard error stream.
     std::vector<std::string> Repaint(std::string* err) {
@@ -148,6 +146,19 @@ TEST_F(ProblemRowTest, EachBrokenInputNamesFileLineAndWhatWasWrong) {
     }
 }
 
+// A name with control characters is shown with them escaped, in the row and
+// in the readers' messages alike.
+TEST_F(ProblemRowTest, ControlCharactersInANameAreShownEscaped) {
+    SetScript(dir_.Path() + "/clear\x1b[2J.scr");
+    std::string err;
+    const std::vector<std::string> rows = RowTexts(Repaint(&err));
+    // (The trace writes a backslash as two.)
+    EXPECT_EQ(rows, (std::vector<std::string>{Quoted("clear\\\\x1b[2J.scr: cannot open the board script"),
+                                              Quoted("clear\\\\x1b[2J.drd: no drill file")}));
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+    EXPECT_NE(err.find("clear\\x1b[2J.scr'"), std::string::npos) << err;
+}
+
 TEST_F(ProblemRowTest, AGoodBoardDrawsNoRowAndNoColourChange) {
     SetScript(dir_.Write("good.scr", GoodScript));
     dir_.Write("good.drd", GoodDrill);
@@ -203,13 +214,13 @@ TEST_F(ProblemRowTest, TheNoteStaysUntilTheViewOrTheBoardChanges) {
         void (*apply)();
     };
     const Change changes[] = {
-        {"pan", [] { PreviewState.XOffset += 20; }},
-        {"pan up", [] { PreviewState.YOffset += 20; }},
-        {"zoom", [] { PreviewState.Scale += 1; }},
-        {"drill offset", [] { PreviewState.XDrillOffset += 2; }},
-        {"drill offset up", [] { PreviewState.YDrillOffset += 2; }},
-        {"mirror", [] { PreviewState.Mirrored = !PreviewState.Mirrored; }},
-        {"another board", [] { PreviewState.ScriptPath[0] = 'x'; }},
+        {"pan", [] { PreviewState.View.XOffset += 20; }},
+        {"pan up", [] { PreviewState.View.YOffset += 20; }},
+        {"zoom", [] { PreviewState.View.Scale += 1; }},
+        {"drill offset", [] { PreviewState.View.XDrillOffset += 2; }},
+        {"drill offset up", [] { PreviewState.View.YDrillOffset += 2; }},
+        {"mirror", [] { PreviewState.View.Mirrored = !PreviewState.View.Mirrored; }},
+        {"another board", [] { PreviewState.Board.ScriptPath[0] = 'x'; }},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
@@ -220,13 +231,8 @@ TEST_F(ProblemRowTest, TheNoteStaysUntilTheViewOrTheBoardChanges) {
         const std::vector<std::string> rows = RowTexts(Repaint(&err));
         EXPECT_EQ(std::find(rows.begin(), rows.end(), Quoted(note)), rows.end());
         // Gone for good: back at the view it was given for, it is not shown again.
-        std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", before.ScriptPath);
-        PreviewState.Scale = before.Scale;
-        PreviewState.XOffset = before.XOffset;
-        PreviewState.YOffset = before.YOffset;
-        PreviewState.XDrillOffset = before.XDrillOffset;
-        PreviewState.YDrillOffset = before.YDrillOffset;
-        PreviewState.Mirrored = before.Mirrored;
+        PreviewState.Board = before.Board;
+        PreviewState.View = before.View;
         EXPECT_TRUE(RowTexts(Repaint(&err)).empty());
     }
 }

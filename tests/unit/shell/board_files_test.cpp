@@ -4,6 +4,9 @@
 // script with the title formatted again; a path too long is refused.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,7 +28,7 @@ protected:
         ShellTest::SetUp();
         script_ = dir_.Write("board.scr", "wire (0 0) (1 1)\n");
         drill_ = dir_.Write("board.drd", "T1\nX100Y100\n");
-        std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", script_.c_str());
+        std::snprintf(PreviewState.Board.ScriptPath, sizeof PreviewState.Board.ScriptPath, "%s", script_.c_str());
         NoteFilesDrawn();
     }
 
@@ -84,6 +87,62 @@ TEST_F(BoardFilesTest, SameSizeRewriteIsSeenByItsTime) {
     EXPECT_TRUE(LookRepaints());
 }
 
+// A file system that keeps whole seconds gives a second save of the same
+// size within the same second the same stamp: while the write time is that
+// recent, what the file holds tells the saves apart; once it has settled,
+// the stamp alone does (and nothing is read four times a second).
+TEST_F(BoardFilesTest, SameSizeSaveWithTheSameWriteTime) {
+    const auto writeWithTime = [](const std::string& path, const std::string& text, timespec written) {
+        std::ofstream(path, std::ios::trunc | std::ios::binary) << text;
+        const timespec times[2] = {written, written};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const timespec thisSecond{now.tv_sec, 0};
+    const timespec longAgo{now.tv_sec - 60, 0};
+    struct Case {
+        const char* Name;
+        bool Drill;
+        timespec Written;
+        const char* Second;  // the second save, the same size as the first
+        bool Repaints;
+    };
+    const Case cases[] = {
+        {"one digit of the script changed in the same second", false, thisSecond, "wire (0 0) (1 2)\n", true},
+        {"one digit of the drill file changed in the same second", true, thisSecond, "T1\nX100Y101\n", true},
+        {"the script saved again unchanged in the same second", false, thisSecond, "wire (0 0) (1 1)\n", false},
+        {"a save a minute ago with the same stamp: settled", false, longAgo, "wire (0 0) (1 2)\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string& path = c.Drill ? drill_ : script_;
+        writeWithTime(script_, "wire (0 0) (1 1)\n", c.Written);
+        writeWithTime(drill_, "T1\nX100Y100\n", c.Written);
+        NoteFilesDrawn();
+        writeWithTime(path, c.Second, c.Written);
+        EXPECT_EQ(LookRepaints(), c.Repaints);
+        EXPECT_FALSE(LookRepaints()) << "repainted again without a further change";
+    }
+}
+
+TEST(FileStamps, TheDigestCountsOnlyWhereBothSidesHaveOne) {
+    FileStamp drawn;
+    drawn.Present = true;
+    drawn.SizeLow = 17;
+    FileStamp now = drawn;
+    now.Digested = true;
+    now.Digest = 5;
+    EXPECT_TRUE(SameFile(drawn, now));  // settled on one side only
+    drawn.Digested = true;
+    drawn.Digest = 6;
+    EXPECT_FALSE(SameFile(drawn, now));
+    drawn.Digest = 5;
+    EXPECT_TRUE(SameFile(drawn, now));
+    now.SizeLow = 18;
+    EXPECT_FALSE(SameFile(drawn, now));
+}
+
 TEST_F(BoardFilesTest, ARepaintTakesTheFilesAsItFindsThem) {
     Append(script_, "wire (2 2) (3 3)\n");
     // The repaint that happens to follow the edit (a key, say) draws it: the
@@ -114,7 +173,7 @@ TEST_F(BoardFilesTest, ADroppedFileBecomesTheScriptWithItsTitle) {
     const HDROP drop = NewDropForTest(paths, 2);
     Validate();
     EXPECT_EQ(MainWindowProc(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0), 0);
-    EXPECT_EQ(PreviewState.ScriptPath, dropped);
+    EXPECT_EQ(PreviewState.Board.ScriptPath, dropped);
     EXPECT_EQ(std::string(WindowTitleForTest(window_)), "Pelmorath Preview [" + dropped + "]");
     EXPECT_TRUE(RepaintWaiting());
     EXPECT_EQ(DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0), 0u) << "the drop was not finished";
@@ -132,7 +191,7 @@ TEST_F(BoardFilesTest, ADroppedPathTooLongIsRefusedInOneLine) {
     EXPECT_EQ(err,
               "pelmorath-preview: the dropped file's path has 260 characters; at most 259 are allowed, "
               "so the board stays as it is\n");
-    EXPECT_EQ(PreviewState.ScriptPath, script_);
+    EXPECT_EQ(PreviewState.Board.ScriptPath, script_);
     EXPECT_STREQ(WindowTitleForTest(window_), "Pelmorath Preview []");
     EXPECT_FALSE(RepaintWaiting());
     EXPECT_EQ(DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0), 0u) << "the drop was not finished";
@@ -140,15 +199,48 @@ TEST_F(BoardFilesTest, ADroppedPathTooLongIsRefusedInOneLine) {
     // The longest path taken is taken whole.
     const char* const taken[] = {atLimit.c_str()};
     MainWindowProc(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(NewDropForTest(taken, 1)), 0);
-    EXPECT_EQ(PreviewState.ScriptPath, atLimit);
+    EXPECT_EQ(PreviewState.Board.ScriptPath, atLimit);
+}
+
+TEST(WindowTitle, ControlCharactersOfThePathAreShownEscaped) {
+    char title[TitleSize];
+    FormatWindowTitle(title, sizeof title, "boards/a\tb\x1b.scr");
+    EXPECT_STREQ(title, "Pelmorath Preview [boards/a\\x09b\\x1b.scr]");
+    // The longest path, every character a control, fits whole.
+    const std::string controls(MaxScriptPathLength, '\x01');
+    FormatWindowTitle(title, sizeof title, controls.c_str());
+    EXPECT_EQ(std::string(title).size(), std::string("Pelmorath Preview []").size() + 4 * controls.size());
 }
 
 TEST_F(BoardFilesTest, AnEmptyDropChangesNothing) {
     const HDROP drop = NewDropForTest(nullptr, 0);
     Validate();
     MainWindowProc(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
-    EXPECT_EQ(PreviewState.ScriptPath, script_);
+    EXPECT_EQ(PreviewState.Board.ScriptPath, script_);
     EXPECT_FALSE(RepaintWaiting());
+}
+
+// The stamps a repaint is compared with are those from before it read the
+// files: an edit saved while it draws (an animation is the long one) is seen
+// by the next look, never lost.
+TEST_F(BoardFilesTest, AnEditDuringAnAnimatedRepaintIsSeenAfterIt) {
+    std::string wire = "wire (0 0)";
+    for (int i = 1; i <= 12; ++i) wire += " (" + std::to_string(i) + " 0)";
+    dir_.Write("board.scr", wire + "\n");
+    NoteFilesDrawn();
+    // Twelve cutting moves of 50 ms each: the edit lands in the middle.
+    std::thread editor([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        Append(script_, "wire (2 2) (3 3)\n");
+    });
+    PreviewState.Animation.Painting = 1;
+    InvalidateRect(window_, nullptr, TRUE);
+    testing::internal::CaptureStderr();
+    MainWindowProc(window_, WM_PAINT, 0, 0);
+    testing::internal::GetCapturedStderr();
+    editor.join();
+    EXPECT_TRUE(LookRepaints()) << "the edit saved during the animation was never shown";
+    EXPECT_FALSE(LookRepaints());
 }
 
 TEST_F(BoardFilesTest, ADropDuringAnAnimatedRepaintIsTakenByTheNextRepaint) {
@@ -156,18 +248,18 @@ TEST_F(BoardFilesTest, ADropDuringAnAnimatedRepaintIsTakenByTheNextRepaint) {
     const char* const paths[] = {dropped.c_str()};
     // The animation dispatches what is queued after its cutting move.
     PostMessageA(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(NewDropForTest(paths, 1)), 0);
-    PreviewState.Painting = 1;
+    PreviewState.Animation.Painting = 1;
     InvalidateRect(window_, nullptr, TRUE);
     testing::internal::CaptureStderr();
     MainWindowProc(window_, WM_PAINT, 0, 0);
-    EXPECT_EQ(PreviewState.ScriptPath, script_) << "the board changed in the middle of a repaint";
+    EXPECT_EQ(PreviewState.Board.ScriptPath, script_) << "the board changed in the middle of a repaint";
     EXPECT_STREQ(WindowTitleForTest(window_), "Pelmorath Preview []");
     MSG msg;
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_DROPFILES, WM_DROPFILES, PM_NOREMOVE)) << "the animation left the drop";
     EXPECT_TRUE(RepaintWaiting());
     MainWindowProc(window_, WM_PAINT, 0, 0);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(PreviewState.ScriptPath, dropped);
+    EXPECT_EQ(PreviewState.Board.ScriptPath, dropped);
     EXPECT_EQ(std::string(WindowTitleForTest(window_)), "Pelmorath Preview [" + dropped + "]");
     // The dropped board is the one watched: its edit repaints.
     Append(dropped, "wire (1 1) (2 2)\n");
