@@ -374,6 +374,10 @@ bool FillBlock(TextFile& file, long& lineNumber, ScriptBlock& block) {
             break;
         }
         block.Lists.push_back({block.Text.size(), length});
+        // A long list closes the block: room for it and the padding at once,
+        // so that it is copied once and never doubled.
+        const std::size_t needed = block.Text.size() + length + 1 + TextFile::Padding;
+        if (needed > block.Text.capacity()) block.Text.reserve(needed);
         block.Text.insert(block.Text.end(), cursor, cursor + length + 1);  // with its NUL
     }
     block.Text.resize(block.Text.size() + TextFile::Padding, '\0');

@@ -173,8 +173,10 @@ void TextFile::Grow(std::size_t needed) {
         grown = static_cast<char*>(std::realloc(buffer_, capacity + Padding));
         if (grown == nullptr) throw std::bad_alloc();
     }
-    // The padding after the last line is read by the scans: it holds zeros.
-    std::memset(grown + end_, 0, capacity + Padding - end_);
+    // Only what is read into it is touched, so a long line costs its own
+    // size; the padding at the very end is set, so that no look past the
+    // last line meets memory never written.
+    std::memset(grown + capacity, 0, Padding);
     buffer_ = grown;
     capacity_ = capacity;
 }

@@ -719,21 +719,22 @@ struct Checksum {
     uint64_t Wires = 0;
     void Mix(uint64_t v) { Sum = (Sum ^ v) * 0x100000001B3ull + (Sum >> 29); }
 };
-Checksum Folded;
-void FoldStart() {
-    Folded.Mix(0x5354415254ull);
-    ++Folded.Wires;
+void FoldStart(void* context) {
+    Checksum& folded = *static_cast<Checksum*>(context);
+    folded.Mix(0x5354415254ull);
+    ++folded.Wires;
 }
-void FoldEnd() { Folded.Mix(0x454E44ull); }
-void FoldPoints(const double* xs, const double* ys, std::size_t count) {
+void FoldEnd(void* context) { static_cast<Checksum*>(context)->Mix(0x454E44ull); }
+void FoldPoints(void* context, const double* xs, const double* ys, std::size_t count) {
+    Checksum& folded = *static_cast<Checksum*>(context);
     for (std::size_t i = 0; i < count; ++i) {
         uint64_t bits;
         std::memcpy(&bits, &xs[i], 8);
-        Folded.Mix(bits);
+        folded.Mix(bits);
         std::memcpy(&bits, &ys[i], 8);
-        Folded.Mix(bits);
+        folded.Mix(bits);
     }
-    Folded.Points += count;
+    folded.Points += count;
 }
 
 struct FoldedReading {
@@ -744,16 +745,15 @@ struct FoldedReading {
 
 FoldedReading ReadFolded(int workers, const std::string& path) {
     Workers override(workers);
-    Folded = Checksum{};
+    FoldedReading r;
     BoardScriptHandlers handlers;
+    handlers.Context = &r.Folded;
     handlers.WireStart = FoldStart;
     handlers.Points = FoldPoints;
     handlers.WireEnd = FoldEnd;
     testing::internal::CaptureStderr();
-    FoldedReading r;
     r.Outcome = ReadBoardScript(path.c_str(), handlers);
     r.Errors = testing::internal::GetCapturedStderr();
-    r.Folded = Folded;
     return r;
 }
 
