@@ -15,6 +15,7 @@
 
 #include "input/board_script.h"
 #include "input/number_scan.h"
+#include "support/generated_board.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -632,6 +633,71 @@ TEST(BoardScriptWorkers, GrammarAndStoppingLines) {
         EXPECT_EQ(r.Errors, "cannot open '" + dir.Path() + "/gone.scr'\n");
         EXPECT_EQ(r.Outcome.End, ReadEnd::CannotOpen);
         EXPECT_TRUE(r.Events.empty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The replay's count: every point of a wire but its first, the same points
+// the draw pass hands on, and the same extent as the exact pass.
+TEST(BoardScriptExtent, CountingTheCuttingMoves) {
+    const struct {
+        const char* script;
+        long long cuts;
+    } cases[] = {
+        {"", 0},
+        {"wire (0 0)\n", 0},                                   // a travel move only
+        {"wire (0 0) (1 0) (1 1)\nwire (2 2) (3 3)\n", 3},
+        {"wire\nwire (1 1) (2 2)\nwire (5 5)\n", 1},           // an empty wire makes no move
+        {"layer 1\nset x\nwire (0 0) (1 0)\n", 1},
+        {"wire (0 0) (1 0) (1,2) (3 3)\n", 1},                 // a pair that does not read ends the list
+        {"wire (0 0) (1 0)\nbad line\nwire (4 4) (5 5)\n", 1},  // the reading stops at the bad line
+        {"wire (0 0) (1 0) (2 0\n", 2},                        // a last pair without ")"
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.Write("cuts.scr", c.script);
+        double minX = 30000.0, minY = 30000.0;
+        long long cuts = -1;
+        ReadBoardExtentCountingCuts(path.c_str(), &minX, &minY, &cuts);
+        EXPECT_EQ(cuts, c.cuts) << c.script;
+    }
+    double minX = 30000.0, minY = 30000.0;
+    long long cuts = -1;
+    const ReadOutcome missing = ReadBoardExtentCountingCuts((dir.Path() + "/none.scr").c_str(), &minX, &minY, &cuts);
+    EXPECT_EQ(missing.End, ReadEnd::CannotOpen);
+    EXPECT_EQ(cuts, 0);
+}
+
+long long DrawPassWirePoints = 0;
+long long DrawPassCuts = 0;
+
+TEST(BoardScriptExtent, TheCountIsTheDrawPassesOnARealBoard) {
+    TempDir dir;
+    for (const uint64_t seed : {1u, 2u, 3u}) {
+        const GeneratedBoard board = GenerateBoard(seed);
+        const std::string path = dir.Write("board.scr", board.Script);
+        double minX = 30000.0, minY = 30000.0;
+        long long cuts = -1;
+        ReadBoardExtentCountingCuts(path.c_str(), &minX, &minY, &cuts);
+        double exactX = 30000.0, exactY = 30000.0;
+        ReadBoardExtentExact(path.c_str(), &exactX, &exactY);
+        EXPECT_EQ(minX, exactX);
+        EXPECT_EQ(minY, exactY);
+        DrawPassCuts = 0;
+        BoardScriptHandlers handlers;
+        handlers.WireStart = [] { DrawPassWirePoints = 0; };
+        handlers.Points = [](const double*, const double*, std::size_t count) {
+            DrawPassWirePoints += static_cast<long long>(count);
+        };
+        handlers.WireEnd = [] {
+            if (DrawPassWirePoints > 1) DrawPassCuts += DrawPassWirePoints - 1;
+        };
+        ReadBoardScript(path.c_str(), handlers);
+        EXPECT_GT(cuts, 100) << "seed " << seed;
+        EXPECT_EQ(cuts, DrawPassCuts) << "seed " << seed;
     }
 }
 
