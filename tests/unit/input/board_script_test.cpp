@@ -671,8 +671,11 @@ TEST(BoardScriptExtent, CountingTheCuttingMoves) {
     EXPECT_EQ(cuts, 0);
 }
 
-long long DrawPassWirePoints = 0;
-long long DrawPassCuts = 0;
+// The draw pass's cutting moves, counted from what it hands on.
+struct DrawPassCount {
+    long long WirePoints = 0;
+    long long Cuts = 0;
+};
 
 TEST(BoardScriptExtent, TheCountIsTheDrawPassesOnARealBoard) {
     TempDir dir;
@@ -686,18 +689,20 @@ TEST(BoardScriptExtent, TheCountIsTheDrawPassesOnARealBoard) {
         ReadBoardExtentExact(path.c_str(), &exactX, &exactY);
         EXPECT_EQ(minX, exactX);
         EXPECT_EQ(minY, exactY);
-        DrawPassCuts = 0;
+        DrawPassCount count;
         BoardScriptHandlers handlers;
-        handlers.WireStart = [] { DrawPassWirePoints = 0; };
-        handlers.Points = [](const double*, const double*, std::size_t count) {
-            DrawPassWirePoints += static_cast<long long>(count);
+        handlers.Context = &count;
+        handlers.WireStart = [](void* c) { static_cast<DrawPassCount*>(c)->WirePoints = 0; };
+        handlers.Points = [](void* c, const double*, const double*, std::size_t n) {
+            static_cast<DrawPassCount*>(c)->WirePoints += static_cast<long long>(n);
         };
-        handlers.WireEnd = [] {
-            if (DrawPassWirePoints > 1) DrawPassCuts += DrawPassWirePoints - 1;
+        handlers.WireEnd = [](void* c) {
+            DrawPassCount& d = *static_cast<DrawPassCount*>(c);
+            if (d.WirePoints > 1) d.Cuts += d.WirePoints - 1;
         };
         ReadBoardScript(path.c_str(), handlers);
         EXPECT_GT(cuts, 100) << "seed " << seed;
-        EXPECT_EQ(cuts, DrawPassCuts) << "seed " << seed;
+        EXPECT_EQ(cuts, count.Cuts) << "seed " << seed;
     }
 }
 
