@@ -156,9 +156,9 @@ int FormatStatusValues(char* buffer, int size, const StatusValues& v, LengthUnit
     if (unit == LengthUnit::Thou) {
         n = std::snprintf(buffer, static_cast<size_t>(size),
                           "%d thou per pixel; drill offset (%d,%d); total displacement = %d.%03d\", milled "
-                          "%d.%03d\"; %s%s",
+                          "%d.%03d\"; %s",
                           v.Scale, v.XDrillOffset, v.YDrillOffset, v.TotalDisplacement / 1000,
-                          v.TotalDisplacement % 1000, v.MilledLength / 1000, v.MilledLength % 1000, mirror, travel);
+                          v.TotalDisplacement % 1000, v.MilledLength / 1000, v.MilledLength % 1000, mirror);
     } else {
         char scale[32], x[32], y[32], total[32], milled[32];
         FormatLength(scale, sizeof scale, v.Scale, unit);

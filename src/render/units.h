@@ -43,8 +43,9 @@ struct StatusValues {
 };
 
 // The status line in the unit (at least 256 bytes); returns its length. In
-// thou it is the line the viewer always showed, totals in inches; hidden
-// travel moves add "; travel moves hidden" in every unit.
+// thou it is the line the viewer always showed, totals in inches, whatever
+// T does (its frames stay as they were); in mm and inch hidden travel moves
+// add "; travel moves hidden".
 int FormatStatusValues(char* buffer, int size, const StatusValues& values, LengthUnit unit);
 
 // The readout of a measurement on the board in mm or inch (at least 160

@@ -326,12 +326,13 @@ case_wheel_zoom() {
     # The keys zoom about the plot origin, as always.
     local i
     for i in 4 5 6 7 8 9 10; do step 0 minus --scale "$i" --pan 319,-521 --mouse 289,255; done
-    wheel 4 324 272 --scale 9 --pan 321,-520
-    hole_near 324 272 9
+    # A notch in divides Scale by 1.25: thou (-154, 74) stays under the pointer.
+    wheel 4 324 272 --scale 8 --pan 323,-519
+    hole_near 324 272 8
     quit_and_check_exit
-    expect_stored Scale 9
-    expect_stored XOffset 321
-    expect_stored YOffset -520
+    expect_stored Scale 8
+    expect_stored XOffset 323
+    expect_stored YOffset -519
 }
 
 # client_origin: sets CLIENT_X and CLIENT_Y to the screen position of the

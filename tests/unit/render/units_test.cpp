@@ -127,9 +127,12 @@ TEST(Units, TheStatusLineInEachUnit) {
         {{7, -20, 40, 45, 0, 0, 1}, Inch,
          "0.007 in per pixel; drill offset (-0.020,0.040) in; total displacement = 0.045 in, milled 0.000 in; "
          "not mirrored"},
+        // Thou keeps the line of every frame before the units, hidden travel moves too.
         {{3, 2, -2, 0, 0, 1, 0}, Thou,
-         "3 thou per pixel; drill offset (2,-2); total displacement = 0.000\", milled 0.000\"; mirrored; travel "
-         "moves hidden"},
+         "3 thou per pixel; drill offset (2,-2); total displacement = 0.000\", milled 0.000\"; mirrored"},
+        {{3, 2, -2, 0, 0, 1, 0}, Inch,
+         "0.003 in per pixel; drill offset (0.002,-0.002) in; total displacement = 0.000 in, milled 0.000 in; "
+         "mirrored; travel moves hidden"},
         {{3, 2, -2, 0, 0, 1, 0}, Mm,
          "0.0762 mm per pixel; drill offset (0.0508,-0.0508) mm; total displacement = 0.0000 mm, milled 0.0000 mm; "
          "mirrored; travel moves hidden"},

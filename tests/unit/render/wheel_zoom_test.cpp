@@ -5,7 +5,7 @@
 #include <climits>
 #include <vector>
 
-#include "shell/wheel_zoom.h"
+#include "render/wheel_zoom.h"
 
 namespace {
 

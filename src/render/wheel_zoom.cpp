@@ -1,4 +1,4 @@
-#include "shell/wheel_zoom.h"
+#include "render/wheel_zoom.h"
 
 #include <climits>
 
