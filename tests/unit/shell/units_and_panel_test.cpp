@@ -146,8 +146,17 @@ TEST_F(UnitsAndPanelTest, TheMarkStaysOnItsBoardPointThroughEveryViewChange) {
             EXPECT_EQ(Readout(marks[0].X + 3, marks[0].Y - 4), step.rightAndUp);
         }
     }
-    // F zoomed in to fit: at its Scale s, the same three and four pixels are 3s and 4s thou.
-    EXPECT_EQ(PreviewState.View.Scale, 1);
+    EXPECT_EQ(PreviewState.View.Scale, 1) << "F zooms in to fit the small board";
+    // A click in the mirrored view marks the board point under it: back
+    // from the mirror, the mark is on the same corner.
+    const Point corner = MarksIn(Paint()).at(0);
+    Click(corner.X, corner.Y);
+    Validate();
+    Key('M');
+    Validate();
+    const std::vector<std::string> trace = Paint();
+    ASSERT_EQ(MarksIn(trace).size(), 1u);
+    EXPECT_EQ(MarksIn(trace)[0], LastLineBeforeMark(trace));
 }
 
 TEST_F(UnitsAndPanelTest, InThouTheClickMarksNothingAndDoesNotRepaint) {
@@ -269,8 +278,10 @@ TEST_F(ReplayTest, TheRowCountsTheMovesAndPageDownAndUpChangeTheWait) {
     EXPECT_TRUE(RepaintWaiting());
     Validate();
     for (const std::string& line : Paint()) EXPECT_EQ(line.rfind("TextOutA 10 90", 0), std::string::npos) << line;
-    // Each replay starts at 50 ms again.
+    // Each replay starts at 50 ms again; with no key pressed, it is the row
+    // that asks for the plain repaint.
     EXPECT_EQ(ReplayWith({}).front(), "move 1 of 4, 50 ms a move" + keys);
+    EXPECT_TRUE(RepaintWaiting());
     Validate();
     // Outside a replay Page Up and Page Down change nothing but repaint.
     PreviewState.Animation.Wait = 50;
