@@ -144,11 +144,8 @@ KeyPanelLayout LayOutKeyPanel(int width, int height, int cellHeight, const TextW
     const int left = KeyPanelMargin + KeyPanelPadding;
     const int doesLeft = left + keyWidth + KeyPanelColumnGap;
     int y = KeyPanelMargin + KeyPanelPadding;
-    int right = 0;
     const auto add = [&](int x, const std::string& text) {
-        if (text.empty()) return;
-        layout.Texts.push_back({x, y, text});
-        right = std::max(right, x + widthOf(text));
+        if (!text.empty()) layout.Texts.push_back({x, y, text});
     };
     add(left, Wrap(title, wholeWidth, widthOf).front());
     for (const Row& row : rows) {
@@ -159,9 +156,11 @@ KeyPanelLayout LayOutKeyPanel(int width, int height, int cellHeight, const TextW
 
     // The box, and the rows of blanks that cover it: as many blanks as fit
     // its width, rows cellHeight apart, the last ending at its bottom.
+    // The box reaches the client's right edge, so that no end of a longer row
+    // under it shows beside the panel.
     layout.Left = KeyPanelMargin;
     layout.Top = KeyPanelMargin;
-    layout.Right = std::min(right + KeyPanelPadding, width - KeyPanelMargin);
+    layout.Right = width;
     layout.Bottom = y + cellHeight + KeyPanelPadding;
     const int blank = std::max(1, widthOf(" "));
     const std::string blanks(static_cast<std::size_t>((layout.Right - layout.Left) / blank), ' ');

@@ -28,7 +28,8 @@ struct KeyPanelText {
     std::string Text;
 };
 struct KeyPanelLayout {
-    // The panel's box, covered by Backing (rows of blanks) before the texts.
+    // The panel's box, from the margin to the client's right edge, covered
+    // by Backing (rows of blanks) before the texts.
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
     std::vector<KeyPanelText> Backing;
     std::vector<KeyPanelText> Texts;

@@ -133,7 +133,7 @@ TEST(KeyPanelLayout, TheBoxIsCoveredByBlanksAndHoldsItsTexts) {
     ASSERT_FALSE(layout.Texts.empty());
     EXPECT_EQ(layout.Left, 10);
     EXPECT_EQ(layout.Top, 10);
-    EXPECT_LE(layout.Right, 390);
+    EXPECT_EQ(layout.Right, 400);
     EXPECT_LE(layout.Bottom, 390);
     // Blanks from the top of the box to its bottom, without a gap.
     int covered = layout.Top;
