@@ -168,6 +168,10 @@ KeyPanelLayout LayOutKeyPanel(int width, int height, int cellHeight, const TextW
         for (int top = layout.Top;; top += cellHeight) {
             const int at = std::min(top, layout.Bottom - cellHeight);
             layout.Backing.push_back({layout.Left, at, blanks});
+            // The few pixels a whole blank more would run past the edge.
+            const int end = layout.Left + static_cast<int>(blanks.size()) * blank;
+            if (end < layout.Right && layout.Right - blank >= layout.Left)
+                layout.Backing.push_back({layout.Right - blank, at, " "});
             if (at + cellHeight >= layout.Bottom) break;
         }
     }

@@ -138,9 +138,13 @@ TEST(KeyPanelLayout, TheBoxIsCoveredByBlanksAndHoldsItsTexts) {
     // Blanks from the top of the box to its bottom, without a gap.
     int covered = layout.Top;
     for (const KeyPanelText& b : layout.Backing) {
-        EXPECT_EQ(b.X, layout.Left);
-        EXPECT_LE(b.Y, covered);
         EXPECT_LE(b.X + widthOf(b.Text), layout.Right);
+        if (b.X != layout.Left) {
+            // The right end of the row before: the last pixels to the edge.
+            EXPECT_EQ(b.X + widthOf(b.Text), layout.Right);
+            continue;
+        }
+        EXPECT_LE(b.Y, covered);
         covered = b.Y + 16;
     }
     EXPECT_EQ(covered, layout.Bottom);
