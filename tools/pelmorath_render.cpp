@@ -9,11 +9,13 @@
 // It paints exactly one frame on an offscreen window through the viewer's own
 // repaint, prints the status line and the readout as drawn, and can write the
 // picture as a PNG and every drawing operation as a trace. It reads no settings.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "platform/pelmorath_platform.h"
@@ -81,6 +83,32 @@ bool ParsePair(const char* text, char separator, long min, long max, int* a, int
     return ParseInt(first.c_str(), min, max, a) && ParseInt(sep + 1, min, max, b);
 }
 
+// The options that set the view: one field, or two given as "A,B".
+struct ViewOption {
+    const char* Name;
+    int View::*First;
+    int View::*Second;  // null for one field
+    long Min, Max;
+};
+constexpr ViewOption ViewOptions[] = {
+    {"--scale", &View::Scale, nullptr, 1, INT_MAX},
+    {"--pan", &View::XOffset, &View::YOffset, INT_MIN, INT_MAX},
+    {"--drill-offset", &View::XDrillOffset, &View::YDrillOffset, INT_MIN, INT_MAX},
+    {"--mirrored", &View::Mirrored, nullptr, 0, 1},
+    {"--travel-moves", &View::TravelMoves, nullptr, 0, 1},
+};
+
+const ViewOption* FindViewOption(const std::string& name) {
+    for (const ViewOption& option : ViewOptions)
+        if (name == option.Name) return &option;
+    return nullptr;
+}
+
+bool ParseViewOption(const ViewOption& option, const char* value, View* view) {
+    if (option.Second == nullptr) return ParseInt(value, option.Min, option.Max, &(view->*option.First));
+    return ParsePair(value, ',', option.Min, option.Max, &(view->*option.First), &(view->*option.Second));
+}
+
 Options ParseOptions(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
@@ -116,28 +144,25 @@ Options ParseOptions(int argc, char** argv) {
             o.keyPanel = true;
             continue;
         } else {
+            // An unknown option is named as such, also as the last argument.
+            static const char* const ValueOptions[] = {"--png", "--trace", "--size", "--anchor", "--mouse"};
+            if (std::find(std::begin(ValueOptions), std::end(ValueOptions), name) == std::end(ValueOptions) &&
+                FindViewOption(name) == nullptr)
+                UsageError("unknown option " + name);
             if (i + 1 >= argc) UsageError(name + " needs a value");
             value = argv[++i];
         }
         if (name == "--align" || name == "--fit" || name == "--strict" || name == "--key-panel")
             UsageError(name + " takes no value");
         const std::string bad = "bad value for " + name + ": '" + value + "'";
-        if (name == "--png") {
+        if (const ViewOption* option = FindViewOption(name)) {
+            if (!ParseViewOption(*option, value, &o.view)) UsageError(bad);
+        } else if (name == "--png") {
             o.png = value;
         } else if (name == "--trace") {
             o.trace = value;
         } else if (name == "--size") {
             if (!ParsePair(value, 'x', 1, 16384, &o.width, &o.height)) UsageError(bad);
-        } else if (name == "--scale") {
-            if (!ParseInt(value, 1, INT_MAX, &o.view.Scale)) UsageError(bad);
-        } else if (name == "--pan") {
-            if (!ParsePair(value, ',', INT_MIN, INT_MAX, &o.view.XOffset, &o.view.YOffset)) UsageError(bad);
-        } else if (name == "--drill-offset") {
-            if (!ParsePair(value, ',', INT_MIN, INT_MAX, &o.view.XDrillOffset, &o.view.YDrillOffset)) UsageError(bad);
-        } else if (name == "--mirrored") {
-            if (!ParseInt(value, 0, 1, &o.view.Mirrored)) UsageError(bad);
-        } else if (name == "--travel-moves") {
-            if (!ParseInt(value, 0, 1, &o.view.TravelMoves)) UsageError(bad);
         } else if (name == "--anchor") {
             if (!ParsePair(value, ',', 0, 65535, &o.anchorX, &o.anchorY)) UsageError(bad);
             o.anchorGiven = true;

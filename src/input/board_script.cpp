@@ -1,4 +1,5 @@
 #include "input/board_script.h"
+#include "input/shown_text.h"
 
 #include <atomic>
 #include <bit>
@@ -239,7 +240,7 @@ void SayUnknownCommand() { std::fprintf(stderr, "unknown command in script\n"); 
 
 bool OpenScript(TextFile& file, const char* path, bool sayMessages = true) {
     if (file.Open(path)) return true;
-    if (sayMessages) std::fprintf(stderr, "cannot open '%s'\n", path);
+    if (sayMessages) std::fprintf(stderr, "cannot open '%s'\n", ShownText(path).c_str());
     return false;
 }
 

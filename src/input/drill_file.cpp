@@ -6,6 +6,7 @@
 #include <string>
 
 #include "input/number_scan.h"
+#include "input/shown_text.h"
 #include "input/text_file.h"
 
 namespace {
@@ -27,7 +28,7 @@ bool ConvertCoordinateLine(const char* text, std::size_t length, int32_t* x, int
 ReadOutcome ReadDrillLines(const char* drillPath, const DrillFileHandlers& handlers) {
     TextFile file(DrillPieceLength);
     if (!file.Open(drillPath)) {
-        std::fprintf(stderr, "couldn't get excellon file '%s'\n", drillPath);
+        std::fprintf(stderr, "couldn't get excellon file '%s'\n", ShownText(drillPath).c_str());
         return {ReadEnd::CannotOpen, 0};
     }
     long lineNumber = 1;  // the line the next piece belongs to

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "input/drill_file.h"
+#include "input/shown_text.h"
 #include "render/preview_state.h"
 
 const char NoBoardHint[] =
@@ -59,13 +60,13 @@ const char* ProblemMessage(const JobProblem& problem) {
 
 std::string ProblemRowText(const char* scriptPath, const JobProblem& problem) {
     const std::string path = FilePath(scriptPath, problem);
-    std::string text = BaseName(path.c_str());
+    std::string text = ShownText(BaseName(path.c_str()));
     if (problem.Outcome.End == ReadEnd::BadLine) text += " line " + std::to_string(problem.Outcome.Line);
     return text + ": " + ProblemMessage(problem);
 }
 
 std::string LocatedProblem(const char* scriptPath, const JobProblem& problem) {
-    std::string text = FilePath(scriptPath, problem);
+    std::string text = ShownText(FilePath(scriptPath, problem));
     if (problem.Outcome.End == ReadEnd::BadLine) text += ":" + std::to_string(problem.Outcome.Line);
     return text + ": " + ProblemMessage(problem);
 }

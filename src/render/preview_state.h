@@ -79,6 +79,10 @@ struct FileStamp {
     DWORD SizeLow = 0;
     DWORD WrittenLow = 0;
     DWORD WrittenHigh = 0;
+    // While the write time is too recent to tell two saves apart, what the
+    // file holds as well.
+    bool Digested = false;
+    uint64_t Digest = 0;
     bool operator==(const FileStamp&) const = default;
 };
 

@@ -15,11 +15,19 @@ const char UsageText[] =
     "\n"
     "Shows the milling path of a board script and the holes of the drill\n"
     "file beside it (BOARD.drd). Everything after the program name is the\n"
-    "script path, blanks included; only a command line of exactly --help\n"
-    "or --version is taken as an option.\n"
+#ifdef _WIN32
+    // The tail is the command line as Windows hands it over.
+    "script path, exactly as typed, blanks included (no quotes); only a\n"
+    "command line of exactly --help or --version is taken as an option.\n"
+#else
+    // The arguments arrive split; they are joined by single blanks.
+    "script path, its words joined by single blanks (quote a path with runs\n"
+    "of blanks); only a command line of exactly --help or --version is\n"
+    "taken as an option.\n"
+#endif
     "\n"
     "Keys (Shift moves ten times as far):\n"
-    "  Left Right Up Down   pan            Home   pan back to the start\n"
+    "  Left Right Up Down   pan            Home   pan to (0, 0)\n"
     "  A D W S              slide the drill pattern\n"
     "  Z                    drill pattern back to no offset\n"
     "  G                    drill pattern to where its holes sit in their pads\n"
@@ -39,10 +47,17 @@ const char UsageText[] =
     "  right/middle drag    move the picture with the mouse\n"
     "  a file dropped on the window becomes the board script\n"
     "\n"
-    "Edits of either file show at once. SIGTERM, SIGINT and SIGHUP end the\n"
-    "viewer as closing its window does: the settings are saved.\n"
-    "A problem in reading either file (a line the reader does not know, a\n"
-    "missing file) is shown in amber under the readout, with its line.\n";
+    "Edits of either file show within half a second.\n"
+#ifdef _WIN32
+    "Logging off or shutting down saves the settings as closing the window\n"
+    "does.\n"
+#else
+    "SIGTERM, SIGINT and SIGHUP end the viewer as closing its window does:\n"
+    "the settings are saved.\n"
+#endif
+    "Amber rows under the readout name a file that did not read (a missing\n"
+    "file, a line the reader does not know, with its line), say why G left\n"
+    "the drill offset alone, or, with no board, how to open one.\n";
 
 void Show(const char* text) {
 #ifdef _WIN32

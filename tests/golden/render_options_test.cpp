@@ -83,6 +83,25 @@ TEST(RenderOptions, BadOptionsGiveOneLineAndCodeTwo) {
     }
 }
 
+TEST(RenderOptions, TheUsageErrorNamesWhatWasWrong) {
+    const struct {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"holes.scr --bogus", "pelmorath-render: unknown option --bogus; usage: "},  // last on the line
+        {"--bogus holes.scr", "pelmorath-render: unknown option --bogus; usage: "},  // the script is not its value
+        {"holes.scr --bogus=1", "pelmorath-render: unknown option --bogus; usage: "},
+        {"holes.scr --png", "pelmorath-render: --png needs a value; usage: "},
+        {"holes.scr --drill-offset", "pelmorath-render: --drill-offset needs a value; usage: "},
+        {"holes.scr --fit=1", "pelmorath-render: --fit takes no value; usage: "},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = Render(c.args);
+        EXPECT_EQ(o.code, 2) << c.args;
+        EXPECT_EQ(o.err.rfind(c.says, 0), 0u) << c.args << ": " << o.err;
+    }
+}
+
 TEST(RenderOptions, ThePngIsWrittenAtTheClientSize) {
     const fs::path png = fs::temp_directory_path() / ("pelmorath-options-" + std::to_string(getpid()) + ".png");
     const Outcome o = Render("holes.scr --size 123x45 --png '" + png.string() + "'");

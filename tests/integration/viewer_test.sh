@@ -804,6 +804,73 @@ case_signals_end_as_closing_does() {
     LAUNCH=
 }
 
+# A display whose connections are slow to open: a proxy that holds every
+# new connection for 0.4 s before it passes it on to the real server.
+start_slow_display() {
+    local real=${DISPLAY#:} slow
+    slow=$((real + 50))
+    python3 - "$real" "$slow" >"$WORK/slow-display.log" 2>&1 <<'PROXY' &
+import os, socket, sys, threading, time
+real, slow = sys.argv[1], sys.argv[2]
+path = "/tmp/.X11-unix/X" + slow
+try:
+    os.unlink(path)
+except FileNotFoundError:
+    pass
+server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+server.bind(path)
+server.listen(16)
+def pump(a, b):
+    try:
+        while True:
+            data = a.recv(65536)
+            if not data:
+                break
+            b.sendall(data)
+    except OSError:
+        pass
+    for s in (a, b):
+        try:
+            s.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+def serve(client):
+    time.sleep(0.4)
+    upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    upstream.connect("/tmp/.X11-unix/X" + real)
+    threading.Thread(target=pump, args=(client, upstream), daemon=True).start()
+    pump(upstream, client)
+while True:
+    c, _ = server.accept()
+    threading.Thread(target=serve, args=(c,), daemon=True).start()
+PROXY
+    SLOW_PROXY_PID=$!
+    wait_until 10 test -S "/tmp/.X11-unix/X$slow" || fail "the slow display did not start"
+    SLOW_DISPLAY=":$slow"
+}
+
+# The first moments: the handlers are in place before the display is
+# touched, so a signal while the display is still being opened ends the
+# viewer as closing does (exit code 0, the debugger line) rather than by the
+# signal's default (143).
+case_signal_at_start() {
+    start_display
+    use_board
+    start_slow_display
+    local delay
+    for delay in 0.05 0.15 0.3; do
+        : >"$PELMORATH_DEBUG_OUTPUT"
+        DISPLAY=$SLOW_DISPLAY "$PREVIEW" "$SCRIPT" >"$WORK/out" 2>"$WORK/err" &
+        VIEWER_PID=$!
+        sleep "$delay"
+        kill -s TERM "$VIEWER_PID"
+        wait_exit 10
+        [ "$EXIT_CODE" = 0 ] || fail "SIGTERM $delay s after start: exit code $EXIT_CODE"
+        cmp -s <(printf 'freezing\n') "$PELMORATH_DEBUG_OUTPUT" ||
+            fail "SIGTERM $delay s after start: debugger output: $(cat -A "$PELMORATH_DEBUG_OUTPUT")"
+    done
+}
+
 case_display_lost() {
     start_display
     use_board

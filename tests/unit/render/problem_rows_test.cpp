@@ -27,10 +27,8 @@ protected:
     void SetUp() override {
         window_ = OpenViewerWindowForTest("ProblemRowTest", 800, 600);
         ASSERT_NE(window_, nullptr);
-        ClearViewNote();
     }
     void TearDown() override {
-        ClearViewNote();
         PreviewState = PreviewStateRecord{};
         ResetWindowsForTest();
     }
@@ -146,6 +144,19 @@ TEST_F(ProblemRowTest, EachBrokenInputNamesFileLineAndWhatWasWrong) {
         for (size_t at; (at = want.find("DRILL")) != std::string::npos;) want.replace(at, 5, drill);
         EXPECT_EQ(err, want);
     }
+}
+
+// A name with control characters is shown with them escaped, in the row and
+// in the readers' messages alike.
+TEST_F(ProblemRowTest, ControlCharactersInANameAreShownEscaped) {
+    SetScript(dir_.Path() + "/clear\x1b[2J.scr");
+    std::string err;
+    const std::vector<std::string> rows = RowTexts(Repaint(&err));
+    // (The trace writes a backslash as two.)
+    EXPECT_EQ(rows, (std::vector<std::string>{Quoted("clear\\\\x1b[2J.scr: cannot open the board script"),
+                                              Quoted("clear\\\\x1b[2J.drd: no drill file")}));
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+    EXPECT_NE(err.find("clear\\x1b[2J.scr'"), std::string::npos) << err;
 }
 
 TEST_F(ProblemRowTest, AGoodBoardDrawsNoRowAndNoColourChange) {
