@@ -145,7 +145,8 @@ Options ParseOptions(int argc, char** argv) {
             continue;
         } else {
             // An unknown option is named as such, also as the last argument.
-            static const char* const ValueOptions[] = {"--png", "--trace", "--size", "--anchor", "--mouse"};
+            static const char* const ValueOptions[] = {"--png",   "--trace", "--size", "--anchor",
+                                                       "--mouse", "--mark",  "--units"};
             if (std::find(std::begin(ValueOptions), std::end(ValueOptions), name) == std::end(ValueOptions) &&
                 FindViewOption(name) == nullptr)
                 UsageError("unknown option " + name);
