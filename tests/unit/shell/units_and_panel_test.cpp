@@ -299,3 +299,39 @@ TEST_F(ReplayTest, EscapeStillEndsTheReplay) {
 }
 
 }  // namespace
+
+namespace {
+
+// Turned one notch at a time at one pointer, the wheel comes back to the
+// view it started from; the keys' zoom steps and any other change start anew.
+class WheelBurstTest : public ShellTest {
+protected:
+    void Notch(int delta, int x, int y) {
+        const WPARAM keysAndDelta = static_cast<WPARAM>(static_cast<uint16_t>(static_cast<int16_t>(delta))) << 16;
+        MainWindowProc(window_, WM_MOUSEWHEEL, keysAndDelta, Position(x + 10, y + 10));
+    }
+};
+
+TEST_F(WheelBurstTest, OutAndBackAtOnePointerReturnsToTheView) {
+    const struct {
+        int notches, x, y;
+    } cases[] = {{10, 300, 200}, {100, 300, 200}, {10, 37, 391}, {60, 200, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.notches) + " notches at " + std::to_string(c.x) + "," + std::to_string(c.y));
+        PreviewState.Gestures = GestureRecord{};
+        PreviewState.View.Scale = 1;
+        PreviewState.View.XOffset = 123;
+        PreviewState.View.YOffset = -45;
+        for (int i = 0; i < c.notches; ++i) Notch(-120, c.x, c.y);
+        EXPECT_GT(PreviewState.View.Scale, c.notches);
+        // The readout follows the mouse meanwhile: no change of the view.
+        MainWindowProc(window_, WM_MOUSEMOVE, 0, Position(c.x, c.y));
+        for (int i = 0; i < c.notches; ++i) Notch(120, c.x, c.y);
+        EXPECT_EQ(PreviewState.View.Scale, 1);
+        EXPECT_EQ(PreviewState.View.XOffset, 123);
+        EXPECT_EQ(PreviewState.View.YOffset, -45);
+        Validate();
+    }
+}
+
+}  // namespace
