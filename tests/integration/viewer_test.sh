@@ -445,6 +445,9 @@ case_board_measure() {
     step 0 u --pan 400,-450 --units mm
     local mm=(--units mm --mark 120,150)
     expect_frame clicked --pan 400,-450 "${mm[@]}" --mouse 300,200
+    local orange
+    orange=$("$SCREEN_TOOL" count "$WORK/clicked.png" FF640A 295,195,11,11)
+    [ "$orange" -ge 16 ] || fail "the frame has $orange orange pixels at the clicked point, not the mark"
     xdotool mousemove --window "$WID" 300 200 click 1
     wait_frame clicked
     # The readout from the mark: 30 pixels right and 40 up.

@@ -26,6 +26,10 @@ pointer 300 200
 xdotool click 1
 mark=(--mark 170,300)
 view marked --scale 1 --pan 450,-300 --mirrored 1 "${mark[@]}"
+unmarked=$("$PELMORATH_FRAME_COMPARE" lit "$PELMORATH_CASE_DIR/start.png" "$TEXT_ROWS")
+marked=$("$PELMORATH_FRAME_COMPARE" lit "$PELMORATH_CASE_DIR/marked.png" "$TEXT_ROWS")
+[ "$marked" -gt $((unmarked + 8)) ] ||
+    fail "the renderer's frame with the mark lights $marked pixels, without it $unmarked: no mark drawn"
 expect_frame marked
 echo "ok: the click marks the board point"
 viewer_keys Left
