@@ -2,7 +2,9 @@
 // client area it is drawn in, nothing drawn outside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -69,6 +71,61 @@ protected:
     HDC dc_ = nullptr;
 };
 
+// The keys and mouse actions of the README's key table: each key of a cell
+// (split at "," and " or ", backticks and "(...)" dropped), and for a mouse
+// cell the action it names.
+std::vector<std::string> ReadmeKeys() {
+    std::ifstream in(std::string(PELMORATH_FIXTURES) + "/../../README.md");
+    std::string line;
+    bool inTable = false;
+    std::vector<std::string> keys;
+    while (std::getline(in, line)) {
+        if (line.rfind("## ", 0) == 0) inTable = line == "## Keys and mouse";
+        if (!inTable || line.rfind("| ", 0) != 0 || line.rfind("| Key |", 0) == 0) continue;
+        std::string cell = line.substr(2, line.find(" |", 2) - 2);
+        for (const char* mouse : {"click", "wheel", "drag", "held", "dropped", "move"}) {
+            if (cell.find(mouse) == std::string::npos) continue;
+            const std::string m = mouse;
+            keys.push_back(m == "click" ? "left click" : m == "move" ? "mouse move" : m == "held" ? "drag"
+                                                      : m == "dropped" ? "drop a file" : m);
+            cell.clear();
+            break;
+        }
+        std::string cleaned;
+        for (size_t i = 0; i < cell.size(); ++i) {
+            if (cell[i] == '(') break;
+            if (cell[i] != '`') cleaned += cell[i];
+        }
+        for (const std::string& separator : {std::string(" or "), std::string(",")}) {
+            size_t at;
+            while ((at = cleaned.find(separator)) != std::string::npos) cleaned.replace(at, separator.size(), "|");
+        }
+        std::string key;
+        for (const char c : cleaned + "|") {
+            if (c != '|') {
+                key += c;
+                continue;
+            }
+            while (!key.empty() && key.front() == ' ') key.erase(key.begin());
+            while (!key.empty() && key.back() == ' ') key.pop_back();
+            // "closing the window" is no key of the panel's: Q is.
+            if (!key.empty() && key != "closing the window") keys.push_back(key);
+            key.clear();
+        }
+    }
+    return keys;
+}
+
+TEST(KeyPanelReadme, TheKeyTableIsRead) {
+    const std::vector<std::string> keys = ReadmeKeys();
+    // The table as it stands: its first and last keys, and the new ones.
+    ASSERT_GE(keys.size(), 25u);
+    EXPECT_EQ(keys.front(), "Left");
+    EXPECT_EQ(keys.back(), "drop a file");
+    for (const char* key : {"+", "-", "Page Up", "U", "F1", "?", "Q", "wheel", "drag"})
+        EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
+}
+
 // Every key and mouse action of the README's table, as the panel names them.
 void ExpectEveryKey(const Drawn& drawn) {
     std::set<std::string> words;
@@ -91,6 +148,13 @@ void ExpectEveryKey(const Drawn& drawn) {
     for (const char* phrase :
          {"Page Up", "Page Down", "left click", "mouse move", "wheel", "right or middle drag", "drop a file"})
         EXPECT_NE(all.find(phrase), std::string::npos) << phrase << " missing from:\n" << all;
+    // And whatever the README's table lists.
+    for (const std::string& key : ReadmeKeys()) {
+        const bool word = words.count(key) == 1;
+        const bool phrase = key.find(' ') != std::string::npos && all.find(key) != std::string::npos;
+        const bool mouse = (key == "wheel" || key == "drag") && all.find(key) != std::string::npos;
+        EXPECT_TRUE(word || phrase || mouse) << "the README's " << key << " missing from:\n" << all;
+    }
 }
 
 TEST_F(KeyPanelTest, TheFirstWindowGetsEveryKeyInsideItsClientArea) {
