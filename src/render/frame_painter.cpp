@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "render/drawable_range.h"
-
 #include "render/job_plotter.h"
 #include "render/job_problems.h"
 #include "render/key_panel.h"

@@ -190,6 +190,6 @@ void DrawKeyPanel(HDC dc, int width, int height) {
         return static_cast<int>(size.cx);
     };
     const KeyPanelLayout layout = LayOutKeyPanel(width, height, cell.cy > 0 ? cell.cy : 16, widthOf);
-    for (const KeyPanelText& t : layout.Backing) TextOutA(dc, t.X, t.Y, t.Text.c_str(), static_cast<int>(t.Text.size()));
-    for (const KeyPanelText& t : layout.Texts) TextOutA(dc, t.X, t.Y, t.Text.c_str(), static_cast<int>(t.Text.size()));
+    for (const std::vector<KeyPanelText>* texts : {&layout.Backing, &layout.Texts})
+        for (const KeyPanelText& t : *texts) TextOutA(dc, t.X, t.Y, t.Text.c_str(), static_cast<int>(t.Text.size()));
 }

@@ -96,7 +96,8 @@ WheelView WheelZoom(WheelBurst& burst, const WheelView& view, int pointerX, int 
     for (int n = out ? -notches : notches; n > 0; --n) {
         if (Step(burst, out)) continue;
         // A burst that long starts again from where it stands.
-        const WheelView here = ViewKeepingPoint(pointerX, pointerY, burst.PlotX, burst.PlotY, burst.Scales[burst.Position]);
+        const int scale = burst.Scales[burst.Position];
+        const WheelView here = ViewKeepingPoint(pointerX, pointerY, burst.PlotX, burst.PlotY, scale);
         StartBurst(burst, here, pointerX, pointerY);
         Step(burst, out);
     }

@@ -134,13 +134,17 @@ LRESULT KeyCommand(HWND window, WPARAM virtualKey) {
         case VK_F1:
             PreviewState.KeyPanel.Shown = true;
             break;
-        case VK_PRIOR:
+        case VK_PRIOR: {
             // Outside an animation they are keys like any unlisted one.
-            if (PreviewState.Animation.Dispatching) PreviewState.Animation.Wait = FasterReplayWait(PreviewState.Animation.Wait);
+            AnimationRecord& a = PreviewState.Animation;
+            if (a.Dispatching) a.Wait = FasterReplayWait(a.Wait);
             break;
-        case VK_NEXT:
-            if (PreviewState.Animation.Dispatching) PreviewState.Animation.Wait = SlowerReplayWait(PreviewState.Animation.Wait);
+        }
+        case VK_NEXT: {
+            AnimationRecord& a = PreviewState.Animation;
+            if (a.Dispatching) a.Wait = SlowerReplayWait(a.Wait);
             break;
+        }
         case 'W':
             s.YDrillOffset = SaturatingAdd(s.YDrillOffset, step);
             break;
