@@ -638,3 +638,20 @@ ReadOutcome ReadBoardExtentExact(const char* path, double* minX, double* minY) {
     return outcome;
 }
 
+
+ReadOutcome ReadBoardExtentCountingCuts(const char* path, double* minX, double* minY, long long* cuttingMoves) {
+    Extent extent{*minX, *minY};
+    long long cuts = 0;
+    const ReadOutcome outcome = ReadWireLines(path, [&extent, &cuts](const char* cursor, std::size_t) {
+        long long points = 0;
+        ReadPoints(cursor, [&extent, &points](double x, double y) {
+            LowerExtent(extent, x, y);
+            ++points;
+        });
+        if (points > 1) cuts += points - 1;
+    });
+    *minX = extent.MinX;
+    *minY = extent.MinY;
+    *cuttingMoves = cuts;
+    return outcome;
+}

@@ -52,3 +52,7 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
 ReadOutcome ReadBoardExtent(const char* path, double* minX, double* minY, bool sayMessages = true);
 // Its exact twin: every point converted and compared.
 ReadOutcome ReadBoardExtentExact(const char* path, double* minX, double* minY);
+// The exact extent pass that also counts the cutting moves the draw pass
+// will make, every point of a wire but its first, into *cuttingMoves: for
+// the replay, where the speed of the pass does not matter.
+ReadOutcome ReadBoardExtentCountingCuts(const char* path, double* minX, double* minY, long long* cuttingMoves);

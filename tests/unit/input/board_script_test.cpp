@@ -19,6 +19,7 @@
 #include "input/drill_file.h"
 #include "input/number_scan.h"
 #include "platform/test_hooks.h"
+#include "support/generated_board.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -833,6 +834,76 @@ TEST(NotARegularFile, IsNeverOpened) {
     EXPECT_EQ(ReadDrillFile(board.c_str(), DrillFileHandlers{}).End, ReadEnd::Finished);
     EXPECT_EQ(ReadWith(0, dir.Path() + "/gone.scr").Outcome.End, ReadEnd::CannotOpen);
     EXPECT_EQ(ReaderOpensForTest(), opensBefore + 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The replay's count: every point of a wire but its first, the same points
+// the draw pass hands on, and the same extent as the exact pass.
+TEST(BoardScriptExtent, CountingTheCuttingMoves) {
+    const struct {
+        const char* script;
+        long long cuts;
+    } cases[] = {
+        {"", 0},
+        {"wire (0 0)\n", 0},                                   // a travel move only
+        {"wire (0 0) (1 0) (1 1)\nwire (2 2) (3 3)\n", 3},
+        {"wire\nwire (1 1) (2 2)\nwire (5 5)\n", 1},           // an empty wire makes no move
+        {"layer 1\nset x\nwire (0 0) (1 0)\n", 1},
+        {"wire (0 0) (1 0) (1,2) (3 3)\n", 1},                 // a pair that does not read ends the list
+        {"wire (0 0) (1 0)\nbad line\nwire (4 4) (5 5)\n", 1},  // the reading stops at the bad line
+        {"wire (0 0) (1 0) (2 0\n", 2},                        // a last pair without ")"
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.Write("cuts.scr", c.script);
+        double minX = 30000.0, minY = 30000.0;
+        long long cuts = -1;
+        ReadBoardExtentCountingCuts(path.c_str(), &minX, &minY, &cuts);
+        EXPECT_EQ(cuts, c.cuts) << c.script;
+    }
+    double minX = 30000.0, minY = 30000.0;
+    long long cuts = -1;
+    const ReadOutcome missing = ReadBoardExtentCountingCuts((dir.Path() + "/none.scr").c_str(), &minX, &minY, &cuts);
+    EXPECT_EQ(missing.End, ReadEnd::CannotOpen);
+    EXPECT_EQ(cuts, 0);
+}
+
+// The draw pass's cutting moves, counted from what it hands on.
+struct DrawPassCount {
+    long long WirePoints = 0;
+    long long Cuts = 0;
+};
+
+TEST(BoardScriptExtent, TheCountIsTheDrawPassesOnARealBoard) {
+    TempDir dir;
+    for (const uint64_t seed : {1u, 2u, 3u}) {
+        const GeneratedBoard board = GenerateBoard(seed);
+        const std::string path = dir.Write("board.scr", board.Script);
+        double minX = 30000.0, minY = 30000.0;
+        long long cuts = -1;
+        ReadBoardExtentCountingCuts(path.c_str(), &minX, &minY, &cuts);
+        double exactX = 30000.0, exactY = 30000.0;
+        ReadBoardExtentExact(path.c_str(), &exactX, &exactY);
+        EXPECT_EQ(minX, exactX);
+        EXPECT_EQ(minY, exactY);
+        DrawPassCount count;
+        BoardScriptHandlers handlers;
+        handlers.Context = &count;
+        handlers.WireStart = [](void* c) { static_cast<DrawPassCount*>(c)->WirePoints = 0; };
+        handlers.Points = [](void* c, const double*, const double*, std::size_t n) {
+            static_cast<DrawPassCount*>(c)->WirePoints += static_cast<long long>(n);
+        };
+        handlers.WireEnd = [](void* c) {
+            DrawPassCount& d = *static_cast<DrawPassCount*>(c);
+            if (d.WirePoints > 1) d.Cuts += d.WirePoints - 1;
+        };
+        ReadBoardScript(path.c_str(), handlers);
+        EXPECT_GT(cuts, 100) << "seed " << seed;
+        EXPECT_EQ(cuts, count.Cuts) << "seed " << seed;
+    }
 }
 
 }  // namespace
