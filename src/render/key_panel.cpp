@@ -10,7 +10,7 @@ const char ShortKeyPanelTitle[] = "Keys (any key or click closes)";
 const std::vector<KeyPanelEntry>& KeyPanelEntries() {
     static const std::vector<KeyPanelEntry> entries = {
         {"Left Right Up Down", "pan by 20 pixels (200 with Shift)"},
-        {"Home", "pan back to the start"},
+        {"Home", "pan to (0, 0), the view with no pan"},
         {"A D W S", "slide the drill pattern by 2 thou (20 with Shift)"},
         {"Z", "drill pattern back to no offset"},
         {"G", "drill pattern to where its holes sit in their pads"},
@@ -36,7 +36,7 @@ const std::vector<KeyPanelEntry>& KeyPanelEntries() {
 const std::vector<KeyPanelEntry>& ShortKeyPanelEntries() {
     static const std::vector<KeyPanelEntry> entries = {
         {"Left Right Up Down", "pan (Shift: more)"},
-        {"Home", "pan to the start"},
+        {"Home", "pan to (0, 0)"},
         {"A D W S, Z", "slide drill, no offset"},
         {"G", "drill onto the pads"},
         {"F", "whole job in view"},
