@@ -1,13 +1,16 @@
 #include "input/file_kind.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #ifndef _WIN32
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -111,22 +114,26 @@ FileKind SniffText(std::string_view head) {
 
 FileKind SniffFile(const char* path) {
     // The bytes as they are (a Ctrl-Z or a NUL is part of what tells a
-    // binary file), from a regular file only: a pipe or a device would hold
-    // the repaint.
+    // binary file), from a regular file only, looked at before it is opened:
+    // a device's driver is never called, and a pipe would hold the repaint.
     char head[4096];
     std::size_t got = 0;
 #ifdef _WIN32
+    struct _stat64 info;
+    if (_stat64(path, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return FileKind::Unknown;
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) return FileKind::Unknown;
     got = std::fread(head, 1, sizeof head, file);
     std::fclose(file);
 #else
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return FileKind::Unknown;
     struct stat info;
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return FileKind::Unknown;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return FileKind::Unknown;
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         while (got < sizeof head) {
             const ssize_t n = read(fd, head + got, sizeof head - got);
+            if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);
         }

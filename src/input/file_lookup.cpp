@@ -1,14 +1,15 @@
 #include "input/file_lookup.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "input/drill_file.h"
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #ifndef _WIN32
 #include <dirent.h>
-#include <sys/stat.h>
 #endif
 
 namespace {
@@ -37,11 +38,11 @@ FileLookup LookUpIgnoringCase(const std::string& path) {
     FileLookup found;
     found.Path = path;
 #ifdef _WIN32
-    // The file system ignores case itself.
-    if (std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb")) {
-        std::fclose(file);
+    // The file system ignores case itself. Looked at, never opened: a
+    // device's driver is not called.
+    struct _stat64 info;
+    if (!path.empty() && _stat64(path.c_str(), &info) == 0 && (info.st_mode & _S_IFMT) != _S_IFDIR)
         found.Result = LookupResult::Exact;
-    }
 #else
     if (path.empty()) return found;
     if (IsThere(path)) {

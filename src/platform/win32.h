@@ -88,6 +88,12 @@ struct RECT {
 };
 typedef RECT* LPRECT;
 
+struct SIZE {
+    LONG cx;
+    LONG cy;
+};
+typedef SIZE* LPSIZE;
+
 struct MSG {
     HWND hwnd;
     UINT message;
@@ -368,6 +374,7 @@ HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation,
 COLORREF WINAPI SetBkColor(HDC dc, COLORREF colour);
 COLORREF WINAPI SetTextColor(HDC dc, COLORREF colour);
 BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
+BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, LPSIZE size);
 
 // user32
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass);

@@ -2,6 +2,7 @@
 // beside a board (Gerber, Excellon with its header, G-code), this viewer's
 // own two formats, and bytes that are not text.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -54,8 +55,12 @@ TEST(FileKind, AFileIsSniffedByItsFirstLinesOnly) {
     EXPECT_EQ(SniffFile(dir.Write("notes.txt", late).c_str()), FileKind::Unknown);
     EXPECT_EQ(SniffFile(dir.Write("top.gbr", "G04 copper*\n%FSLAX24Y24*%\n").c_str()), FileKind::Gerber);
     EXPECT_EQ(SniffFile((dir.Path() + "/missing.gbr").c_str()), FileKind::Unknown);
-    // A folder is not read.
+    // A folder, a pipe and a device are not read.
     EXPECT_EQ(SniffFile(dir.Path().c_str()), FileKind::Unknown);
+    const std::string fifo = dir.Path() + "/pipe.scr";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(SniffFile(fifo.c_str()), FileKind::Unknown);
+    EXPECT_EQ(SniffFile("/dev/zero"), FileKind::Unknown) << "its NUL bytes would say binary";
 }
 
 }  // namespace
