@@ -28,7 +28,8 @@ std::vector<std::string_view> FirstLines(std::string_view head) {
         const std::size_t end = head.find('\n');
         std::string_view line = head.substr(0, end);
         head = end == std::string_view::npos ? std::string_view() : head.substr(end + 1);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
         if (!line.empty()) lines.push_back(line);
     }

@@ -38,9 +38,11 @@ std::string KindNote(const std::string& path, const JobProblem& problem) {
     if (problem.Outcome.End != ReadEnd::BadLine || problem.Outcome.Line > SniffedLines) return std::string();
     const bool script = problem.File == ProblemFile::Script;
     const FileKind kind = SniffFile(path.c_str());
-    if (kind == FileKind::Unknown || kind == (script ? FileKind::BoardScript : FileKind::DrillFile)) return std::string();
+    if (kind == FileKind::Unknown || kind == (script ? FileKind::BoardScript : FileKind::DrillFile))
+        return std::string();
     std::string note = std::string("this looks like ") + FileKindWords(kind);
-    if (!script && kind == FileKind::Excellon) return note + ", whose header the viewer does not read (only %, T and X...Y... lines)";
+    if (!script && kind == FileKind::Excellon)
+        return note + ", whose header the viewer does not read (only %, T and X...Y... lines)";
     note += script ? ", not a board script" : ", not a drill file";
     // A drill file opens its board script when there is one; say that there is none.
     const size_t length = path.size();

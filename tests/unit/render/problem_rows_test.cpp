@@ -355,7 +355,11 @@ TEST_F(ProblemRowTest, TheWrongFileOfABoardSaysWhatItLooksLike) {
          "board.scr",
          {"board.scr line 3: unknown command in script (the rest of the file is not drawn)"},
          unknown + unknown},
-        {"one drill file in capitals is the drill file", {{"BOARD.SCR", GoodScript}, {"BOARD.DRD", GoodDrill}}, "BOARD.SCR", {}, ""},
+        {"one drill file in capitals is the drill file",
+         {{"BOARD.SCR", GoodScript}, {"BOARD.DRD", GoodDrill}},
+         "BOARD.SCR",
+         {},
+         ""},
     };
     for (const WrongFileCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -380,7 +384,8 @@ TEST_F(ProblemRowTest, ADrillFileFoundInAnotherCaseIsDrawnAndWatchedAsItIs) {
     SetScript(dir.Path() + "/BOARD.SCR");
     std::string err;
     const std::vector<std::string> trace = Repaint(&err);
-    EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const std::string& l) { return l.rfind("Ellipse", 0) == 0; }), 2);
+    const auto holes = [](const std::string& l) { return l.rfind("Ellipse", 0) == 0; };
+    EXPECT_EQ(std::count_if(trace.begin(), trace.end(), holes), 2);
     // Its own faults are named by its own name.
     dir.Write("BOARD.DRD", "%\nT1\nX1040Y2080\nM30\nX0Y0\n");
     EXPECT_EQ(RowTexts(Repaint(&err)),

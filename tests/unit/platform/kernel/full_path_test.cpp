@@ -42,7 +42,8 @@ TEST(FullPath, JoinsTheWorkingFolderAndTakesOutDotsByTheTextAlone) {
         if (expected[0] == '@') expected = std::string(here) + expected.substr(1);
         // One level up from the working folder, by its text.
         const size_t up = expected.find("/../");
-        if (up != std::string::npos) expected = expected.substr(0, expected.rfind('/', up - 1)) + expected.substr(up + 3);
+        if (up != std::string::npos)
+            expected = expected.substr(0, expected.rfind('/', up - 1)) + expected.substr(up + 3);
         char buffer[4096];
         LPSTR part = reinterpret_cast<LPSTR>(1);
         const DWORD length = GetFullPathNameA(c.Given, sizeof buffer, buffer, &part);
