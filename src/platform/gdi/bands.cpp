@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <system_error>
 #include <thread>
+#include <cstdio>
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/gdi_private.h"
@@ -31,14 +32,17 @@
 
 namespace pelmorath::gdi {
 
-LineQueue Lines;
+alignas(64) LineQueue Lines;
 
 namespace {
 
-// A chunk of lines is handed on at once: large enough that waking the
-// threads is rare, small enough that the ring stays a few pages.
-constexpr int ChunkLines = 4096;
-constexpr int RingChunks = 3;
+// Lines are handed on a chunk at a time, and the threads, asleep, are woken
+// only once half the ring waits for them (or the lines are needed): waking a
+// thread costs about as much as drawing a few thousand short lines, so it
+// is done once per many of them. The ring stays a few hundred kilobytes.
+constexpr int ChunkLines = 2048;
+constexpr int RingChunks = 8;
+constexpr uint32_t WakeChunks = RingChunks / 2;
 // The bands of a machine of many cores: the calling thread feeds them
 // and the reader's own threads convert numbers beside them.
 constexpr int DefaultBands = 2;
@@ -67,6 +71,8 @@ struct BandPool {
     bool ForkHandler = false;
 };
 BandPool Pool;
+std::atomic<int> CallerSleeps{0}, WorkerSleeps{0};
+struct Report { ~Report() { fprintf(stderr, "caller sleeps %d worker sleeps %d\n", CallerSleeps.load(), WorkerSleeps.load()); } } TheReport;
 
 void Relax() {
 #if defined(__SSE2__)
@@ -97,6 +103,7 @@ void Serve(int index) {
                 Relax();
                 continue;
             }
+            ++WorkerSleeps;
             Pool.Sleepers.fetch_add(1, std::memory_order_seq_cst);
             if (Pool.Published.load(std::memory_order_seq_cst) == done) Pool.Published.wait(done, std::memory_order_acquire);
             Pool.Sleepers.fetch_sub(1, std::memory_order_relaxed);
@@ -146,6 +153,21 @@ int EnsureThreads(int wanted) {
     return started;
 }
 
+void WakeThreads() {
+    if (Pool.Sleepers.load(std::memory_order_seq_cst) > 0) Pool.Published.notify_all();
+}
+
+// The fewest chunks any running thread has finished.
+uint32_t LeastDone(uint32_t published) {
+    uint32_t least = published;
+    const int started = Pool.Started.load(std::memory_order_relaxed);
+    for (int i = 0; i < started; ++i) {
+        const uint32_t done = Pool.Threads[i].Done.load(std::memory_order_relaxed);
+        if (int32_t(done - least) < 0) least = done;
+    }
+    return least;
+}
+
 // True once every running thread has finished chunk `chunks` - 1.
 bool AllDone(uint32_t chunks) {
     const int started = Pool.Started.load(std::memory_order_relaxed);
@@ -156,6 +178,8 @@ bool AllDone(uint32_t chunks) {
 }
 
 void WaitAllDone(uint32_t chunks) {
+    if (AllDone(chunks)) return;
+    WakeThreads();
     const int started = Pool.Started.load(std::memory_order_relaxed);
     for (int i = 0; i < started; ++i) {
         std::atomic<uint32_t>& done = Pool.Threads[i].Done;
@@ -167,6 +191,7 @@ void WaitAllDone(uint32_t chunks) {
                 Relax();
                 continue;
             }
+            ++CallerSleeps;
             Pool.CallerAsleep.store(true, std::memory_order_seq_cst);
             if (done.load(std::memory_order_seq_cst) == now) done.wait(now, std::memory_order_acquire);
             Pool.CallerAsleep.store(false, std::memory_order_relaxed);
@@ -191,9 +216,11 @@ void Publish() {
     }
     const uint32_t published = Pool.Published.load(std::memory_order_relaxed) + 1;
     Pool.Published.store(published, std::memory_order_seq_cst);
-    if (Pool.Sleepers.load(std::memory_order_seq_cst) > 0) Pool.Published.notify_all();
-    // The next chunk's slot is free once the chunk a round before it is done.
-    WaitAllDone(published - RingChunks + 1);
+    if (published - LeastDone(published) >= WakeChunks) WakeThreads();
+    // The next chunk's slot is free once the chunk a round before it is
+    // done. When it is not, half the ring is let go first, so that the two
+    // sides do not wake each other chunk by chunk.
+    if (!AllDone(published - RingChunks + 1)) WaitAllDone(published - WakeChunks);
     LineChunk& next = OpenChunk();
     Lines.Next = next.Lines;
     Lines.End = next.Lines + ChunkLines;
