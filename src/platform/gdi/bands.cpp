@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <system_error>
 #include <thread>
-#include <cstdio>
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/gdi_private.h"
@@ -71,8 +70,6 @@ struct BandPool {
     bool ForkHandler = false;
 };
 BandPool Pool;
-std::atomic<int> CallerSleeps{0}, WorkerSleeps{0};
-struct Report { ~Report() { fprintf(stderr, "caller sleeps %d worker sleeps %d\n", CallerSleeps.load(), WorkerSleeps.load()); } } TheReport;
 
 void Relax() {
 #if defined(__SSE2__)
@@ -103,7 +100,6 @@ void Serve(int index) {
                 Relax();
                 continue;
             }
-            ++WorkerSleeps;
             Pool.Sleepers.fetch_add(1, std::memory_order_seq_cst);
             if (Pool.Published.load(std::memory_order_seq_cst) == done) Pool.Published.wait(done, std::memory_order_acquire);
             Pool.Sleepers.fetch_sub(1, std::memory_order_relaxed);
@@ -191,7 +187,6 @@ void WaitAllDone(uint32_t chunks) {
                 Relax();
                 continue;
             }
-            ++CallerSleeps;
             Pool.CallerAsleep.store(true, std::memory_order_seq_cst);
             if (done.load(std::memory_order_seq_cst) == now) done.wait(now, std::memory_order_acquire);
             Pool.CallerAsleep.store(false, std::memory_order_relaxed);
