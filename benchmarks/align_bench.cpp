@@ -54,7 +54,7 @@ bool PrepareAlignStage() {
     a.Script = a.Folder + "/board.scr";
     std::ofstream(a.Script, std::ios::binary) << a.Board.Script;
     std::ofstream(a.Folder + "/board.drd", std::ios::binary) << a.Board.Drill;
-    if (a.Script.size() >= sizeof PreviewState.ScriptPath) return false;
+    if (a.Script.size() >= sizeof PreviewState.Board.ScriptPath) return false;
 
     if (!SelectWindowBackend(WindowBackend::Offscreen)) return false;
     CreatePalette();
@@ -66,12 +66,12 @@ bool PrepareAlignStage() {
 
 // The view of a first run, not mirrored, on the board; the palette stays.
 void StartView() {
-    const PaletteObjects palette = PreviewState.Palette;
+    const PaletteObjects palette = PreviewState.Handles.Palette;
     PreviewState = PreviewStateRecord{};
-    PreviewState.Palette = palette;
-    PreviewState.Mirrored = 0;
-    PreviewState.WindowHandle = TheAlignStage.Window;
-    std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", TheAlignStage.Script.c_str());
+    PreviewState.Handles.Palette = palette;
+    PreviewState.View.Mirrored = 0;
+    PreviewState.Handles.WindowHandle = TheAlignStage.Window;
+    std::snprintf(PreviewState.Board.ScriptPath, sizeof PreviewState.Board.ScriptPath, "%s", TheAlignStage.Script.c_str());
 }
 
 void SetBoardCounters(benchmark::State& state) {
@@ -87,13 +87,13 @@ void Align(benchmark::State& state) {
     StartView();
     bool found = false;
     for (auto _ : state) {
-        PreviewState.XDrillOffset = 0;
-        PreviewState.YDrillOffset = 0;
+        PreviewState.View.XDrillOffset = 0;
+        PreviewState.View.YDrillOffset = 0;
         found = AlignDrillOffset();
         benchmark::DoNotOptimize(found);
     }
     const GeneratedBoard& b = TheAlignStage.Board;
-    if (!found || PreviewState.XDrillOffset != b.TrueX || PreviewState.YDrillOffset != b.TrueY) {
+    if (!found || PreviewState.View.XDrillOffset != b.TrueX || PreviewState.View.YDrillOffset != b.TrueY) {
         std::fprintf(stderr, "align: %s, not (%d,%d)\n", AlignmentNote(), b.TrueX, b.TrueY);
         state.SkipWithError("the offset found is not the board's");
     }
@@ -109,7 +109,7 @@ void AlignRepaint(benchmark::State& state) {
     for (auto _ : state) {
         InvalidateRect(TheAlignStage.Window, nullptr, TRUE);
         PaintFrame(TheAlignStage.Window);
-        benchmark::DoNotOptimize(PreviewState.TotalDisplacement);
+        benchmark::DoNotOptimize(PreviewState.Plot.TotalDisplacement);
     }
     SetBoardCounters(state);
 }

@@ -73,28 +73,28 @@ bool PrepareStage() {
 // The view of every benchmark: no pan, no drill offset, not animated.
 void ResetView(int scale) {
     PreviewStateRecord& s = PreviewState;
-    s.Scale = scale;
-    s.XOffset = 0;
-    s.YOffset = 0;
-    s.XDrillOffset = 0;
-    s.YDrillOffset = 0;
-    s.Mirrored = 0;
-    s.Painting = 0;
-    s.PenX = s.PenY = 0;
-    s.LastX = s.LastY = 0;
-    s.Milling = 0;
-    s.WireStart = 0;
-    s.TotalDisplacement = 0;
-    s.MilledLength = 0;
-    s.ToolIndex = 0;
-    s.MarkDrillStart = 0;
-    s.AnchorX = s.AnchorY = 0;
-    s.MouseX = s.MouseY = 0;
+    s.View.Scale = scale;
+    s.View.XOffset = 0;
+    s.View.YOffset = 0;
+    s.View.XDrillOffset = 0;
+    s.View.YDrillOffset = 0;
+    s.View.Mirrored = 0;
+    s.Animation.Painting = 0;
+    s.Plot.PenX = s.Plot.PenY = 0;
+    s.Plot.Walk.LastX = s.Plot.Walk.LastY = 0;
+    s.Plot.Walk.Milling = 0;
+    s.Plot.Walk.WireStart = 0;
+    s.Plot.TotalDisplacement = 0;
+    s.Plot.MilledLength = 0;
+    s.Plot.ToolIndex = 0;
+    s.Plot.MarkDrillStart = 0;
+    s.Readout.AnchorX = s.Readout.AnchorY = 0;
+    s.Readout.MouseX = s.Readout.MouseY = 0;
 }
 
 bool SetScriptPath(const std::string& path) {
-    if (path.size() >= sizeof PreviewState.ScriptPath) return false;
-    std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", path.c_str());
+    if (path.size() >= sizeof PreviewState.Board.ScriptPath) return false;
+    std::snprintf(PreviewState.Board.ScriptPath, sizeof PreviewState.Board.ScriptPath, "%s", path.c_str());
     return true;
 }
 
@@ -107,9 +107,9 @@ void Keep(T value) {
 }
 
 void ExtentPass(const char* path) {
-    PreviewState.MinX = 30000.0;
-    PreviewState.MinY = 30000.0;
-    ReadBoardExtent(path, &PreviewState.MinX, &PreviewState.MinY);
+    PreviewState.Plot.Walk.MinX = 30000.0;
+    PreviewState.Plot.Walk.MinY = 30000.0;
+    ReadBoardExtent(path, &PreviewState.Plot.Walk.MinX, &PreviewState.Plot.Walk.MinY);
 }
 
 void SetScriptCounters(benchmark::State& state, const BenchInput& input) {
@@ -126,18 +126,18 @@ void Extent(benchmark::State& state, const BenchInput& input) {
     const char* path = input.ScriptPath.c_str();
     for (auto _ : state) {
         ExtentPass(path);
-        Keep(PreviewState.MinX + PreviewState.MinY);
+        Keep(PreviewState.Plot.Walk.MinX + PreviewState.Plot.Walk.MinY);
     }
     // Same corner as the peer, to the last bit.
     double peerX = 30000.0;
     double peerY = 30000.0;
     PeerExtent(path, &peerX, &peerY);
-    state.counters["min_x"] = PreviewState.MinX;
-    state.counters["min_y"] = PreviewState.MinY;
-    state.counters["peer_agrees"] = (PreviewState.MinX == peerX && PreviewState.MinY == peerY) ? 1 : 0;
-    if (PreviewState.MinX != peerX || PreviewState.MinY != peerY) {
+    state.counters["min_x"] = PreviewState.Plot.Walk.MinX;
+    state.counters["min_y"] = PreviewState.Plot.Walk.MinY;
+    state.counters["peer_agrees"] = (PreviewState.Plot.Walk.MinX == peerX && PreviewState.Plot.Walk.MinY == peerY) ? 1 : 0;
+    if (PreviewState.Plot.Walk.MinX != peerX || PreviewState.Plot.Walk.MinY != peerY) {
         std::fprintf(stderr, "extent/%s: ours (%.17g, %.17g), the peer (%.17g, %.17g)\n", input.Name.c_str(),
-                     PreviewState.MinX, PreviewState.MinY, peerX, peerY);
+                     PreviewState.Plot.Walk.MinX, PreviewState.Plot.Walk.MinY, peerX, peerY);
         state.SkipWithError("the extent differs from the peer's");
     }
     SetScriptCounters(state, input);
@@ -151,28 +151,28 @@ void Draw(benchmark::State& state, const BenchInput& input) {
     const char* path = input.ScriptPath.c_str();
     ResetView(1);
     ExtentPass(path);
-    PreviewState.DrawTarget = TheStage.Memory;
+    PreviewState.Handles.DrawTarget = TheStage.Memory;
     for (auto _ : state) {
-        PreviewState.PenX = PreviewState.PenY = 0;
-        PreviewState.LastX = PreviewState.LastY = 0;
-        PreviewState.TotalDisplacement = 0;
-        PreviewState.MilledLength = 0;
+        PreviewState.Plot.PenX = PreviewState.Plot.PenY = 0;
+        PreviewState.Plot.Walk.LastX = PreviewState.Plot.Walk.LastY = 0;
+        PreviewState.Plot.TotalDisplacement = 0;
+        PreviewState.Plot.MilledLength = 0;
         PlotWires(path);
-        Keep(PreviewState.TotalDisplacement);
+        Keep(PreviewState.Plot.TotalDisplacement);
     }
-    state.counters["total_thou"] = PreviewState.TotalDisplacement;
-    state.counters["milled_thou"] = PreviewState.MilledLength;
+    state.counters["total_thou"] = PreviewState.Plot.TotalDisplacement;
+    state.counters["milled_thou"] = PreviewState.Plot.MilledLength;
     // Same totals as the plain way, to the last thou.
     double peerX = 30000.0;
     double peerY = 30000.0;
     PeerExtent(path, &peerX, &peerY);
     const PeerTotals peer = PeerDrawTotals(path, peerX, peerY);
     const bool agrees =
-        peer.TotalDisplacement == PreviewState.TotalDisplacement && peer.MilledLength == PreviewState.MilledLength;
+        peer.TotalDisplacement == PreviewState.Plot.TotalDisplacement && peer.MilledLength == PreviewState.Plot.MilledLength;
     state.counters["peer_agrees"] = agrees ? 1 : 0;
     if (!agrees) {
         std::fprintf(stderr, "draw/%s: ours total %d milled %d, the peer total %d milled %d\n", input.Name.c_str(),
-                     PreviewState.TotalDisplacement, PreviewState.MilledLength, peer.TotalDisplacement,
+                     PreviewState.Plot.TotalDisplacement, PreviewState.Plot.MilledLength, peer.TotalDisplacement,
                      peer.MilledLength);
         state.SkipWithError("the draw totals differ from the peer's");
     }
@@ -185,19 +185,19 @@ void Drill(benchmark::State& state, const BenchInput& input) {
         return;
     }
     ResetView(1);
-    PreviewState.DrawTarget = TheStage.Memory;
+    PreviewState.Handles.DrawTarget = TheStage.Memory;
     for (auto _ : state) {
-        PreviewState.PenX = PreviewState.PenY = 0;
-        PreviewState.ToolIndex = 0;
-        PreviewState.MarkDrillStart = 1;
-        PreviewState.TotalDisplacement = 0;
+        PreviewState.Plot.PenX = PreviewState.Plot.PenY = 0;
+        PreviewState.Plot.ToolIndex = 0;
+        PreviewState.Plot.MarkDrillStart = 1;
+        PreviewState.Plot.TotalDisplacement = 0;
         PlotDrillFile(input.ScriptPath.c_str());
-        Keep(PreviewState.TotalDisplacement);
+        Keep(PreviewState.Plot.TotalDisplacement);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input.DrillBytes));
     state.counters["file_bytes"] = static_cast<double>(input.DrillBytes);
     state.counters["holes"] = static_cast<double>(input.Holes);
-    state.counters["total_thou"] = PreviewState.TotalDisplacement;
+    state.counters["total_thou"] = PreviewState.Plot.TotalDisplacement;
 }
 
 // The number of workers the board script reader may use, for one scope:
@@ -228,18 +228,18 @@ void Paint(benchmark::State& state, const BenchInput& input, int scale, const ch
         return;
     }
     ResetView(scale);
-    PreviewState.WindowHandle = TheStage.Window;
+    PreviewState.Handles.WindowHandle = TheStage.Window;
     for (auto _ : state) {
         InvalidateRect(TheStage.Window, nullptr, TRUE);
         PaintFrame(TheStage.Window);
-        Keep(PreviewState.TotalDisplacement);
+        Keep(PreviewState.Plot.TotalDisplacement);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(2 * input.ScriptBytes + input.DrillBytes));
     state.counters["file_bytes"] = static_cast<double>(input.ScriptBytes);
     state.counters["points"] = static_cast<double>(input.Points);
-    state.counters["total_thou"] = PreviewState.TotalDisplacement;
-    state.counters["milled_thou"] = PreviewState.MilledLength;
+    state.counters["total_thou"] = PreviewState.Plot.TotalDisplacement;
+    state.counters["milled_thou"] = PreviewState.Plot.MilledLength;
 }
 
 // The peer's whole repaint, one core, beside ours: the same totals as one

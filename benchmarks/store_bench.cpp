@@ -78,13 +78,13 @@ void StartUpLoad(benchmark::State& state, std::string dir, int deletions) {
     for (auto _ : state) {
         pelmorath::registry::ResetStoreForTest();  // as a new run starts
         PreviewState = PreviewStateRecord{};
-        LoadViewSettings(KeyName);
+        PreviewState.View = LoadViewSettings(KeyName, PreviewState.View);
         int edges = 0;
         for (const char* name : {"MainWindow_left", "MainWindow_right", "MainWindow_top", "MainWindow_bottom"})
             edges += LoadSetting(0, KeyName, name);
         benchmark::DoNotOptimize(edges);
     }
-    if (PreviewState.Scale != 2) state.SkipWithError("the store's values did not load");
+    if (PreviewState.View.Scale != 2) state.SkipWithError("the store's values did not load");
     state.counters["file_bytes"] = static_cast<double>(bytes);
     // Parses per load: 1 when the reads of one start-up share the parse.
     state.counters["parses"] =

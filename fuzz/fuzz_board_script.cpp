@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzResetPlot(data, size);
     PlotJob(path.c_str());
     // A complete pass always ends outside a wire.
-    if (PreviewState.Milling != 0) __builtin_trap();
+    if (PreviewState.Plot.Walk.Milling != 0) __builtin_trap();
     // Totals saturate, and the milled moves are a part of all moves.
-    if (PreviewState.TotalDisplacement < 0) __builtin_trap();
-    if (PreviewState.MilledLength < 0 || PreviewState.MilledLength > PreviewState.TotalDisplacement)
+    if (PreviewState.Plot.TotalDisplacement < 0) __builtin_trap();
+    if (PreviewState.Plot.MilledLength < 0 || PreviewState.Plot.MilledLength > PreviewState.Plot.TotalDisplacement)
         __builtin_trap();
     char status[256];
     FormatStatusLine(status, sizeof status);
@@ -27,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // twin converts every number. Both must find the same corner.
     double exactX = 30000.0, exactY = 30000.0;
     ReadBoardExtentExact(path.c_str(), &exactX, &exactY);
-    if (!(exactX == PreviewState.MinX) || !(exactY == PreviewState.MinY)) __builtin_trap();
+    if (!(exactX == PreviewState.Plot.Walk.MinX) || !(exactY == PreviewState.Plot.Walk.MinY)) __builtin_trap();
     return 0;
 }

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzResetPlot(data, size);
     ApplyDrillOffset();
     PlotDrillFile(script.c_str());
-    if (PreviewState.ToolIndex < 0 || PreviewState.ToolIndex > 3) __builtin_trap();
+    if (PreviewState.Plot.ToolIndex < 0 || PreviewState.Plot.ToolIndex > 3) __builtin_trap();
     // Holes are not cutting moves.
-    if (PreviewState.MilledLength != 0 || PreviewState.TotalDisplacement < 0) __builtin_trap();
+    if (PreviewState.Plot.MilledLength != 0 || PreviewState.Plot.TotalDisplacement < 0) __builtin_trap();
     return 0;
 }

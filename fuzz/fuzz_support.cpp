@@ -41,7 +41,7 @@ void FuzzInit() {
     stderr = sink;
     PreviewState = PreviewStateRecord{};
     CreatePalette();
-    Palette = PreviewState.Palette;
+    Palette = PreviewState.Handles.Palette;
     Surface = CreateMemoryDC(SurfaceWidth, SurfaceHeight);
 }
 
@@ -61,16 +61,16 @@ void FuzzResetPlot(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
     const int scale = 1 + static_cast<int>(hash % 40);
     const int mirrored = static_cast<int>((hash >> 8) & 1);
-    const HPEN holePen = PreviewState.HolePen;
-    const HBRUSH holeBrush = PreviewState.HoleBrush;
+    const HPEN holePen = PreviewState.Plot.HolePen;
+    const HBRUSH holeBrush = PreviewState.Plot.HoleBrush;
     PreviewState = PreviewStateRecord{};
-    PreviewState.Palette = Palette;
-    PreviewState.HolePen = holePen;
-    PreviewState.HoleBrush = holeBrush;
-    PreviewState.Scale = scale;
-    PreviewState.Mirrored = mirrored;
+    PreviewState.Handles.Palette = Palette;
+    PreviewState.Plot.HolePen = holePen;
+    PreviewState.Plot.HoleBrush = holeBrush;
+    PreviewState.View.Scale = scale;
+    PreviewState.View.Mirrored = mirrored;
     // The plot origin near the surface's lower left corner, so small boards
     // are drawn inside it and large ones cross its edges.
-    PreviewState.YOffset = SurfaceHeight - 8 - PlotOriginY;
-    PreviewState.DrawTarget = Surface;
+    PreviewState.View.YOffset = SurfaceHeight - 8 - PlotOriginY;
+    PreviewState.Handles.DrawTarget = Surface;
 }

@@ -23,6 +23,7 @@
 #include "render/job_problems.h"
 #include "render/preview_state.h"
 #include "render/view_fit.h"
+#include "shell/board_files.h"
 #include "shell/identity.h"
 #include "shell/shell.h"
 
@@ -43,11 +44,7 @@ struct Options {
     const char* trace = nullptr;
     int width = 1200;
     int height = 900;
-    int scale = 1;
-    int panX = 0, panY = 0;
-    int drillX = 0, drillY = 0;
-    int mirrored = 1;
-    int travelMoves = 1;
+    View view;  // a first run's
     int anchorX = 0, anchorY = 0;
     int mouseX = 0, mouseY = 0;
     bool align = false;
@@ -122,15 +119,15 @@ Options ParseOptions(int argc, char** argv) {
         } else if (name == "--size") {
             if (!ParsePair(value, 'x', 1, 16384, &o.width, &o.height)) UsageError(bad);
         } else if (name == "--scale") {
-            if (!ParseInt(value, 1, INT_MAX, &o.scale)) UsageError(bad);
+            if (!ParseInt(value, 1, INT_MAX, &o.view.Scale)) UsageError(bad);
         } else if (name == "--pan") {
-            if (!ParsePair(value, ',', INT_MIN, INT_MAX, &o.panX, &o.panY)) UsageError(bad);
+            if (!ParsePair(value, ',', INT_MIN, INT_MAX, &o.view.XOffset, &o.view.YOffset)) UsageError(bad);
         } else if (name == "--drill-offset") {
-            if (!ParsePair(value, ',', INT_MIN, INT_MAX, &o.drillX, &o.drillY)) UsageError(bad);
+            if (!ParsePair(value, ',', INT_MIN, INT_MAX, &o.view.XDrillOffset, &o.view.YDrillOffset)) UsageError(bad);
         } else if (name == "--mirrored") {
-            if (!ParseInt(value, 0, 1, &o.mirrored)) UsageError(bad);
+            if (!ParseInt(value, 0, 1, &o.view.Mirrored)) UsageError(bad);
         } else if (name == "--travel-moves") {
-            if (!ParseInt(value, 0, 1, &o.travelMoves)) UsageError(bad);
+            if (!ParseInt(value, 0, 1, &o.view.TravelMoves)) UsageError(bad);
         } else if (name == "--anchor") {
             if (!ParsePair(value, ',', 0, 65535, &o.anchorX, &o.anchorY)) UsageError(bad);
         } else if (name == "--mouse") {
@@ -154,40 +151,33 @@ int main(int argc, char** argv) {
 
     if (!SelectWindowBackend(WindowBackend::Offscreen)) return 1;
     PreviewStateRecord& s = PreviewState;
-    std::snprintf(s.ScriptPath, sizeof s.ScriptPath, "%s", o.script);
-    s.Scale = o.scale;
-    s.XOffset = o.panX;
-    s.YOffset = o.panY;
-    s.XDrillOffset = o.drillX;
-    s.YDrillOffset = o.drillY;
-    s.Mirrored = o.mirrored;
-    s.TravelMoves = o.travelMoves;
-    s.AnchorX = o.anchorX;
-    s.AnchorY = o.anchorY;
-    s.MouseX = o.mouseX;
-    s.MouseY = o.mouseY;
+    OpenBoard(nullptr, o.script);
+    s.View = o.view;
+    s.Readout.AnchorX = o.anchorX;
+    s.Readout.AnchorY = o.anchorY;
+    s.Readout.MouseX = o.mouseX;
+    s.Readout.MouseY = o.mouseY;
     CreatePalette();
-    // As the key does, from the view the other options set.
-    if (o.align && !AlignDrillOffset()) {
-        std::fprintf(stderr, "%s\n", AlignmentNote());
-        SetViewNote(AlignmentNote());
+    // The key's action, from the view the other options set.
+    if (o.align) {
+        const DrillFit fit = AlignDrillOffset();
+        if (!fit.Found) std::fprintf(stderr, "%s\n", fit.Note.c_str());
     }
 
     // The viewer's own window class: its background, its own context, its procedure.
     RegisterWindowClass();
-    s.WindowHandle = CreateWindowExA(0, WindowClassName, "Pelmorath Preview", 0, 0, 0, o.width, o.height,
-                                     nullptr, nullptr, nullptr, nullptr);
-    if (s.WindowHandle == nullptr) {
+    s.Handles.WindowHandle = CreateWindowExA(0, WindowClassName, "Pelmorath Preview", 0, 0, 0, o.width, o.height,
+                                             nullptr, nullptr, nullptr, nullptr);
+    if (s.Handles.WindowHandle == nullptr) {
         std::fprintf(stderr, "pelmorath-render: cannot create a %dx%d offscreen window\n", o.width,
                      o.height);
         return 1;
     }
-    // As the key does, last, in the client area of that size.
+    // The key's action, last, in the client area of that size.
     if (o.fit) {
         RECT client{};
-        GetClientRect(s.WindowHandle, &client);
+        GetClientRect(s.Handles.WindowHandle, &client);
         FitViewToClient(client.right - client.left, client.bottom - client.top);
-        ClearViewNote();
     }
 
     FILE* trace = nullptr;
@@ -199,8 +189,8 @@ int main(int argc, char** argv) {
         }
         SetDrawTrace(trace);
     }
-    InvalidateRect(s.WindowHandle, nullptr, TRUE);
-    PaintFrame(s.WindowHandle);
+    InvalidateRect(s.Handles.WindowHandle, nullptr, TRUE);
+    PaintFrame(s.Handles.WindowHandle);
     if (trace != nullptr) {
         SetDrawTrace(nullptr);
         if (std::fclose(trace) != 0) {
@@ -212,21 +202,21 @@ int main(int argc, char** argv) {
     char status[256];
     FormatStatusLine(status, sizeof status);
     char readout[128];
-    FormatReadout(readout, sizeof readout, s.MouseX, s.MouseY);
+    FormatReadout(readout, sizeof readout, s.Readout.MouseX, s.Readout.MouseY);
     std::printf("%s\n%s\n", status, readout);
 
     // Each problem of the frame once, after the readers' own messages.
     bool problems = false;
     if (o.strict) {
-        for (const JobProblem& problem : ListJobProblems(s.ScriptPath, JobProblems)) {
-            std::fprintf(stderr, "%s\n", LocatedProblem(s.ScriptPath, problem).c_str());
+        for (const JobProblem& problem : ListJobProblems(s.Board.ScriptPath, s.Notes.Problems)) {
+            std::fprintf(stderr, "%s\n", LocatedProblem(s.Board.ScriptPath, problem).c_str());
             problems = true;
         }
     }
 
     if (o.png != nullptr) {
         PlatformPixels pixels;
-        if (!GetWindowPixels(s.WindowHandle, &pixels)) {
+        if (!GetWindowPixels(s.Handles.WindowHandle, &pixels)) {
             std::fprintf(stderr, "pelmorath-render: no framebuffer to write\n");
             return 1;
         }

@@ -237,16 +237,16 @@ PieceKind ClassifyPiece(const TextLine& line, const char** cursor, std::size_t* 
 
 void SayUnknownCommand() { std::fprintf(stderr, "unknown command in script\n"); }
 
-bool OpenScript(TextFile& file, const char* path) {
+bool OpenScript(TextFile& file, const char* path, bool sayMessages = true) {
     if (file.Open(path)) return true;
-    std::fprintf(stderr, "cannot open '%s'\n", path);
+    if (sayMessages) std::fprintf(stderr, "cannot open '%s'\n", path);
     return false;
 }
 
 // The reading of a script: the point list of every wire line, as length
 // characters at cursor, goes to wireLine(cursor, length).
 template <class WireLine>
-ReadOutcome ReadWireLines(TextFile& file, WireLine&& wireLine) {
+ReadOutcome ReadWireLines(TextFile& file, WireLine&& wireLine, bool sayMessages = true) {
     long lineNumber = 1;  // the line the next piece belongs to
     TextLine line;
     while (file.Next(&line)) {
@@ -257,7 +257,7 @@ ReadOutcome ReadWireLines(TextFile& file, WireLine&& wireLine) {
         const PieceKind kind = ClassifyPiece(line, &cursor, &length);
         if (kind == PieceKind::Skip) continue;
         if (kind == PieceKind::Bad) {
-            SayUnknownCommand();
+            if (sayMessages) SayUnknownCommand();
             return {ReadEnd::BadLine, pieceLine};
         }
         wireLine(cursor, length);
@@ -266,10 +266,10 @@ ReadOutcome ReadWireLines(TextFile& file, WireLine&& wireLine) {
 }
 
 template <class WireLine>
-ReadOutcome ReadWireLines(const char* path, WireLine&& wireLine) {
+ReadOutcome ReadWireLines(const char* path, WireLine&& wireLine, bool sayMessages = true) {
     TextFile file(ScriptPieceLength);
-    if (!OpenScript(file, path)) return {ReadEnd::CannotOpen, 0};
-    return ReadWireLines(file, wireLine);
+    if (!OpenScript(file, path, sayMessages)) return {ReadEnd::CannotOpen, 0};
+    return ReadWireLines(file, wireLine, sayMessages);
 }
 
 // ---- The pipeline: the numbers converted ahead on other cores ----
@@ -533,13 +533,13 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
         const auto plot = [&handlers](const ScriptBlock& block) {
             std::size_t at = 0;
             for (const std::size_t count : block.Counts) {
-                if (handlers.WireStart != nullptr) handlers.WireStart();
+                if (handlers.WireStart != nullptr) handlers.WireStart(handlers.Context);
                 for (std::size_t done = 0; done < count;) {
                     const std::size_t n = count - done < PointBatch ? count - done : PointBatch;
-                    handlers.Points(block.Xs.data() + at + done, block.Ys.data() + at + done, n);
+                    handlers.Points(handlers.Context, block.Xs.data() + at + done, block.Ys.data() + at + done, n);
                     done += n;
                 }
-                if (handlers.WireEnd != nullptr) handlers.WireEnd();
+                if (handlers.WireEnd != nullptr) handlers.WireEnd(handlers.Context);
                 at += count;
             }
         };
@@ -547,19 +547,23 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
         if (ReadWireBlocks(file, workers, convert, plot, &outcome)) return outcome;
     }
     return ReadWireLines(file, [&handlers](const char* cursor, std::size_t length) {
-        if (handlers.WireStart != nullptr) handlers.WireStart();
-        if (handlers.Points != nullptr) ReadPointsAhead(cursor, length, handlers.Points);
-        if (handlers.WireEnd != nullptr) handlers.WireEnd();
+        if (handlers.WireStart != nullptr) handlers.WireStart(handlers.Context);
+        if (handlers.Points != nullptr)
+            ReadPointsAhead(cursor, length, [&handlers](const double* xs, const double* ys, std::size_t count) {
+                handlers.Points(handlers.Context, xs, ys, count);
+            });
+        if (handlers.WireEnd != nullptr) handlers.WireEnd(handlers.Context);
     });
 }
 
 // Plain on every machine: this pass is bound by reading the file, which one
 // thread does, and handing its blocks to other threads cost more than the
 // little converting it does (measured).
-ReadOutcome ReadBoardExtent(const char* path, double* minX, double* minY) {
+ReadOutcome ReadBoardExtent(const char* path, double* minX, double* minY, bool sayMessages) {
     Extent extent{*minX, *minY};
     const ReadOutcome outcome = ReadWireLines(
-        path, [&extent](const char* cursor, std::size_t length) { ReadLineExtent(cursor, length, extent); });
+        path, [&extent](const char* cursor, std::size_t length) { ReadLineExtent(cursor, length, extent); },
+        sayMessages);
     *minX = extent.MinX;
     *minY = extent.MinY;
     return outcome;

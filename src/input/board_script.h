@@ -23,19 +23,21 @@ struct ReadOutcome {
 constexpr std::size_t PointBatch = 32;
 
 // What the board script reader hands on, in the order of the text; any of
-// them may be null. The points of a wire are in millimetres divided by
-// CoordinateDivisor, one to PointBatch at a time.
+// them may be null. Each is called with Context. The points of a wire are in
+// millimetres divided by CoordinateDivisor, one to PointBatch at a time.
 struct BoardScriptHandlers {
-    void (*WireStart)() = nullptr;
-    void (*Points)(const double* xs, const double* ys, std::size_t count) = nullptr;
-    void (*WireEnd)() = nullptr;
+    void* Context = nullptr;
+    void (*WireStart)(void* context) = nullptr;
+    void (*Points)(void* context, const double* xs, const double* ys, std::size_t count) = nullptr;
+    void (*WireEnd)(void* context) = nullptr;
 };
 
 ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handlers);
 
 // The extent pass: lowers *minX and *minY to the smallest X and Y of the
 // points (as handed above), converting only the numbers that can lower them.
-// Prints the same messages as ReadBoardScript.
-ReadOutcome ReadBoardExtent(const char* path, double* minX, double* minY);
+// Prints the same messages as ReadBoardScript, unless sayMessages is false
+// (for a second look at a script whose draw pass will say them).
+ReadOutcome ReadBoardExtent(const char* path, double* minX, double* minY, bool sayMessages = true);
 // Its exact twin: every point converted and compared.
 ReadOutcome ReadBoardExtentExact(const char* path, double* minX, double* minY);

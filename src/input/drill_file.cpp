@@ -38,7 +38,7 @@ ReadOutcome ReadDrillLines(const char* drillPath, const DrillFileHandlers& handl
         const char first = line.TextLength > 0 ? line.Data[0] : '\0';
         if (first == '%') continue;
         if (first == 'T') {
-            if (handlers.Tool != nullptr) handlers.Tool();
+            if (handlers.Tool != nullptr) handlers.Tool(handlers.Context);
             continue;
         }
         int32_t rawX = 0;
@@ -48,7 +48,7 @@ ReadOutcome ReadDrillLines(const char* drillPath, const DrillFileHandlers& handl
             std::fprintf(stderr, "bad format: '%.*s'\n", static_cast<int>(line.TextLength), line.Data);
             return {ReadEnd::BadLine, pieceLine};
         }
-        if (handlers.Hole != nullptr) handlers.Hole(rawX / CoordinateDivisor, rawY / CoordinateDivisor);
+        if (handlers.Hole != nullptr) handlers.Hole(handlers.Context, rawX / CoordinateDivisor, rawY / CoordinateDivisor);
     }
     return {};
 }
@@ -69,11 +69,15 @@ bool DrillPath(const char* scriptPath, char* out, std::size_t size) {
     return true;
 }
 
-ReadOutcome ReadDrillFile(const char* scriptPath, const DrillFileHandlers& handlers) {
+std::string DrillPathOf(const char* scriptPath) {
     char drillPath[DrillPathSize];
-    if (DrillPath(scriptPath, drillPath, sizeof drillPath)) return ReadDrillLines(drillPath, handlers);
+    if (DrillPath(scriptPath, drillPath, sizeof drillPath)) return drillPath;
     // Longer than the viewer's own paths can be: built without the limit.
     std::string longPath(scriptPath);
     longPath.replace(longPath.size() - 3, 3, "drd");
-    return ReadDrillLines(longPath.c_str(), handlers);
+    return longPath;
+}
+
+ReadOutcome ReadDrillFile(const char* scriptPath, const DrillFileHandlers& handlers) {
+    return ReadDrillLines(DrillPathOf(scriptPath).c_str(), handlers);
 }

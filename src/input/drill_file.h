@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "input/board_script.h"
 
@@ -13,11 +14,16 @@ constexpr std::size_t DrillPathSize = 1024;
 bool DrillPath(const char* scriptPath, char* out, std::size_t size);
 
 // What the drill file reader hands on, in the order of the file; either may
-// be null. A hole is in thou (the file's units divided by CoordinateDivisor).
+// be null, and each is called with Context. A hole is in thou (the file's
+// units divided by CoordinateDivisor).
 struct DrillFileHandlers {
-    void (*Tool)() = nullptr;
-    void (*Hole)(double x, double y) = nullptr;
+    void* Context = nullptr;
+    void (*Tool)(void* context) = nullptr;
+    void (*Hole)(void* context, double x, double y) = nullptr;
 };
+
+// The same path for a script path of any length.
+std::string DrillPathOf(const char* scriptPath);
 
 // Reads the drill file that lies beside the board script at scriptPath.
 ReadOutcome ReadDrillFile(const char* scriptPath, const DrillFileHandlers& handlers);

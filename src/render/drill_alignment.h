@@ -51,7 +51,7 @@ struct AlignmentInput {
 };
 AlignmentInput ReadAlignmentInput(const char* scriptPath, bool mirrored);
 
-// Sets XDrillOffset and YDrillOffset to the fit of the current board and
-// view; changes nothing when there is none. AlignmentNote says which.
-bool AlignDrillOffset();
-const char* AlignmentNote();
+// Key G: sets XDrillOffset and YDrillOffset to the fit of the current board
+// and view; when there is none, changes nothing but the note about the view,
+// which says why. Returns the fit.
+DrillFit AlignDrillOffset();

@@ -18,28 +18,29 @@ const char HelpLine2[] = "<Shift>+... moves faster, Z homes drill, <Home> homes 
 void SelectTextColours(HDC dc) {
     SetBkColor(dc, RGB(0, 0, 0));
     SetTextColor(dc, RGB(255, 255, 255));
-    SelectObject(dc, PreviewState.Palette.TextFont);
+    SelectObject(dc, PreviewState.Handles.Palette.TextFont);
 }
 
 }  // namespace
 
 int FormatStatusLine(char* buffer, int size) {
-    const PreviewStateRecord& s = PreviewState;
+    const View& v = PreviewState.View;
+    const PlotRecord& p = PreviewState.Plot;
     const int n = std::snprintf(
         buffer, static_cast<size_t>(size),
         "%d thou per pixel; drill offset (%d,%d); total displacement = %d.%03d\", milled %d.%03d\"; %s",
-        s.Scale, s.XDrillOffset, s.YDrillOffset, s.TotalDisplacement / 1000,
-        s.TotalDisplacement % 1000, s.MilledLength / 1000, s.MilledLength % 1000,
-        s.Mirrored ? "mirrored" : "not mirrored");
+        v.Scale, v.XDrillOffset, v.YDrillOffset, p.TotalDisplacement / 1000, p.TotalDisplacement % 1000,
+        p.MilledLength / 1000, p.MilledLength % 1000, v.Mirrored ? "mirrored" : "not mirrored");
     if (n < 0) return 0;
     return n < size ? n : size - 1;
 }
 
 int FormatReadout(char* buffer, int size, int x, int y) {
     const PreviewStateRecord& s = PreviewState;
+    const ReadoutRecord& r = s.Readout;
     char full[128];
     std::snprintf(full, sizeof full, "(dx, dy) = (%d, %d) thou                                ",
-                  WrapMul(WrapSub(x, s.AnchorX), s.Scale), WrapMul(WrapSub(y, s.AnchorY), s.Scale));
+                  WrapMul(WrapSub(x, r.AnchorX), s.View.Scale), WrapMul(WrapSub(y, r.AnchorY), s.View.Scale));
     int n = ReadoutLength < size - 1 ? ReadoutLength : size - 1;
     std::memcpy(buffer, full, static_cast<size_t>(n));
     buffer[n] = '\0';
@@ -48,30 +49,34 @@ int FormatReadout(char* buffer, int size, int x, int y) {
 
 LRESULT PaintFrame(HWND window) {
     PreviewStateRecord& s = PreviewState;
+    PlotRecord& p = s.Plot;
     PAINTSTRUCT paint;
-    s.DrawTarget = BeginPaint(window, &paint);
-    s.PenX = 0;
-    s.PenY = 0;
+    const HDC dc = BeginPaint(window, &paint);
+    s.Handles.DrawTarget = dc;
+    p.PenX = 0;
+    p.PenY = 0;
 
-    DrawMarkerCross(ScreenX(0), ScreenY(0), 5);  // the plot origin
+    DrawMarkerCross(ScreenX(s.View, p.Divisor, 0), ScreenY(s.View, p.Divisor, 0), 5);  // the plot origin
 
-    s.ToolIndex = 0;
-    SelectTextColours(s.DrawTarget);
-    if (s.Painting) TextOutA(s.DrawTarget, 10, 10, PaintingLabel, 10);
+    p.ToolIndex = 0;
+    SelectTextColours(dc);
+    if (s.Animation.Painting) TextOutA(dc, 10, 10, PaintingLabel, 10);
 
-    s.TotalDisplacement = 0;
-    s.MilledLength = 0;
-    PlotJob(s.ScriptPath);
+    p.TotalDisplacement = 0;
+    p.MilledLength = 0;
+    PlotJob(s.Board.ScriptPath);
 
+    // The readout drawn during an animation took a context of its own.
+    const HDC target = s.Handles.DrawTarget;
     char status[256];
     const int statusLength = FormatStatusLine(status, sizeof status);
-    TextOutA(s.DrawTarget, 10, 10, status, statusLength);
-    TextOutA(s.DrawTarget, 10, 30, HelpLine1, static_cast<int>(sizeof HelpLine1 - 1));
-    TextOutA(s.DrawTarget, 10, 50, HelpLine2, static_cast<int>(sizeof HelpLine2 - 1));
-    DrawProblemRows(s.DrawTarget);
+    TextOutA(target, 10, 10, status, statusLength);
+    TextOutA(target, 10, 30, HelpLine1, static_cast<int>(sizeof HelpLine1 - 1));
+    TextOutA(target, 10, 50, HelpLine2, static_cast<int>(sizeof HelpLine2 - 1));
+    DrawProblemRows(target);
 
-    s.Painting = 0;
-    ShowMeasurement(s.MouseX, s.MouseY);
+    s.Animation.Painting = 0;
+    ShowMeasurement(s.Readout.MouseX, s.Readout.MouseY);
     EndPaint(window, &paint);
 
     int exitCode = 0;
@@ -81,12 +86,13 @@ LRESULT PaintFrame(HWND window) {
 
 void ShowMeasurement(int x, int y) {
     PreviewStateRecord& s = PreviewState;
-    s.DrawTarget = GetDC(s.WindowHandle);
+    const HDC dc = GetDC(s.Handles.WindowHandle);
+    s.Handles.DrawTarget = dc;
     char readout[128];
     const int length = FormatReadout(readout, sizeof readout, x, y);
-    s.MouseX = x;
-    s.MouseY = y;
-    SelectTextColours(s.DrawTarget);
-    TextOutA(s.DrawTarget, 10, 70, readout, length);
-    ReleaseDC(s.WindowHandle, s.DrawTarget);
+    s.Readout.MouseX = x;
+    s.Readout.MouseY = y;
+    SelectTextColours(dc);
+    TextOutA(dc, 10, 70, readout, length);
+    ReleaseDC(s.Handles.WindowHandle, dc);
 }

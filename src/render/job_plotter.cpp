@@ -2,45 +2,33 @@
 
 #include <cstdint>
 
-#include "input/board_script.h"
-#include "input/drill_file.h"
-#include "render/job_problems.h"
 #include "render/move_plotter.h"
 #include "render/preview_state.h"
-#include "render/screen_mapping.h"
 
 namespace {
 
-// Only the differences between holes place them.
-bool FirstHole = true;
-
-void PlotDrillHole(double x, double y) {
-    PreviewStateRecord& s = PreviewState;
-    const int thouX = SaturateToInt(x);
-    const int thouY = SaturateToInt(y);
-    if (FirstHole) {
-        s.LastX = thouX;
-        s.LastY = thouY;
-        FirstHole = false;
+// The walk drawn by the move plotter, its position kept in the record.
+struct PlotterSink {
+    [[gnu::always_inline]] void Move(int64_t dx, int64_t dy, bool cutting) { PlotMoveOfKind(dx, dy, cutting); }
+    void WireEnd() {}
+    void DrillOffset(int64_t dx, int64_t dy) {
+        PlotRecord& plot = PreviewState.Plot;
+        plot.MarkDrillStart = 1;
+        plot.PenX += dx;
+        plot.PenY += dy;
     }
-    MirrorMove(int64_t{thouX} - s.LastX, int64_t{thouY} - s.LastY);
-    PlotHole();
-    s.LastX = thouX;
-    s.LastY = thouY;
-}
-
-[[gnu::always_inline]] inline void PlotPoint(double x, double y) {
-    PreviewStateRecord& s = PreviewState;
-    const int thouX = SaturateToInt((x - s.MinX) * ThouPerMillimetre);
-    const int thouY = SaturateToInt((y - s.MinY) * ThouPerMillimetre);
-    MirrorMove(int64_t{thouX} - s.LastX, int64_t{thouY} - s.LastY);
-    s.LastX = thouX;
-    s.LastY = thouY;
-    if (s.WireStart) {
-        StartMilling();
-        s.WireStart = 0;
+    void Tool() { NextToolColour(); }
+    void Hole(int64_t dx, int64_t dy, bool cutting) {
+        PlotMoveOfKind(dx, dy, cutting);
+        PlotHole();
     }
-}
+};
+
+// The plotter has no state of its own: its walk stands in the record.
+struct PlotterWalk {
+    PlotterSink Sink;
+    JobWalk<PlotterSink> Walk{PreviewState.View, PreviewState.Plot.Walk, Sink};
+};
 
 }  // namespace
 
@@ -51,44 +39,14 @@ void PlotJob(const char* path) {
 }
 
 void PlotBoardScript(const char* path) {
-    PreviewStateRecord& s = PreviewState;
-    s.MinX = 30000.0;
-    s.MinY = 30000.0;
-    s.LastX = 0;
-    s.LastY = 0;
-    ReadBoardExtent(path, &s.MinX, &s.MinY);
+    PlotterWalk().Walk.Extent(path);
     PlotWires(path);
 }
 
-void PlotWires(const char* path) {
-    BoardScriptHandlers wires;
-    wires.WireStart = BeginWire;
-    wires.Points = PlotScriptPoints;
-    wires.WireEnd = EndWire;
-    JobProblems.Script = ReadBoardScript(path, wires);
-}
+void PlotWires(const char* path) { PreviewState.Notes.Problems.Script = PlotterWalk().Walk.Wires(path); }
 
-void PlotDrillFile(const char* scriptPath) {
-    FirstHole = true;
-    DrillFileHandlers holes;
-    holes.Tool = NextToolColour;
-    holes.Hole = PlotDrillHole;
-    JobProblems.Drill = ReadDrillFile(scriptPath, holes);
-}
+void PlotDrillFile(const char* scriptPath) { PreviewState.Notes.Problems.Drill = PlotterWalk().Walk.Holes(scriptPath); }
 
-void ApplyDrillOffset() {
-    PreviewStateRecord& s = PreviewState;
-    s.MarkDrillStart = 1;
-    s.PenX += s.XDrillOffset;
-    s.PenY += s.YDrillOffset;
-}
+void ApplyDrillOffset() { PlotterWalk().Walk.DrillOffset(); }
 
-void BeginWire() { PreviewState.WireStart = 1; }
-
-[[gnu::flatten]] void PlotScriptPoint(double x, double y) { PlotPoint(x, y); }
-
-[[gnu::flatten]] void PlotScriptPoints(const double* xs, const double* ys, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) PlotPoint(xs[i], ys[i]);
-}
-
-void EndWire() { StopMilling(); }
+void PlotScriptPoint(double x, double y) { PlotterWalk().Walk.Point(x, y); }

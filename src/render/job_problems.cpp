@@ -6,8 +6,6 @@
 #include "input/drill_file.h"
 #include "render/preview_state.h"
 
-JobProblemsRecord JobProblems;
-
 const char NoBoardHint[] =
     "No board open: drag a board script onto this window, or start the viewer with its path";
 
@@ -15,15 +13,6 @@ namespace {
 
 // Amber: apart from the white texts, the four tool colours and the orange markers.
 constexpr COLORREF WarningColour = RGB(255, 176, 0);
-
-// The view a note was given for; any other view or board drops it.
-struct ViewNoteRecord {
-    bool Set = false;
-    std::string Text;
-    int Scale = 0, XOffset = 0, YOffset = 0, XDrillOffset = 0, YDrillOffset = 0, Mirrored = 0;
-    std::string ScriptPath;
-};
-ViewNoteRecord ViewNote;
 
 bool IsSeparator(char c) {
 #ifdef _WIN32
@@ -38,14 +27,6 @@ const char* BaseName(const char* path) {
     for (const char* p = path; *p != '\0'; ++p)
         if (IsSeparator(*p)) base = p + 1;
     return base;
-}
-
-std::string DrillPathOf(const char* scriptPath) {
-    char drill[DrillPathSize];
-    if (DrillPath(scriptPath, drill, sizeof drill)) return drill;
-    std::string path(scriptPath);
-    path.replace(path.size() - 3, 3, "drd");
-    return path;
 }
 
 std::string FilePath(const char* scriptPath, const JobProblem& problem) {
@@ -91,47 +72,51 @@ std::string LocatedProblem(const char* scriptPath, const JobProblem& problem) {
 
 void SetViewNote(const std::string& text) {
     const PreviewStateRecord& s = PreviewState;
-    ViewNote.Set = true;
-    ViewNote.Text = text;
-    ViewNote.Scale = s.Scale;
-    ViewNote.XOffset = s.XOffset;
-    ViewNote.YOffset = s.YOffset;
-    ViewNote.XDrillOffset = s.XDrillOffset;
-    ViewNote.YDrillOffset = s.YDrillOffset;
-    ViewNote.Mirrored = s.Mirrored;
-    ViewNote.ScriptPath = s.ScriptPath;
+    ViewNoteRecord& note = PreviewState.Notes.ViewNote;
+    note.Set = true;
+    note.Text = text;
+    note.View = s.View;
+    note.ScriptPath = s.Board.ScriptPath;
 }
 
-void ClearViewNote() { ViewNote = ViewNoteRecord(); }
+void ClearViewNote() { PreviewState.Notes.ViewNote = ViewNoteRecord(); }
 
 const char* CurrentViewNote() {
-    if (!ViewNote.Set) return nullptr;
     const PreviewStateRecord& s = PreviewState;
-    if (ViewNote.Scale != s.Scale || ViewNote.XOffset != s.XOffset || ViewNote.YOffset != s.YOffset ||
-        ViewNote.XDrillOffset != s.XDrillOffset || ViewNote.YDrillOffset != s.YDrillOffset ||
-        ViewNote.Mirrored != s.Mirrored || ViewNote.ScriptPath != s.ScriptPath) {
+    const ViewNoteRecord& note = s.Notes.ViewNote;
+    if (!note.Set) return nullptr;
+    // TravelMoves does not move the pattern: T keeps the note.
+    View shown = s.View;
+    shown.TravelMoves = note.View.TravelMoves;
+    if (!(shown == note.View) || note.ScriptPath != s.Board.ScriptPath) {
         ClearViewNote();
         return nullptr;
     }
-    return ViewNote.Text.c_str();
+    return note.Text.c_str();
 }
 
-std::vector<std::string> ProblemRows(const char* scriptPath, const JobProblemsRecord& outcomes) {
+int ProblemRowCount(const char* scriptPath, const JobProblemsRecord& outcomes, bool withNote) {
+    return static_cast<int>(ProblemRows(scriptPath, outcomes, withNote).size());
+}
+
+std::vector<std::string> ProblemRows(const char* scriptPath, const JobProblemsRecord& outcomes, bool withNote) {
     std::vector<std::string> rows;
     if (scriptPath[0] == '\0') rows.emplace_back(NoBoardHint);
     for (const JobProblem& problem : ListJobProblems(scriptPath, outcomes))
         rows.push_back(ProblemRowText(scriptPath, problem));
-    if (const char* note = CurrentViewNote()) rows.emplace_back(note);
+    if (withNote)
+        if (const char* note = CurrentViewNote()) rows.emplace_back(note);
     return rows;
 }
 
 void DrawProblemRows(HDC dc) {
     const PreviewStateRecord& s = PreviewState;
+    const JobProblemsRecord& problems = s.Notes.Problems;
     // A board read without a problem takes the one test below and draws nothing.
-    if (s.ScriptPath[0] != '\0' && JobProblems.Script.End == ReadEnd::Finished &&
-        JobProblems.Drill.End == ReadEnd::Finished && !ViewNote.Set)
+    if (s.Board.ScriptPath[0] != '\0' && problems.Script.End == ReadEnd::Finished &&
+        problems.Drill.End == ReadEnd::Finished && !s.Notes.ViewNote.Set)
         return;
-    const std::vector<std::string> rows = ProblemRows(s.ScriptPath, JobProblems);
+    const std::vector<std::string> rows = ProblemRows(s.Board.ScriptPath, problems);
     if (rows.empty()) return;
     SetTextColor(dc, WarningColour);
     int y = ProblemRowTop;

@@ -12,18 +12,12 @@
 
 #include "input/board_script.h"
 #include "platform/win32.h"
+#include "render/preview_state.h"
 
 constexpr int ProblemRowLeft = 10;
 constexpr int ProblemRowTop = 90;
 constexpr int ProblemRowStep = 20;
 
-// How the job plotter's last readings ended: the board script's draw pass
-// and the drill file.
-struct JobProblemsRecord {
-    ReadOutcome Script;
-    ReadOutcome Drill;
-};
-extern JobProblemsRecord JobProblems;
 
 enum class ProblemFile { Script, Drill };
 struct JobProblem {
@@ -52,13 +46,20 @@ extern const char NoBoardHint[];
 // shown after the problems until the view or the board changes.
 void SetViewNote(const std::string& text);
 void ClearViewNote();
-// The note, or null once the view or the board script path differs from
-// when it was set (it is then dropped for good).
+// The note, or null once the view (but for the travel moves shown) or the
+// board script path differs from when it was set (it is then dropped for good).
 const char* CurrentViewNote();
 
+// How many rows ProblemRows gives for those outcomes: the hint for an empty
+// path, the problems, and the note about the view when withNote (the fit
+// leaves it out, as the change of view drops it).
+int ProblemRowCount(const char* scriptPath, const JobProblemsRecord& outcomes, bool withNote);
+
 // The texts of the problem rows a frame of the current view shows, from the
-// last readings: the problems (or the hint for an empty path), then the note.
-std::vector<std::string> ProblemRows(const char* scriptPath, const JobProblemsRecord& outcomes);
+// last readings: the hint for an empty path, the problems, then the note
+// (unless withNote is false).
+std::vector<std::string> ProblemRows(const char* scriptPath, const JobProblemsRecord& outcomes,
+                                     bool withNote = true);
 
 // Draws those rows into dc (the frame's font and background selected);
 // draws nothing, not even a colour change, when there are none.

@@ -11,16 +11,6 @@
 
 namespace {
 
-// A quit request taken by the animation's pump: it ends the pauses for the
-// rest of the repaint and is posted again when the repaint is over, so the
-// viewer quits right after it instead of losing the request.
-bool AnimationQuitPending = false;
-int AnimationQuitCode = 0;
-
-// True while the animation's pump dispatches a message: the command it runs
-// was given during an animation.
-bool DispatchingInAnimation = false;
-
 // A total after one more move (lengths are never negative).
 int AddLength(int total, int length) {
     const int64_t sum = int64_t{total} + int64_t{length};
@@ -28,44 +18,47 @@ int AddLength(int total, int length) {
 }
 
 void AnimationStep() {
-    if (AnimationQuitPending) return;
+    AnimationRecord& a = PreviewState.Animation;
+    if (a.QuitPending) return;
     Sleep(50);
     MSG msg;
     if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return;
     if (msg.message == WM_QUIT) {
-        AnimationQuitPending = true;
-        AnimationQuitCode = static_cast<int>(msg.wParam);
+        a.QuitPending = true;
+        a.QuitCode = static_cast<int>(msg.wParam);
         return;
     }
     if (msg.message == WM_PAINT) return;
     TranslateMessage(&msg);
-    const bool outer = DispatchingInAnimation;
-    DispatchingInAnimation = true;
+    const bool outer = a.Dispatching;
+    a.Dispatching = true;
     DispatchMessageA(&msg);
-    DispatchingInAnimation = outer;
+    a.Dispatching = outer;
 }
 
 }  // namespace
 
 bool TakeAnimationQuit(int* exitCode) {
-    if (!AnimationQuitPending) return false;
-    AnimationQuitPending = false;
-    if (exitCode != nullptr) *exitCode = AnimationQuitCode;
+    AnimationRecord& a = PreviewState.Animation;
+    if (!a.QuitPending) return false;
+    a.QuitPending = false;
+    if (exitCode != nullptr) *exitCode = a.QuitCode;
     return true;
 }
 
 void EndAnimationPauses() {
     // The pauses follow the flag move by move, so the rest of the repaint is
     // drawn at once; the repaint still clears it at its end.
-    if (DispatchingInAnimation) PreviewState.Painting = 0;
+    AnimationRecord& a = PreviewState.Animation;
+    if (a.Dispatching) a.Painting = 0;
 }
 
-void StartMilling() { PreviewState.Milling = 1; }
+void StartMilling() { PreviewState.Plot.Walk.Milling = 1; }
 
-void StopMilling() { PreviewState.Milling = 0; }
+void StopMilling() { PreviewState.Plot.Walk.Milling = 0; }
 
 void MirrorMove(int64_t dx, int64_t dy) {
-    if (PreviewState.Mirrored) dx = -dx;
+    if (PreviewState.View.Mirrored) dx = -dx;
     PlotMove(dx, dy);
 }
 
@@ -91,68 +84,77 @@ int MoveLength(int64_t dx, int64_t dy) {
     return r > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(r);
 }
 
-[[gnu::flatten]] void PlotMove(int64_t dx, int64_t dy) {
+void PlotMove(int64_t dx, int64_t dy) { PlotMoveOfKind(dx, dy, PreviewState.Plot.Walk.Milling != 0); }
+
+[[gnu::flatten]] void PlotMoveOfKind(int64_t dx, int64_t dy, bool cutting) {
     PreviewStateRecord& s = PreviewState;
-    const bool cutting = s.Milling != 0;
-    if (cutting || s.TravelMoves) {
+    PlotRecord& p = s.Plot;
+    const HDC dc = s.Handles.DrawTarget;
+    if (cutting || s.View.TravelMoves) {
         if (cutting) {
-            SelectObject(s.DrawTarget, GetStockObject(WHITE_PEN));
-            SelectObject(s.DrawTarget, GetStockObject(WHITE_BRUSH));
+            SelectObject(dc, GetStockObject(WHITE_PEN));
+            SelectObject(dc, GetStockObject(WHITE_BRUSH));
         } else {
-            SelectObject(s.DrawTarget, s.Palette.TravelPen);
-            SelectObject(s.DrawTarget, s.Palette.TravelBrush);
+            SelectObject(dc, s.Handles.Palette.TravelPen);
+            SelectObject(dc, s.Handles.Palette.TravelBrush);
         }
-        const int64_t fromX = ScreenX(s.PenX);
-        const int64_t fromY = ScreenY(s.PenY);
-        s.PenX += dx;
-        s.PenY += dy;
-        DrawClientLine(s.DrawTarget, fromX, fromY, ScreenX(s.PenX), ScreenY(s.PenY));
+        const View& v = s.View;
+        const int64_t fromX = ScreenX(v, p.Divisor, p.PenX);
+        const int64_t fromY = ScreenY(v, p.Divisor, p.PenY);
+        p.PenX += dx;
+        p.PenY += dy;
+        DrawClientLine(dc, fromX, fromY, ScreenX(v, p.Divisor, p.PenX), ScreenY(v, p.Divisor, p.PenY));
     } else {
         // A hidden travel move still moves the pen and counts in the total.
-        s.PenX += dx;
-        s.PenY += dy;
+        p.PenX += dx;
+        p.PenY += dy;
     }
 
-    if (cutting && s.Painting) AnimationStep();
+    if (cutting && s.Animation.Painting) AnimationStep();
 
     // Totals stop at the largest int rather than wrapping to a negative reading.
     const int length = MoveLength(dx, dy);
-    s.TotalDisplacement = AddLength(s.TotalDisplacement, length);
-    if (s.Milling) s.MilledLength = AddLength(s.MilledLength, length);
+    p.TotalDisplacement = AddLength(p.TotalDisplacement, length);
+    if (cutting) p.MilledLength = AddLength(p.MilledLength, length);
 }
 
 void PlotHole() {
     PreviewStateRecord& s = PreviewState;
+    PlotRecord& p = s.Plot;
+    const HDC dc = s.Handles.DrawTarget;
     // Before any tool line a hole keeps the colours of the travel move to it
     // (selecting no object changes nothing); a hidden move selected none, so
     // they are selected here, as that move would have.
-    if (!s.TravelMoves && (s.HoleBrush == nullptr || s.HolePen == nullptr)) {
-        SelectObject(s.DrawTarget, s.Palette.TravelPen);
-        SelectObject(s.DrawTarget, s.Palette.TravelBrush);
+    if (!s.View.TravelMoves && (p.HoleBrush == nullptr || p.HolePen == nullptr)) {
+        SelectObject(dc, s.Handles.Palette.TravelPen);
+        SelectObject(dc, s.Handles.Palette.TravelBrush);
     }
-    SelectObject(s.DrawTarget, s.HoleBrush);
-    SelectObject(s.DrawTarget, s.HolePen);
-    const int64_t r = s.Scale > 8 ? s.Scale : 8;
-    DrawClientEllipse(s.DrawTarget, ScreenX(s.PenX - r), ScreenY(s.PenY - r), ScreenX(s.PenX + r),
-                      ScreenY(s.PenY + r));
-    if (s.MarkDrillStart) {
-        DrawMarkerCross(ScreenX(s.PenX), ScreenY(s.PenY), TruncDiv(30, s.Scale));
-        s.MarkDrillStart = 0;
+    SelectObject(dc, p.HoleBrush);
+    SelectObject(dc, p.HolePen);
+    const View& v = s.View;
+    const int64_t r = HoleRadius(v.Scale);
+    DrawClientEllipse(dc, ScreenX(v, p.Divisor, p.PenX - r), ScreenY(v, p.Divisor, p.PenY - r),
+                      ScreenX(v, p.Divisor, p.PenX + r), ScreenY(v, p.Divisor, p.PenY + r));
+    if (p.MarkDrillStart) {
+        DrawMarkerCross(ScreenX(v, p.Divisor, p.PenX), ScreenY(v, p.Divisor, p.PenY), StartCrossArm(v.Scale));
+        p.MarkDrillStart = 0;
     }
 }
 
 void DrawMarkerCross(int64_t x, int64_t y, int arm) {
     const PreviewStateRecord& s = PreviewState;
-    SelectObject(s.DrawTarget, s.Palette.BlackBrush);
-    SelectObject(s.DrawTarget, s.Palette.MarkerPen);
-    DrawClientLine(s.DrawTarget, x - arm, y, x + arm + 1, y);
-    DrawClientLine(s.DrawTarget, x, y - arm, x, y + arm + 1);
+    const HDC dc = s.Handles.DrawTarget;
+    SelectObject(dc, s.Handles.Palette.BlackBrush);
+    SelectObject(dc, s.Handles.Palette.MarkerPen);
+    DrawClientLine(dc, x - arm, y, x + arm + 1, y);
+    DrawClientLine(dc, x, y - arm, x, y + arm + 1);
 }
 
 void NextToolColour() {
     PreviewStateRecord& s = PreviewState;
-    const int index = s.ToolIndex & 3;
-    s.HoleBrush = s.Palette.ToolBrushes[index];
-    s.HolePen = s.Palette.ToolPens[index];
-    s.ToolIndex = (index + 1) % 4;
+    PlotRecord& p = s.Plot;
+    const int index = p.ToolIndex & 3;
+    p.HoleBrush = s.Handles.Palette.ToolBrushes[index];
+    p.HolePen = s.Handles.Palette.ToolPens[index];
+    p.ToolIndex = (index + 1) % 4;
 }

@@ -3,7 +3,7 @@
 PreviewStateRecord PreviewState;
 
 void CreatePalette() {
-    PaletteObjects& p = PreviewState.Palette;
+    PaletteObjects& p = PreviewState.Handles.Palette;
     p.TextFont = CreateFontA(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma");
     p.ToolBrushes[0] = CreateSolidBrush(RGB(255, 0, 0));
     p.ToolBrushes[1] = CreateSolidBrush(RGB(40, 255, 40));

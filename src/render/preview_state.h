@@ -1,9 +1,15 @@
-// The one process-wide record of the viewer and its palette.
+// The one process-wide record of the viewer, grouped by concern, and its
+// palette. Every piece of state the core keeps between calls lives here, so
+// that assigning a fresh record gives a fresh process.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "input/board_script.h"
 #include "platform/win32.h"
+#include "render/screen_mapping.h"
+#include "view/view.h"
 
 struct PaletteObjects {
     HFONT TextFont = nullptr;
@@ -15,46 +21,138 @@ struct PaletteObjects {
     HBRUSH BlackBrush = nullptr;
 };
 
-struct PreviewStateRecord {
-    // View settings (the first five and TravelMoves are kept between runs).
-    int Scale = 1;  // thou per pixel, at least 1
-    int XOffset = 0;
-    int YOffset = 0;
-    int XDrillOffset = 0;
-    int YDrillOffset = 0;
-    int Mirrored = 1;
-    int Painting = 0;
-    int TravelMoves = 1;  // draw the travel (grey) moves
-
-    // Plot state, rebuilt by every repaint. The pen, in thou, is a sum of
-    // 32-bit values and held in 64 bits so that it never wraps.
-    int64_t PenX = 0;
-    int64_t PenY = 0;
-    int LastX = 0;
-    int LastY = 0;
+// Where a walk of the job stands between the readers' calls: the extent, the
+// last point in thou (only differences between points move the pen), and
+// the wire and first-hole rules.
+struct JobWalkPosition {
     double MinX = 0.0;
     double MinY = 0.0;
-    int WireStart = 0;
-    int Milling = 0;
+    int LastX = 0;
+    int LastY = 0;
+    int WireStart = 0;  // the next point is the travel move to a wire
+    int Milling = 0;    // moves cut: from a wire's second point to its end
+    bool FirstHole = true;
+};
+
+// The plot of one repaint, rebuilt by every repaint. The pen, in thou, is a
+// sum of 32-bit values and held in 64 bits so that it never wraps.
+struct PlotRecord {
+    int64_t PenX = 0;
+    int64_t PenY = 0;
+    JobWalkPosition Walk;
+    ScaleDivisor Divisor;  // the reciprocal of the Scale last mapped at
     int TotalDisplacement = 0;
     int MilledLength = 0;
     int ToolIndex = 0;
     HPEN HolePen = nullptr;
     HBRUSH HoleBrush = nullptr;
     int MarkDrillStart = 0;
+};
 
-    // Measurement readout.
+// The measurement readout: the clicked point and the mouse, client pixels.
+struct ReadoutRecord {
     int AnchorX = 0;
     int AnchorY = 0;
     int MouseX = 0;
     int MouseY = 0;
+};
 
-    // Inputs and platform handles.
-    char ScriptPath[260] = {};
+// The wheel's parts of a notch and the drag under way.
+struct GestureRecord {
+    int WheelRemainder = 0;  // in wheel units, less than one notch
+    UINT DragButton = 0;     // WM_RBUTTONDOWN or WM_MBUTTONDOWN while dragging, else 0
+    int DragX = 0;           // where the pointer was at the last step of the drag
+    int DragY = 0;
+};
+
+// What tells one state of a file from another: whether it is there, which
+// file it is (volume and index), its size and when it was last written.
+struct FileStamp {
+    bool Present = false;
+    DWORD Volume = 0;
+    DWORD IndexHigh = 0;
+    DWORD IndexLow = 0;
+    DWORD SizeHigh = 0;
+    DWORD SizeLow = 0;
+    DWORD WrittenLow = 0;
+    DWORD WrittenHigh = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The most characters a board script path may have, and its buffer.
+constexpr int ScriptPathSize = 260;
+
+// The two files seen from outside: their stamps when the last repaint began,
+// and a file dropped during a repaint, taken at the start of the next one so
+// that no picture mixes two boards.
+struct WatchRecord {
+    FileStamp DrawnScript;
+    FileStamp DrawnDrill;
+    bool Repainting = false;  // an animated repaint dispatches messages inside it
+    bool DropPending = false;
+    char PendingScript[ScriptPathSize] = {};
+};
+
+// How the job plotter's last readings ended: the board script's draw pass
+// and the drill file.
+struct JobProblemsRecord {
+    ReadOutcome Script;
+    ReadOutcome Drill;
+};
+
+// A note about the view (G's reason for leaving the drill offset alone) and
+// the view and board it was given for; any other view or board drops it.
+struct ViewNoteRecord {
+    bool Set = false;
+    std::string Text;
+    ::View View;
+    std::string ScriptPath;
+};
+
+struct NotesRecord {
+    JobProblemsRecord Problems;
+    ViewNoteRecord ViewNote;
+};
+
+// The animated repaint (P).
+struct AnimationRecord {
+    int Painting = 0;  // the next repaint pauses after every cutting move
+    // A quit request taken by the animation's pump: it ends the pauses for
+    // the rest of the repaint and is posted again when the repaint is over.
+    bool QuitPending = false;
+    int QuitCode = 0;
+    // True while the pump dispatches a message: the command it runs was
+    // given during an animation.
+    bool Dispatching = false;
+};
+
+// What belongs to the board that is open.
+struct BoardRecord {
+    char ScriptPath[ScriptPathSize] = {};
+};
+
+struct HandlesRecord {
     HINSTANCE InstanceHandle = nullptr;
     HWND WindowHandle = nullptr;
     HDC DrawTarget = nullptr;
     PaletteObjects Palette;
+};
+
+struct SessionRecord {
+    bool Ended = false;  // the session's end has been saved
+};
+
+struct PreviewStateRecord {
+    ::View View;  // the first five and TravelMoves are kept between runs
+    BoardRecord Board;
+    PlotRecord Plot;
+    ReadoutRecord Readout;
+    GestureRecord Gestures;
+    WatchRecord Watch;
+    NotesRecord Notes;
+    AnimationRecord Animation;
+    HandlesRecord Handles;
+    SessionRecord Session;
 };
 
 extern PreviewStateRecord PreviewState;

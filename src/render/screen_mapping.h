@@ -1,7 +1,7 @@
-// The mapping from plot thou to client pixels, formed in 64 bits so that a
+// The mapping from plot thou to client pixels of a view, formed in 64 bits so that a
 // point far off the window stays off it on its own side; the 32-bit
 // arithmetic of the readout and the readers (sums that wrap, truncating
-// division, saturating conversion); and the division by Scale through a kept
+// division, saturating conversion); and the division by Scale through its
 // reciprocal.
 #pragma once
 
@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "render/preview_state.h"
+#include "view/view.h"
 
 // Where plot thou (0, 0) lies in the client area before the pan.
 constexpr int PlotOriginX = 20;
@@ -46,15 +46,6 @@ inline int SaturateToInt(double value) {
     return static_cast<int>(value);
 }
 
-// The reciprocal of the Scale last mapped at, as ceil(2^64 / Scale): for
-// every 32-bit unsigned magnitude n, the high 64 bits of n times it are n / Scale
-// exactly (Scale from 2 up).
-struct ScaleReciprocal {
-    int Scale = 0;
-    uint64_t Multiplier = 0;
-};
-inline ScaleReciprocal KeptScaleReciprocal;
-
 // The high 64 bits of n * multiplier from two 32 x 32-bit products (for
 // compilers without 128-bit integers): the sum cannot carry out of 64 bits.
 inline uint32_t DivideByReciprocalInHalves(uint32_t n, uint64_t multiplier) {
@@ -75,36 +66,55 @@ inline uint32_t DivideByReciprocal(uint32_t n, uint64_t multiplier) {
 // ceil(2^64 / scale), for scale from 2 up.
 inline uint64_t ScaleMultiplier(int scale) { return UINT64_MAX / static_cast<uint64_t>(scale) + 1; }
 
+// The division by a Scale through its reciprocal, ScaleMultiplier: for every
+// 32-bit unsigned magnitude n, the high 64 bits of n times it are n / Scale
+// exactly (Scale from 2 up; none below).
+struct ScaleDivisor {
+    int Scale = 1;
+    uint64_t Multiplier = 0;
+    ScaleDivisor() = default;
+    explicit ScaleDivisor(int scale) : Scale(scale), Multiplier(scale >= 2 ? ScaleMultiplier(scale) : 0) {}
+};
+
+// The divisor of scale, made anew in kept only when the Scale differs from
+// the one it was made for.
+inline const ScaleDivisor& KeepDivisor(ScaleDivisor& kept, int scale) {
+    if (kept.Scale != scale) kept = ScaleDivisor(scale);
+    return kept;
+}
+
 // x / Scale, truncated. Every move maps four coordinates: Scale 1 (the view a
 // board opens at) needs no division, and any other a multiplication while
 // the magnitude fits in 32 bits (every point of a board in the plain view;
 // beyond it, the division itself).
-inline int64_t DivideByScale(int64_t x) {
-    const int scale = PreviewState.Scale;
+inline int64_t DivideByScale(int64_t x, const ScaleDivisor& divisor) {
+    const int scale = divisor.Scale;
     if (scale == 1) return x;
     const uint64_t magnitude = x < 0 ? 0u - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
-    if ((magnitude >> 32) != 0) return x / scale;
-    ScaleReciprocal& kept = KeptScaleReciprocal;
-    if (kept.Scale != scale) {
-        // Only a Scale from 2 up is ever kept, so a smaller one comes here
-        // every time.
-        if (scale < 2) return x / scale;
-        kept.Scale = scale;
-        kept.Multiplier = ScaleMultiplier(scale);
-    }
-    const int64_t quotient = DivideByReciprocal(static_cast<uint32_t>(magnitude), kept.Multiplier);
+    // Only a Scale from 2 up has a multiplier.
+    if ((magnitude >> 32) != 0 || divisor.Multiplier == 0) return x / scale;
+    const int64_t quotient = DivideByReciprocal(static_cast<uint32_t>(magnitude), divisor.Multiplier);
     return x < 0 ? -quotient : quotient;
 }
 
 // Its exact twin: the division itself (C++ division truncates toward zero).
-inline int64_t DivideByScaleExact(int64_t x) { return x / PreviewState.Scale; }
+inline int64_t DivideByScaleExact(int64_t x, int scale) { return x / scale; }
 
-// Client pixel column and row of a plot point in thou. A pen of moves
-// between 32-bit thou values stays far below 2^62, so neither sum can
-// overflow.
-inline int64_t ScreenX(int64_t x) {
-    return DivideByScale(x) + PreviewState.XOffset + PlotOriginX;
+// Client pixel column and row of a plot point in thou in view, its Scale's
+// divisor kept in kept. A pen of moves between 32-bit thou values stays far
+// below 2^62, so neither sum can overflow.
+inline int64_t ScreenX(const View& view, ScaleDivisor& kept, int64_t x) {
+    return DivideByScale(x, KeepDivisor(kept, view.Scale)) + view.XOffset + PlotOriginX;
 }
-inline int64_t ScreenY(int64_t y) {
-    return int64_t{PreviewState.YOffset} + PlotOriginY - DivideByScale(y);
+inline int64_t ScreenY(const View& view, ScaleDivisor& kept, int64_t y) {
+    return int64_t{view.YOffset} + PlotOriginY - DivideByScale(y, KeepDivisor(kept, view.Scale));
+}
+// The same for one point.
+inline int64_t ScreenX(const View& view, int64_t x) {
+    ScaleDivisor divisor(view.Scale);
+    return ScreenX(view, divisor, x);
+}
+inline int64_t ScreenY(const View& view, int64_t y) {
+    ScaleDivisor divisor(view.Scale);
+    return ScreenY(view, divisor, y);
 }

@@ -4,102 +4,60 @@
 #include <climits>
 #include <cstdint>
 
-#include "input/drill_file.h"
-#include "render/job_plotter.h"
+#include "render/job_walk.h"
+#include "render/move_plotter.h"
 #include "render/job_problems.h"
 #include "render/preview_state.h"
 #include "render/screen_mapping.h"
 
 namespace {
 
-// The plot of one reading, formed step by step as the job plotter forms it;
-// the readers' handlers take no context, so it lives here for the length of
-// ReadJobBounds.
-struct BoundsReadingState {
-    double MinX = 30000.0;  // the repaint's extent, from the same start
-    double MinY = 30000.0;
-    bool Mirrored = false;
-    bool TravelMoves = true;
-    bool WireStart = false;  // the next point is the travel move to a wire
-    int64_t PenX = 0, PenY = 0;
-    int LastX = 0, LastY = 0;
-    bool FirstHole = true;
-    JobBounds Bounds;
-};
-BoundsReadingState BoundsReading;
-
-void TakePen(int64_t x, int64_t y) {
-    JobBounds& b = BoundsReading.Bounds;
-    if (!b.AnyMove) {
-        b.MinX = b.MaxX = x;
-        b.MinY = b.MaxY = y;
-        b.AnyMove = true;
-    }
-    b.MinX = std::min(b.MinX, x);
-    b.MaxX = std::max(b.MaxX, x);
-    b.MinY = std::min(b.MinY, y);
-    b.MaxY = std::max(b.MaxY, y);
-}
-
-// A move as MirrorMove and PlotMove make it: a line from the pen to the pen
-// moved by (dx, dy), a travel move drawn only while they are shown. A move
+// The walk's moves and holes taken into the bounds: a move draws a line from
+// the pen to the pen moved, a travel move only while they are shown; a move
 // of no length draws nothing at any Scale.
-void TakeMove(int64_t dx, int64_t dy, bool cutting) {
-    BoundsReadingState& s = BoundsReading;
-    if (s.Mirrored) dx = -dx;
-    const bool drawn = (cutting || s.TravelMoves) && (dx != 0 || dy != 0);
-    if (drawn) TakePen(s.PenX, s.PenY);
-    s.PenX += dx;
-    s.PenY += dy;
-    if (drawn) TakePen(s.PenX, s.PenY);
-}
+struct BoundsSink {
+    bool TravelMoves = true;
+    int64_t PenX = 0, PenY = 0;
+    JobBounds Bounds;
 
-void TakeScriptPoints(const double* xs, const double* ys, std::size_t count) {
-    BoundsReadingState& s = BoundsReading;
-    for (std::size_t i = 0; i < count; ++i) {
-        const int thouX = SaturateToInt((xs[i] - s.MinX) * ThouPerMillimetre);
-        const int thouY = SaturateToInt((ys[i] - s.MinY) * ThouPerMillimetre);
-        TakeMove(int64_t{thouX} - s.LastX, int64_t{thouY} - s.LastY, !s.WireStart);
-        s.WireStart = false;
-        s.LastX = thouX;
-        s.LastY = thouY;
+    void TakePen(int64_t x, int64_t y) {
+        JobBounds& b = Bounds;
+        if (!b.AnyMove) {
+            b.MinX = b.MaxX = x;
+            b.MinY = b.MaxY = y;
+            b.AnyMove = true;
+        }
+        b.MinX = std::min(b.MinX, x);
+        b.MaxX = std::max(b.MaxX, x);
+        b.MinY = std::min(b.MinY, y);
+        b.MaxY = std::max(b.MaxY, y);
     }
-}
-
-void TakeHole(double x, double y) {
-    BoundsReadingState& s = BoundsReading;
-    const int thouX = SaturateToInt(x);
-    const int thouY = SaturateToInt(y);
-    if (s.FirstHole) {
-        s.LastX = thouX;
-        s.LastY = thouY;
+    void Move(int64_t dx, int64_t dy, bool cutting) {
+        const bool drawn = (cutting || TravelMoves) && (dx != 0 || dy != 0);
+        if (drawn) TakePen(PenX, PenY);
+        PenX += dx;
+        PenY += dy;
+        if (drawn) TakePen(PenX, PenY);
     }
-    TakeMove(int64_t{thouX} - s.LastX, int64_t{thouY} - s.LastY, false);
-    s.LastX = thouX;
-    s.LastY = thouY;
-    JobBounds& b = s.Bounds;
-    if (s.FirstHole) {
-        b.HoleMinX = b.HoleMaxX = b.FirstHoleX = s.PenX;
-        b.HoleMinY = b.HoleMaxY = b.FirstHoleY = s.PenY;
-        b.AnyHole = true;
-        s.FirstHole = false;
+    void WireEnd() {}
+    void DrillOffset(int64_t dx, int64_t dy) {
+        PenX += dx;
+        PenY += dy;
     }
-    b.HoleMinX = std::min(b.HoleMinX, s.PenX);
-    b.HoleMaxX = std::max(b.HoleMaxX, s.PenX);
-    b.HoleMinY = std::min(b.HoleMinY, s.PenY);
-    b.HoleMaxY = std::max(b.HoleMaxY, s.PenY);
-}
-
-// Scale set for the mapping functions, which read it from the view.
-class ScaleForMapping {
-public:
-    explicit ScaleForMapping(int scale) : saved_(PreviewState.Scale) { PreviewState.Scale = scale; }
-    ~ScaleForMapping() { PreviewState.Scale = saved_; }
-    ScaleForMapping(const ScaleForMapping&) = delete;
-    ScaleForMapping& operator=(const ScaleForMapping&) = delete;
-
-private:
-    int saved_;
+    void Tool() {}
+    void Hole(int64_t dx, int64_t dy, bool cutting) {
+        Move(dx, dy, cutting);
+        JobBounds& b = Bounds;
+        if (!b.AnyHole) {
+            b.HoleMinX = b.HoleMaxX = b.FirstHoleX = PenX;
+            b.HoleMinY = b.HoleMaxY = b.FirstHoleY = PenY;
+            b.AnyHole = true;
+        }
+        b.HoleMinX = std::min(b.HoleMinX, PenX);
+        b.HoleMaxX = std::max(b.HoleMaxX, PenX);
+        b.HoleMinY = std::min(b.HoleMinY, PenY);
+        b.HoleMaxY = std::max(b.HoleMaxY, PenY);
+    }
 };
 
 // Drawn columns and rows, both ends included, with no pan and the plot
@@ -126,22 +84,22 @@ struct DrawnExtent {
 // never decreases with its argument, so the extreme pen positions and hole
 // centres give the extreme pixels.
 bool ExtentAt(const JobBounds& job, int scale, DrawnExtent* extent) {
-    const ScaleForMapping mapping(scale);
+    const ScaleDivisor divisor(scale);
+    const auto divide = [&divisor](int64_t x) { return DivideByScale(x, divisor); };
     *extent = DrawnExtent();
     if (job.AnyMove) {
         // Every pixel of a line lies in the box of its two ends.
-        extent->Take(DivideByScale(job.MinX), DivideByScale(job.MaxX), -DivideByScale(job.MaxY),
-                     -DivideByScale(job.MinY));
+        extent->Take(divide(job.MinX), divide(job.MaxX), -divide(job.MaxY), -divide(job.MinY));
     }
     if (job.AnyHole) {
         // PlotHole's box: r thou each way, its right and bottom edges left out.
-        const int64_t r = std::max(scale, 8);
-        extent->Take(DivideByScale(job.HoleMinX - r), DivideByScale(job.HoleMaxX + r) - 1,
-                     -DivideByScale(job.HoleMaxY + r), -DivideByScale(job.HoleMinY - r) - 1);
+        const int64_t r = HoleRadius(scale);
+        extent->Take(divide(job.HoleMinX - r), divide(job.HoleMaxX + r) - 1, -divide(job.HoleMaxY + r),
+                     -divide(job.HoleMinY - r) - 1);
         // The start cross: arm pixels each way of the first hole's centre.
-        const int64_t arm = TruncDiv(30, scale);
-        const int64_t x = DivideByScale(job.FirstHoleX);
-        const int64_t y = -DivideByScale(job.FirstHoleY);
+        const int64_t arm = StartCrossArm(scale);
+        const int64_t x = divide(job.FirstHoleX);
+        const int64_t y = -divide(job.FirstHoleY);
         extent->Take(x - arm, x + arm, y - arm, y + arm);
     }
     return extent->Any;
@@ -174,26 +132,13 @@ constexpr int64_t StepByStepTrials = int64_t{1} << 20;
 
 }  // namespace
 
-JobBounds ReadJobBounds(const char* scriptPath, bool mirrored, bool travelMoves, int xDrillOffset,
-                        int yDrillOffset) {
-    BoundsReadingState& s = BoundsReading;
-    s = BoundsReadingState();
-    s.Mirrored = mirrored;
-    s.TravelMoves = travelMoves;
-    ReadBoardExtent(scriptPath, &s.MinX, &s.MinY);
-    BoardScriptHandlers wires;
-    wires.WireStart = [] { BoundsReading.WireStart = true; };
-    wires.Points = TakeScriptPoints;
-    s.Bounds.Script = ReadBoardScript(scriptPath, wires);
-    // ApplyDrillOffset: the pen jumps, nothing is drawn.
-    s.PenX += xDrillOffset;
-    s.PenY += yDrillOffset;
-    DrillFileHandlers holes;
-    holes.Hole = TakeHole;
-    s.Bounds.Drill = ReadDrillFile(scriptPath, holes);
-    const JobBounds bounds = s.Bounds;
-    s = BoundsReadingState();
-    return bounds;
+JobBounds ReadJobBounds(const char* scriptPath, const View& view) {
+    BoundsSink sink;
+    sink.TravelMoves = view.TravelMoves != 0;
+    const JobReading reading = WalkJob(scriptPath, view, sink);
+    sink.Bounds.Script = reading.Script;
+    sink.Bounds.Drill = reading.Drill;
+    return sink.Bounds;
 }
 
 PixelBox FitBox(int clientWidth, int clientHeight, int problemRows) {
@@ -251,21 +196,19 @@ ViewFit FitJobToBox(const JobBounds& job, const PixelBox& box) {
     return fit;
 }
 
-bool FitViewToClient(int clientWidth, int clientHeight) {
+ViewFit FitViewToClient(int clientWidth, int clientHeight) {
     PreviewStateRecord& s = PreviewState;
-    const JobBounds job =
-        ReadJobBounds(s.ScriptPath, s.Mirrored != 0, s.TravelMoves != 0, s.XDrillOffset, s.YDrillOffset);
-    JobProblemsRecord outcomes;
-    outcomes.Script = job.Script;
-    outcomes.Drill = job.Drill;
+    const JobBounds job = ReadJobBounds(s.Board.ScriptPath, s.View);
     // The rows the frame will show, the hint for an empty path among them;
     // the note about the view goes with the change of view.
-    int rows = static_cast<int>(ListJobProblems(s.ScriptPath, outcomes).size());
-    if (s.ScriptPath[0] == '\0') ++rows;
+    const JobProblemsRecord outcomes{job.Script, job.Drill};
+    const int rows = ProblemRowCount(s.Board.ScriptPath, outcomes, false);
     const ViewFit fit = FitJobToBox(job, FitBox(clientWidth, clientHeight, rows));
-    if (!fit.Found) return false;
-    s.Scale = fit.Scale;
-    s.XOffset = fit.XOffset;
-    s.YOffset = fit.YOffset;
-    return true;
+    if (fit.Found) {
+        s.View.Scale = fit.Scale;
+        s.View.XOffset = fit.XOffset;
+        s.View.YOffset = fit.YOffset;
+    }
+    ClearViewNote();
+    return fit;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "input/board_script.h"
+#include "view/view.h"
 
 // The free margin around the job, in pixels, and the rows kept for text: the
 // status line, the two help lines and the readout, then one row per problem.
@@ -30,8 +31,7 @@ struct JobBounds {
 
 // One more reading of the board script (both passes, as the repaint reads
 // it) and of its drill file; the readers print their messages as ever.
-JobBounds ReadJobBounds(const char* scriptPath, bool mirrored, bool travelMoves, int xDrillOffset,
-                        int yDrillOffset);
+JobBounds ReadJobBounds(const char* scriptPath, const View& view);
 
 // Client pixels, Right and Bottom left out.
 struct PixelBox {
@@ -53,8 +53,8 @@ struct ViewFit {
 // job that fits at no Scale.
 ViewFit FitJobToBox(const JobBounds& job, const PixelBox& box);
 
-// Reads the files of the current board, fits the job to a client area of
-// that size below the text rows and the problem rows the frame will show,
-// and sets Scale, XOffset and YOffset; returns false and changes nothing when
-// there is no fit.
-bool FitViewToClient(int clientWidth, int clientHeight);
+// Key F: reads the files of the current board, fits the job to a client
+// area of that size below the text rows and the problem rows the frame will
+// show, and sets Scale, XOffset and YOffset (an empty job, or one that fits
+// nowhere, keeps them). Drops the note about the view. Returns the fit.
+ViewFit FitViewToClient(int clientWidth, int clientHeight);

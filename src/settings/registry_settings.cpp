@@ -3,7 +3,6 @@
 // closing them before it returns.
 #include "settings/registry_settings.h"
 
-#include "render/preview_state.h"
 #include "settings/registry_key.h"
 
 int LoadSetting(int defaultValue, const char* keyName, const char* valueName) {
@@ -27,24 +26,12 @@ void SaveSetting(int value, const char* keyName, const char* valueName) {
     RegCloseKey(key);
 }
 
-void LoadViewSettings(const char* keyName) {
-    PreviewState.XOffset = LoadSetting(PreviewState.XOffset, keyName, "XOffset");
-    PreviewState.YOffset = LoadSetting(PreviewState.YOffset, keyName, "YOffset");
-    PreviewState.XDrillOffset = LoadSetting(PreviewState.XDrillOffset, keyName, "XDrillOffset");
-    PreviewState.YDrillOffset = LoadSetting(PreviewState.YDrillOffset, keyName, "YDrillOffset");
-    PreviewState.Scale = LoadSetting(PreviewState.Scale, keyName, "Scale");
-    // The zoom keys never go below 1 and every mapping divides by Scale, so
-    // a hand-edited store must not bring in 0 or a negative zoom.
-    if (PreviewState.Scale < 1) PreviewState.Scale = 1;
-    // Missing in a store of an older viewer: the default, travel moves shown.
-    PreviewState.TravelMoves = LoadSetting(PreviewState.TravelMoves, keyName, "TravelMoves") != 0 ? 1 : 0;
+View LoadViewSettings(const char* keyName, View view) {
+    for (const StoredViewField& field : StoredViewFields)
+        view.*field.Field = LoadSetting(view.*field.Field, keyName, field.Name);
+    return Normalised(view);
 }
 
-void SaveViewSettings(const char* keyName) {
-    SaveSetting(PreviewState.XOffset, keyName, "XOffset");
-    SaveSetting(PreviewState.YOffset, keyName, "YOffset");
-    SaveSetting(PreviewState.XDrillOffset, keyName, "XDrillOffset");
-    SaveSetting(PreviewState.YDrillOffset, keyName, "YDrillOffset");
-    SaveSetting(PreviewState.Scale, keyName, "Scale");
-    SaveSetting(PreviewState.TravelMoves, keyName, "TravelMoves");
+void SaveViewSettings(const char* keyName, const View& view) {
+    for (const StoredViewField& field : StoredViewFields) SaveSetting(view.*field.Field, keyName, field.Name);
 }

@@ -10,22 +10,7 @@
 
 namespace {
 
-// The stamps of both files when the last repaint began.
-FileStamp DrawnScript;
-FileStamp DrawnDrill;
-
-// A repaint is under way (an animated one dispatches messages inside it).
-bool Repainting = false;
-// A file dropped during a repaint, taken at the start of the next one, so
-// no picture mixes two boards.
-bool DropPending = false;
-char PendingScript[MaxScriptPathLength + 1] = {};
-
-FileStamp DrillStamp(const char* scriptPath) {
-    char drillPath[DrillPathSize];
-    if (!DrillPath(scriptPath, drillPath, sizeof drillPath)) return FileStamp{};
-    return StampOf(drillPath);
-}
+FileStamp DrillStamp(const char* scriptPath) { return StampOf(DrillPathOf(scriptPath).c_str()); }
 
 }  // namespace
 
@@ -51,43 +36,47 @@ FileStamp StampOf(const char* path) {
     return stamp;
 }
 
-// Makes path the board script and names it in the title.
 void OpenBoard(HWND window, const char* path) {
-    PreviewStateRecord& s = PreviewState;
-    std::memcpy(s.ScriptPath, path, std::strlen(path) + 1);
+    BoardRecord& board = PreviewState.Board;
+    board = BoardRecord();
+    std::memcpy(board.ScriptPath, path, std::strlen(path) + 1);
+    if (window == nullptr) return;
     char title[360];
-    FormatWindowTitle(title, sizeof title, s.ScriptPath);
+    FormatWindowTitle(title, sizeof title, board.ScriptPath);
     SetWindowTextA(window, title);
 }
 
 void NoteFilesDrawn() {
     // Taken before the files are read: an edit made during the repaint is
     // seen by the next look, at worst drawing the same picture once more.
-    DrawnScript = StampOf(PreviewState.ScriptPath);
-    DrawnDrill = DrillStamp(PreviewState.ScriptPath);
+    WatchRecord& w = PreviewState.Watch;
+    w.DrawnScript = StampOf(PreviewState.Board.ScriptPath);
+    w.DrawnDrill = DrillStamp(PreviewState.Board.ScriptPath);
 }
 
 LRESULT PaintWatchedFrame(HWND window) {
-    if (DropPending) {
-        DropPending = false;
-        OpenBoard(window, PendingScript);
+    WatchRecord& w = PreviewState.Watch;
+    if (w.DropPending) {
+        w.DropPending = false;
+        OpenBoard(window, w.PendingScript);
     }
     NoteFilesDrawn();
-    Repainting = true;
+    w.Repainting = true;
     const LRESULT result = PaintFrame(window);
-    Repainting = false;
+    w.Repainting = false;
     return result;
 }
 
 LRESULT WatchCommand(HWND window) {
-    const FileStamp script = StampOf(PreviewState.ScriptPath);
-    const FileStamp drill = DrillStamp(PreviewState.ScriptPath);
-    if (script == DrawnScript && drill == DrawnDrill) return 0;
+    WatchRecord& w = PreviewState.Watch;
+    const FileStamp script = StampOf(PreviewState.Board.ScriptPath);
+    const FileStamp drill = DrillStamp(PreviewState.Board.ScriptPath);
+    if (script == w.DrawnScript && drill == w.DrawnDrill) return 0;
     // Once per change: the repaint that follows takes the new stamps. An
     // animated repaint under way keeps going; the area stays invalid and is
     // painted again after it.
-    DrawnScript = script;
-    DrawnDrill = drill;
+    w.DrawnScript = script;
+    w.DrawnDrill = drill;
     InvalidateRect(window, nullptr, TRUE);
     return 0;
 }
@@ -115,9 +104,10 @@ LRESULT DropCommand(HWND window, HDROP drop) {
     const UINT copied = DragQueryFileA(drop, 0, path, sizeof path);
     DragFinish(drop);
     if (copied != length) return 0;
-    if (Repainting) {
-        std::memcpy(PendingScript, path, copied + 1);
-        DropPending = true;
+    WatchRecord& w = PreviewState.Watch;
+    if (w.Repainting) {
+        std::memcpy(w.PendingScript, path, copied + 1);
+        w.DropPending = true;
     } else {
         OpenBoard(window, path);
     }

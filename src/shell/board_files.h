@@ -4,24 +4,11 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "render/preview_state.h"
 
 // The timer that looks at both files, and how often it does (milliseconds).
 constexpr UINT_PTR WatchTimerId = 1;
 constexpr UINT WatchInterval = 250;
-
-// What tells one state of a file from another: whether it is there, which
-// file it is (volume and index), its size and when it was last written.
-struct FileStamp {
-    bool Present = false;
-    DWORD Volume = 0;
-    DWORD IndexHigh = 0;
-    DWORD IndexLow = 0;
-    DWORD SizeHigh = 0;
-    DWORD SizeLow = 0;
-    DWORD WrittenLow = 0;
-    DWORD WrittenHigh = 0;
-    bool operator==(const FileStamp&) const = default;
-};
 
 // The stamp of the file at path now (not Present when it cannot be looked at).
 FileStamp StampOf(const char* path);
@@ -36,6 +23,12 @@ LRESULT PaintWatchedFrame(HWND window);
 // WM_TIMER of the watch timer: invalidates the window when either file
 // differs from what the last repaint drew. Returns 0.
 LRESULT WatchCommand(HWND window);
+
+// The one road to a board, at start-up and by a drop: path (which fits
+// ScriptPath) becomes the board script, everything of the board before it is
+// left, and window's title names it (start-up passes no window: the window
+// is made with that title).
+void OpenBoard(HWND window, const char* path);
 
 // The window title for the board script path, as at start-up.
 void FormatWindowTitle(char* buffer, int size, const char* scriptPath);

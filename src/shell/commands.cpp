@@ -45,15 +45,6 @@ int64_t MiddleOf(int64_t quotient, int64_t scale) {
     return 0;
 }
 
-// The wheel's parts of a notch and the drag under way.
-struct MouseGestureState {
-    int WheelRemainder = 0;  // in wheel units, less than one notch
-    UINT DragButton = 0;     // WM_RBUTTONDOWN or WM_MBUTTONDOWN while dragging, else 0
-    int DragX = 0;           // where the pointer was at the last step of the drag
-    int DragY = 0;
-};
-MouseGestureState MouseGesture;
-
 }  // namespace
 
 int CommandStep() {
@@ -63,7 +54,7 @@ int CommandStep() {
 }
 
 LRESULT KeyCommand(HWND window, WPARAM virtualKey) {
-    PreviewStateRecord& s = PreviewState;
+    View& s = PreviewState.View;
     const int step = CommandStep();
     switch (virtualKey) {
         case VK_SHIFT:
@@ -93,20 +84,20 @@ LRESULT KeyCommand(HWND window, WPARAM virtualKey) {
         case 'F': {
             // The whole job in the client area; an empty job keeps the view.
             RECT client{};
-            if (GetClientRect(window, &client)) FitViewToClient(client.right - client.left, client.bottom - client.top);
-            ClearViewNote();
+            if (GetClientRect(window, &client))
+                FitViewToClient(client.right - client.left, client.bottom - client.top);
+            else
+                ClearViewNote();
             break;
         }
         case 'G':
-            // Declining changes nothing but the note, shown until the view changes.
-            ClearViewNote();
-            if (!AlignDrillOffset()) SetViewNote(AlignmentNote());
+            AlignDrillOffset();
             break;
         case 'M':
             s.Mirrored = s.Mirrored ? 0 : 1;
             break;
         case 'P':
-            s.Painting = 1;
+            PreviewState.Animation.Painting = 1;
             break;
         case 'Q':
             PostQuitMessage(0);
@@ -144,15 +135,15 @@ LRESULT KeyCommand(HWND window, WPARAM virtualKey) {
 }
 
 LRESULT AnchorCommand(LPARAM position) {
-    PreviewStateRecord& s = PreviewState;
-    s.AnchorX = PositionX(position);
-    s.AnchorY = PositionY(position);
-    ShowMeasurement(s.AnchorX, s.AnchorY);
+    ReadoutRecord& r = PreviewState.Readout;
+    r.AnchorX = PositionX(position);
+    r.AnchorY = PositionY(position);
+    ShowMeasurement(r.AnchorX, r.AnchorY);
     return 1;
 }
 
 LRESULT MeasureCommand(HWND window, WPARAM keys, LPARAM position) {
-    MouseGestureState& m = MouseGesture;
+    GestureRecord& m = PreviewState.Gestures;
     if (m.DragButton != 0) {
         const WPARAM held = m.DragButton == WM_RBUTTONDOWN ? WPARAM{MK_RBUTTON} : WPARAM{MK_MBUTTON};
         if ((keys & held) != 0) {
@@ -172,20 +163,20 @@ LRESULT MeasureCommand(HWND window, WPARAM keys, LPARAM position) {
 }
 
 void ZoomAt(int clientX, int clientY, int newScale) {
-    PreviewStateRecord& s = PreviewState;
+    View& s = PreviewState.View;
     if (newScale < 1) newScale = 1;
     // The middle of the plot thou under the pointer, then the pan that puts
     // it there again at the new scale.
     const int x = ClampToInt(MiddleOf(int64_t{clientX} - s.XOffset - PlotOriginX, s.Scale));
     const int y = ClampToInt(MiddleOf(int64_t{s.YOffset} + PlotOriginY - clientY, s.Scale));
     s.Scale = newScale;
-    s.XOffset = ClampToInt(int64_t{clientX} - PlotOriginX - DivideByScaleExact(x));
-    s.YOffset = ClampToInt(int64_t{clientY} - PlotOriginY + DivideByScaleExact(y));
+    s.XOffset = ClampToInt(int64_t{clientX} - PlotOriginX - DivideByScaleExact(x, s.Scale));
+    s.YOffset = ClampToInt(int64_t{clientY} - PlotOriginY + DivideByScaleExact(y, s.Scale));
 }
 
 LRESULT WheelCommand(HWND window, WPARAM keysAndDelta, LPARAM screenPosition) {
     const int delta = GET_WHEEL_DELTA_WPARAM(keysAndDelta);
-    MouseGestureState& m = MouseGesture;
+    GestureRecord& m = PreviewState.Gestures;
     // A turn the other way starts from a whole notch again.
     if ((delta > 0 && m.WheelRemainder < 0) || (delta < 0 && m.WheelRemainder > 0)) m.WheelRemainder = 0;
     m.WheelRemainder += delta;
@@ -195,13 +186,13 @@ LRESULT WheelCommand(HWND window, WPARAM keysAndDelta, LPARAM screenPosition) {
     POINT pointer{SignedX(screenPosition), SignedY(screenPosition)};
     ScreenToClient(window, &pointer);
     // Away from the user zooms in: one thou per pixel less for each notch.
-    ZoomAt(pointer.x, pointer.y, SaturatingAdd(PreviewState.Scale, -notches));
+    ZoomAt(pointer.x, pointer.y, SaturatingAdd(PreviewState.View.Scale, -notches));
     InvalidateRect(window, nullptr, TRUE);
     return 0;
 }
 
 LRESULT DragButtonCommand(HWND window, UINT message, LPARAM position) {
-    MouseGestureState& m = MouseGesture;
+    GestureRecord& m = PreviewState.Gestures;
     const int x = SignedX(position);
     const int y = SignedY(position);
     switch (message) {
@@ -228,9 +219,9 @@ LRESULT DragButtonCommand(HWND window, UINT message, LPARAM position) {
 }
 
 void DragTo(HWND window, int x, int y) {
-    MouseGestureState& m = MouseGesture;
+    GestureRecord& m = PreviewState.Gestures;
     if (m.DragButton == 0) return;
-    PreviewStateRecord& s = PreviewState;
+    View& s = PreviewState.View;
     const int dx = x - m.DragX;
     const int dy = y - m.DragY;
     m.DragX = x;
@@ -245,11 +236,9 @@ void DragTo(HWND window, int x, int y) {
 
 LRESULT CaptureChangedCommand(HWND window, LPARAM newCapture) {
     // Another window took the mouse: the drag ends where it was.
-    if (reinterpret_cast<HWND>(newCapture) != window) MouseGesture.DragButton = 0;
+    if (reinterpret_cast<HWND>(newCapture) != window) PreviewState.Gestures.DragButton = 0;
     return 0;
 }
-
-void ResetMouseGestures() { MouseGesture = MouseGestureState{}; }
 
 LRESULT QuitCommand() {
     PostQuitMessage(0);

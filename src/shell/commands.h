@@ -36,8 +36,5 @@ void DragTo(HWND window, int x, int y);
 // WM_CAPTURECHANGED: a drag ends when another window takes the mouse. Returns 0.
 LRESULT CaptureChangedCommand(HWND window, LPARAM newCapture);
 
-// Forgets the wheel's parts of a notch and any drag (tests start clean).
-void ResetMouseGestures();
-
 // Closing or destroying the window: asks the main loop to end. Returns 1.
 LRESULT QuitCommand();

@@ -11,12 +11,8 @@
 #include "shell/shell.h"
 #include "shell/usage.h"
 
-namespace {
-// Set once the session's end has been saved; every run of WinMain starts anew.
-bool SessionEnded = false;
-}  // namespace
-
-static_assert(sizeof PreviewState.ScriptPath == MaxScriptPathLength + 1, "ScriptPath holds the longest path and its NUL");
+static_assert(sizeof PreviewState.Board.ScriptPath == MaxScriptPathLength + 1,
+              "ScriptPath holds the longest path and its NUL");
 
 void ReportScriptPathTooLong(unsigned long long length) {
     std::fprintf(stderr,
@@ -43,8 +39,8 @@ ATOM RegisterWindowClass() {
     windowClass.lpfnWndProc = MainWindowProc;
     windowClass.cbClsExtra = 0;
     windowClass.cbWndExtra = 0;
-    windowClass.hInstance = PreviewState.InstanceHandle;
-    windowClass.hIcon = ProgramIcon(PreviewState.InstanceHandle);
+    windowClass.hInstance = PreviewState.Handles.InstanceHandle;
+    windowClass.hIcon = ProgramIcon(PreviewState.Handles.InstanceHandle);
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszMenuName = nullptr;
@@ -55,8 +51,9 @@ ATOM RegisterWindowClass() {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     PreviewStateRecord& s = PreviewState;
-    s.InstanceHandle = instance;
-    SessionEnded = false;
+    s.Handles.InstanceHandle = instance;
+    // Every run of WinMain starts anew.
+    s.Session.Ended = false;
 
     // A cut path would open another file than the one asked for: refuse it.
 #ifdef _WIN32
@@ -73,28 +70,28 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
         ReportScriptPathTooLong(length);
         return ExitScriptPathTooLong;
     }
-    std::memcpy(s.ScriptPath, tail, length + 1);
+    OpenBoard(nullptr, tail);
 
     char title[360];
-    FormatWindowTitle(title, sizeof title, s.ScriptPath);
+    FormatWindowTitle(title, sizeof title, s.Board.ScriptPath);
 
     RegisterWindowClass();
     CreatePalette();
-    LoadViewSettings(RegistryKeyName);
+    s.View = LoadViewSettings(RegistryKeyName, s.View);
 
-    s.WindowHandle = CreateWindowExA(0, WindowClassName, title,
-                                     WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
-                                     10, 10, 400, 400, nullptr, nullptr, s.InstanceHandle, nullptr);
-    if (s.WindowHandle == nullptr) {
+    s.Handles.WindowHandle = CreateWindowExA(0, WindowClassName, title,
+                                             WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 10, 10,
+                                             400, 400, nullptr, nullptr, s.Handles.InstanceHandle, nullptr);
+    if (s.Handles.WindowHandle == nullptr) {
         // Without a window nothing could ever end the loop.
         std::fprintf(stderr, "pelmorath-preview: cannot create the window\n");
         return ExitNoWindow;
     }
-    RestoreWindowPlacement(s.WindowHandle, RegistryKeyName, WindowName);
-    ShowWindow(s.WindowHandle, SW_SHOW);
-    DragAcceptFiles(s.WindowHandle, TRUE);
+    RestoreWindowPlacement(s.Handles.WindowHandle, RegistryKeyName, WindowName);
+    ShowWindow(s.Handles.WindowHandle, SW_SHOW);
+    DragAcceptFiles(s.Handles.WindowHandle, TRUE);
     // Without the timer edits still show at the next key, as before.
-    SetTimer(s.WindowHandle, WatchTimerId, WatchInterval, nullptr);
+    SetTimer(s.Handles.WindowHandle, WatchTimerId, WatchInterval, nullptr);
 
     // GetMessageA answers -1 on failure; looping on it would spin for ever.
     MSG msg;
@@ -108,10 +105,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
 }
 
 void EndSession() {
-    if (SessionEnded) return;
-    SessionEnded = true;
     PreviewStateRecord& s = PreviewState;
+    if (s.Session.Ended) return;
+    s.Session.Ended = true;
     DebugLog("freezing");
-    SaveWindowPlacement(s.WindowHandle, RegistryKeyName, WindowName);
-    SaveViewSettings(RegistryKeyName);
+    SaveWindowPlacement(s.Handles.WindowHandle, RegistryKeyName, WindowName);
+    SaveViewSettings(RegistryKeyName, s.View);
 }

@@ -88,7 +88,7 @@ StartUp RunStartUp(const TempDir& dir, uid_t user = 0) {
         ResetWindowsForTest();
         SelectWindowBackend(WindowBackend::Offscreen);
         PreviewState = PreviewStateRecord{};
-        LoadViewSettings("Pelmorath Preview");
+        PreviewState.View = LoadViewSettings("Pelmorath Preview", PreviewState.View);
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = DefWindowProcA;
@@ -97,8 +97,8 @@ StartUp RunStartUp(const TempDir& dir, uid_t user = 0) {
         HWND window = CreateWindowExA(0, "HostileStore", "", 0, 10, 10, 400, 400, nullptr, nullptr, nullptr, nullptr);
         RestoreWindowPlacement(window, "Pelmorath Preview", "MainWindow");
         SaveWindowPlacement(window, "Pelmorath Preview", "MainWindow");
-        SaveViewSettings("Pelmorath Preview");
-        std::ofstream(report) << PreviewState.XOffset << " " << PreviewState.YOffset << " " << PreviewState.Scale;
+        SaveViewSettings("Pelmorath Preview", PreviewState.View);
+        std::ofstream(report) << PreviewState.View.XOffset << " " << PreviewState.View.YOffset << " " << PreviewState.View.Scale;
         std::fflush(stderr);
         _exit(0);
     }

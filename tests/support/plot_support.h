@@ -76,8 +76,8 @@ protected:
         PreviewState = PreviewStateRecord{};
         CreatePalette();
         dc_ = CreateMemoryDC(Width, Height);
-        PreviewState.DrawTarget = dc_;
-        PreviewState.Mirrored = 0;
+        PreviewState.Handles.DrawTarget = dc_;
+        PreviewState.View.Mirrored = 0;
     }
     void TearDown() override {
         DeleteMemoryDC(dc_);

@@ -1,7 +1,7 @@
 // A fresh viewer state drawing into an offscreen window of the given client
 // size, as the frame tests need it: windows and state reset, the palette
 // made, a window of its own class with the viewer's black background and
-// own context. Returns the window (also in PreviewState.WindowHandle), or
+// own context. Returns the window (also in PreviewState.Handles.WindowHandle), or
 // nullptr when the offscreen backend or the window cannot be had.
 #pragma once
 
@@ -29,7 +29,7 @@ inline HWND OpenViewerWindowForTest(const char* className, int width, int height
     wc.lpszClassName = className;
     RegisterClassExA(&wc);
     HWND window = CreateWindowExA(0, className, "", 0, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
-    PreviewState.WindowHandle = window;
+    PreviewState.Handles.WindowHandle = window;
     return window;
 }
 

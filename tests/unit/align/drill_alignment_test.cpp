@@ -127,14 +127,19 @@ private:
     std::string script_;
 };
 
+// What the last Align found, and its note.
+DrillFit LastFit;
+const char* AlignmentNote() { return LastFit.Note.c_str(); }
+
 // AlignDrillOffset on a script with the view's other fields as a fresh start.
 bool Align(const std::string& script, int mirrored, int startX = 17, int startY = -5) {
     PreviewState = PreviewStateRecord{};
-    std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", script.c_str());
-    PreviewState.Mirrored = mirrored;
-    PreviewState.XDrillOffset = startX;
-    PreviewState.YDrillOffset = startY;
-    return AlignDrillOffset();
+    std::snprintf(PreviewState.Board.ScriptPath, sizeof PreviewState.Board.ScriptPath, "%s", script.c_str());
+    PreviewState.View.Mirrored = mirrored;
+    PreviewState.View.XDrillOffset = startX;
+    PreviewState.View.YDrillOffset = startY;
+    LastFit = AlignDrillOffset();
+    return LastFit.Found;
 }
 
 TEST(AlignDrillOffset, FindsTheTrueOffsetOnEveryGeneratedBoard) {
@@ -152,8 +157,8 @@ TEST(AlignDrillOffset, FindsTheTrueOffsetOnEveryGeneratedBoard) {
             SCOPED_TRACE("seed " + std::to_string(seed) + (mirrored ? ", mirrored" : ", not mirrored"));
             ASSERT_TRUE(Align(files.Script(), mirrored)) << AlignmentNote();
             const int expectX = mirrored ? -board.TrueX : board.TrueX;
-            EXPECT_LE(std::abs(PreviewState.XDrillOffset - expectX), 1) << AlignmentNote();
-            EXPECT_LE(std::abs(PreviewState.YDrillOffset - board.TrueY), 1) << AlignmentNote();
+            EXPECT_LE(std::abs(PreviewState.View.XDrillOffset - expectX), 1) << AlignmentNote();
+            EXPECT_LE(std::abs(PreviewState.View.YDrillOffset - board.TrueY), 1) << AlignmentNote();
         }
         ++boards;
     }
@@ -167,8 +172,8 @@ TEST(AlignDrillOffset, ChangesNothingWhenTheHolesMatchNoPads) {
         const BoardFiles files(GenerateBoard(seed, recipe));
         SCOPED_TRACE("seed " + std::to_string(seed));
         EXPECT_FALSE(Align(files.Script(), 1));
-        EXPECT_EQ(PreviewState.XDrillOffset, 17);
-        EXPECT_EQ(PreviewState.YDrillOffset, -5);
+        EXPECT_EQ(PreviewState.View.XDrillOffset, 17);
+        EXPECT_EQ(PreviewState.View.YDrillOffset, -5);
         EXPECT_NE(std::string(AlignmentNote()).find("the drill offset is unchanged"), std::string::npos)
             << AlignmentNote();
     }
@@ -180,50 +185,51 @@ TEST(AlignDrillOffset, MissingFilesChangeNothing) {
     EXPECT_FALSE(Align(script, 1));
     EXPECT_EQ(std::string(AlignmentNote()), "drill alignment: the drill file has no holes; the drill offset is unchanged");
     EXPECT_FALSE(Align(dir.Path() + "/none.scr", 0));
-    EXPECT_EQ(PreviewState.XDrillOffset, 17);
-    EXPECT_EQ(PreviewState.YDrillOffset, -5);
+    EXPECT_EQ(PreviewState.View.XDrillOffset, 17);
+    EXPECT_EQ(PreviewState.View.YDrillOffset, -5);
 }
 
 TEST(AlignDrillOffset, TheBundledExampleMirroredAndNot) {
     ASSERT_TRUE(Align(ExampleScript, 1)) << AlignmentNote();
-    EXPECT_EQ(PreviewState.XDrillOffset, -454);
-    EXPECT_EQ(PreviewState.YDrillOffset, 378);
+    EXPECT_EQ(PreviewState.View.XDrillOffset, -454);
+    EXPECT_EQ(PreviewState.View.YDrillOffset, 378);
     // 24 holes in pads; the four mounting holes in the corners have none.
     EXPECT_EQ(std::string(AlignmentNote()), "drill alignment: drill offset (-454,378), 24 of 28 holes on pads");
     ASSERT_TRUE(Align(ExampleScript, 0)) << AlignmentNote();
-    EXPECT_EQ(PreviewState.XDrillOffset, 454);
-    EXPECT_EQ(PreviewState.YDrillOffset, 378);
+    EXPECT_EQ(PreviewState.View.XDrillOffset, 454);
+    EXPECT_EQ(PreviewState.View.YDrillOffset, 378);
 }
 
 class AlignKeyTest : public ShellTest {};
 
 TEST_F(AlignKeyTest, GSetsTheOffsetAndRepaints) {
-    std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", ExampleScript.c_str());
-    PreviewState.XDrillOffset = 3;
-    PreviewState.YDrillOffset = 4;
+    std::snprintf(PreviewState.Board.ScriptPath, sizeof PreviewState.Board.ScriptPath, "%s", ExampleScript.c_str());
+    PreviewState.View.XDrillOffset = 3;
+    PreviewState.View.YDrillOffset = 4;
     EXPECT_EQ(KeyCommand(window_, 'G'), 1);
-    EXPECT_EQ(PreviewState.XDrillOffset, -454);
-    EXPECT_EQ(PreviewState.YDrillOffset, 378);
+    EXPECT_EQ(PreviewState.View.XDrillOffset, -454);
+    EXPECT_EQ(PreviewState.View.YDrillOffset, 378);
     EXPECT_TRUE(RepaintWaiting());
     // A, D, W and S fine-tune from there.
     EXPECT_EQ(KeyCommand(window_, 'D'), 1);
-    EXPECT_EQ(PreviewState.XDrillOffset, -452);
+    EXPECT_EQ(PreviewState.View.XDrillOffset, -452);
 }
 
 TEST_F(AlignKeyTest, ADecliningGChangesNothingAndRepaints) {
     TempDir dir;
     const std::string script = dir.Write("traces.scr", "wire (0 0) (40 0) (40 1) (0 1) (0 0)\n");
     dir.Write("traces.drd", "T1\nX100Y100\nX300Y100\n");
-    std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", script.c_str());
-    PreviewState.XDrillOffset = 3;
-    PreviewState.YDrillOffset = 4;
-    const int scale = PreviewState.Scale;
+    std::snprintf(PreviewState.Board.ScriptPath, sizeof PreviewState.Board.ScriptPath, "%s", script.c_str());
+    PreviewState.View.XDrillOffset = 3;
+    PreviewState.View.YDrillOffset = 4;
+    const int scale = PreviewState.View.Scale;
     EXPECT_EQ(KeyCommand(window_, 'G'), 1);
-    EXPECT_EQ(PreviewState.XDrillOffset, 3);
-    EXPECT_EQ(PreviewState.YDrillOffset, 4);
-    EXPECT_EQ(PreviewState.Scale, scale);
+    EXPECT_EQ(PreviewState.View.XDrillOffset, 3);
+    EXPECT_EQ(PreviewState.View.YDrillOffset, 4);
+    EXPECT_EQ(PreviewState.View.Scale, scale);
     EXPECT_TRUE(RepaintWaiting());
-    EXPECT_NE(std::string(AlignmentNote()).find("no pads found"), std::string::npos) << AlignmentNote();
+    ASSERT_NE(CurrentViewNote(), nullptr);
+    EXPECT_NE(std::string(CurrentViewNote()).find("no pads found"), std::string::npos) << CurrentViewNote();
 }
 
 struct Outcome {

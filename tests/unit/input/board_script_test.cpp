@@ -21,15 +21,15 @@ namespace {
 
 std::vector<std::string> Events;
 
-void RecordStart() { Events.push_back("start"); }
-void RecordEnd() { Events.push_back("end"); }
+void RecordStart(void*) { Events.push_back("start"); }
+void RecordEnd(void*) { Events.push_back("end"); }
 std::string PointText(double x, double y) {
     char text[80];
     std::snprintf(text, sizeof text, "(%.17g %.17g)", x, y);
     return text;
 }
 void RecordPoint(double x, double y) { Events.push_back(PointText(x, y)); }
-void RecordPoints(const double* xs, const double* ys, std::size_t count) {
+void RecordPoints(void*, const double* xs, const double* ys, std::size_t count) {
     EXPECT_GE(count, 1u);
     EXPECT_LE(count, PointBatch);
     for (std::size_t i = 0; i < count; ++i) RecordPoint(xs[i], ys[i]);
@@ -45,7 +45,7 @@ struct Reading {
 };
 
 // point: RecordPoint (the points arrive in batches) or nullptr.
-Reading Read(const std::string& path, void (*start)(), PointHandler point, void (*end)()) {
+Reading Read(const std::string& path, void (*start)(void*), PointHandler point, void (*end)(void*)) {
     Events.clear();
     BoardScriptHandlers handlers;
     handlers.WireStart = start;
@@ -500,7 +500,7 @@ struct FullReading {
 
 // Every handler call, the batches included (a batch is "n:" before its points).
 std::vector<std::string>* Batches = nullptr;
-void RecordBatch(const double* xs, const double* ys, std::size_t count) {
+void RecordBatch(void*, const double* xs, const double* ys, std::size_t count) {
     EXPECT_GE(count, 1u);
     EXPECT_LE(count, PointBatch);
     Batches->push_back("n:" + std::to_string(count));
@@ -512,9 +512,9 @@ FullReading ReadWith(int workers, const std::string& path) {
     FullReading r;
     Batches = &r.Events;
     BoardScriptHandlers handlers;
-    handlers.WireStart = [] { Batches->push_back("start"); };
+    handlers.WireStart = [](void*) { Batches->push_back("start"); };
     handlers.Points = RecordBatch;
-    handlers.WireEnd = [] { Batches->push_back("end"); };
+    handlers.WireEnd = [](void*) { Batches->push_back("end"); };
     testing::internal::CaptureStderr();
     r.Outcome = ReadBoardScript(path.c_str(), handlers);
     r.Errors = testing::internal::GetCapturedStderr();

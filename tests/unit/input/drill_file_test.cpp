@@ -41,8 +41,8 @@ TEST(DrillPath, LastThreeCharactersBecomeDrd) {
 // What the reader hands on: a tool per "T" line and each hole in thou, up to
 // the line that stops it, whose number it gives.
 std::vector<std::string> DrillEvents;
-void RecordTool() { DrillEvents.push_back("tool"); }
-void RecordHole(double x, double y) {
+void RecordTool(void*) { DrillEvents.push_back("tool"); }
+void RecordHole(void*, double x, double y) {
     char text[80];
     std::snprintf(text, sizeof text, "(%.17g %.17g)", x, y);
     DrillEvents.push_back(text);

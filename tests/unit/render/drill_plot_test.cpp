@@ -26,7 +26,7 @@ protected:
     // The reading as the plot runs it: the marker armed, the pen where the
     // board's path left it.
     Result ReadDrill(const std::string& scriptPath) {
-        PreviewState.MarkDrillStart = 1;
+        PreviewState.Plot.MarkDrillStart = 1;
         TraceCapture trace;
         testing::internal::CaptureStderr();
         PlotDrillFile(scriptPath.c_str());
@@ -38,17 +38,17 @@ protected:
 };
 
 TEST_F(DrillFileTest, WorkedExample) {
-    PreviewState.PenX = 100;
-    PreviewState.PenY = 100;
+    PreviewState.Plot.PenX = 100;
+    PreviewState.Plot.PenY = 100;
     const Result r = ReadDrill(std::string(PELMORATH_FIXTURES) + "/drill-worked-example.scr");
     const std::vector<TracedMove> moves = {{false, 0, 0}, {false, 1000, 0}, {false, -2000, -2000}};
     const std::vector<TracedHole> holes = {{100, 100, Red}, {1100, 100, Red}, {-900, -1900, Green}};
     EXPECT_EQ(r.Plot.Moves, moves);
     EXPECT_EQ(r.Plot.Holes, holes);
     EXPECT_EQ(r.Errors, "bad format: 'M30\n'\n");
-    EXPECT_EQ(PreviewState.LastX, 0);
-    EXPECT_EQ(PreviewState.LastY, 0);
-    EXPECT_EQ(PreviewState.MarkDrillStart, 0);
+    EXPECT_EQ(PreviewState.Plot.Walk.LastX, 0);
+    EXPECT_EQ(PreviewState.Plot.Walk.LastY, 0);
+    EXPECT_EQ(PreviewState.Plot.MarkDrillStart, 0);
     // The drill-start marker stands on the first hole, and only there.
     constexpr uint32_t Orange = 0xFF640A;
     EXPECT_EQ(Pixel(120 - 30, 700), Orange);
@@ -111,10 +111,10 @@ TEST_F(DrillFileTest, LinesAndWhereReadingEnds) {
     };
     TempDir dir;
     for (const LineCase& c : cases) {
-        PreviewState.PenX = PreviewState.PenY = 0;
-        PreviewState.ToolIndex = 0;
-        PreviewState.HolePen = nullptr;
-        PreviewState.HoleBrush = nullptr;
+        PreviewState.Plot.PenX = PreviewState.Plot.PenY = 0;
+        PreviewState.Plot.ToolIndex = 0;
+        PreviewState.Plot.HolePen = nullptr;
+        PreviewState.Plot.HoleBrush = nullptr;
         dir.Write("case.drd", "X0Y0\n" + c.Lines + "X1040Y0\n");
         const Result r = ReadDrill(dir.Path() + "/case.scr");
         std::vector<TracedHole> expected = {{0, 0, Travel}};
@@ -135,19 +135,19 @@ TEST_F(DrillFileTest, ExtremeHolesReadInFull) {
     TempDir dir;
     dir.Write("far.drd", "X0Y0\nX-2147483648Y2147483647\n");
     ReadDrill(dir.Path() + "/far.scr");
-    EXPECT_EQ(PreviewState.LastX, -2064888123);
-    EXPECT_EQ(PreviewState.LastY, 2064888122);
-    EXPECT_EQ(PreviewState.PenX, -2064888123);
-    EXPECT_EQ(PreviewState.PenY, 2064888122);
+    EXPECT_EQ(PreviewState.Plot.Walk.LastX, -2064888123);
+    EXPECT_EQ(PreviewState.Plot.Walk.LastY, 2064888122);
+    EXPECT_EQ(PreviewState.Plot.PenX, -2064888123);
+    EXPECT_EQ(PreviewState.Plot.PenY, 2064888122);
 
-    PreviewState.PenX = PreviewState.PenY = 0;
+    PreviewState.Plot.PenX = PreviewState.Plot.PenY = 0;
     dir.Write("back.drd", "X0Y0\nX-2147483648Y2147483647\nX1040Y0\n");
     const Result r = ReadDrill(dir.Path() + "/back.scr");
     ASSERT_EQ(r.Plot.Holes.size(), 3u);
     EXPECT_EQ(r.Plot.Holes[0], (TracedHole{0, 0, Travel}));
     EXPECT_EQ(r.Plot.Holes[2], (TracedHole{1000, 0, Travel}));
-    EXPECT_EQ(PreviewState.PenX, 1000);
-    EXPECT_EQ(PreviewState.PenY, 0);
+    EXPECT_EQ(PreviewState.Plot.PenX, 1000);
+    EXPECT_EQ(PreviewState.Plot.PenY, 0);
 }
 
 TEST_F(DrillFileTest, WholeFiles) {
@@ -166,11 +166,11 @@ TEST_F(DrillFileTest, WholeFiles) {
     };
     TempDir dir;
     for (const auto& c : cases) {
-        PreviewState.PenX = 300;
-        PreviewState.PenY = -50;
-        PreviewState.ToolIndex = 0;
-        PreviewState.HolePen = nullptr;
-        PreviewState.HoleBrush = nullptr;
+        PreviewState.Plot.PenX = 300;
+        PreviewState.Plot.PenY = -50;
+        PreviewState.Plot.ToolIndex = 0;
+        PreviewState.Plot.HolePen = nullptr;
+        PreviewState.Plot.HoleBrush = nullptr;
         dir.Write("whole.drd", c.Content);
         const Result r = ReadDrill(dir.Path() + "/whole.scr");
         EXPECT_EQ(r.Plot.Holes, c.Holes) << c.Name;
@@ -180,15 +180,15 @@ TEST_F(DrillFileTest, WholeFiles) {
 
 // The moves between holes are mirrored like the board's while the view is.
 TEST_F(DrillFileTest, MirroredMoves) {
-    PreviewState.Mirrored = 1;
+    PreviewState.View.Mirrored = 1;
     TempDir dir;
     dir.Write("m.drd", "X0Y0\nX1040Y2080\n");
     const Result r = ReadDrill(dir.Path() + "/m.scr");
     const std::vector<TracedMove> moves = {{false, 0, 0}, {false, -1000, 2000}};
     EXPECT_EQ(r.Plot.Moves, moves);
-    EXPECT_EQ(PreviewState.LastX, 1000);
-    EXPECT_EQ(PreviewState.LastY, 2000);
-    EXPECT_EQ(PreviewState.PenX, -1000);
+    EXPECT_EQ(PreviewState.Plot.Walk.LastX, 1000);
+    EXPECT_EQ(PreviewState.Plot.Walk.LastY, 2000);
+    EXPECT_EQ(PreviewState.Plot.PenX, -1000);
 }
 
 // A script path longer than the drill path buffer still finds its drill file.

@@ -245,12 +245,12 @@ TEST_F(FarMoves, TheTrueLineCrossesTheWindow) {
     for (const MoveCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Clear();
-        PreviewState.Scale = c.Scale;
-        PreviewState.XOffset = c.XOffset;
-        PreviewState.YOffset = c.YOffset;
-        PreviewState.PenX = c.PenX;
-        PreviewState.PenY = c.PenY;
-        PreviewState.TotalDisplacement = 0;
+        PreviewState.View.Scale = c.Scale;
+        PreviewState.View.XOffset = c.XOffset;
+        PreviewState.View.YOffset = c.YOffset;
+        PreviewState.Plot.PenX = c.PenX;
+        PreviewState.Plot.PenY = c.PenY;
+        PreviewState.Plot.TotalDisplacement = 0;
         TraceCapture trace;
         PlotMove(c.Dx, c.Dy);
         ExpectHandedInRange(trace.Lines());
@@ -265,9 +265,9 @@ TEST_F(FarMoves, TheTrueLineCrossesTheWindow) {
             EXPECT_EQ(*expected.begin(), std::make_pair(c.FirstX, c.FirstY));
             EXPECT_EQ(*expected.rbegin(), std::make_pair(c.LastX, c.LastY));
         }
-        EXPECT_EQ(PreviewState.PenX, c.PenX + c.Dx);
-        EXPECT_EQ(PreviewState.PenY, c.PenY + c.Dy);
-        EXPECT_EQ(PreviewState.TotalDisplacement, ReferenceLengthWide(c.Dx, c.Dy));
+        EXPECT_EQ(PreviewState.Plot.PenX, c.PenX + c.Dx);
+        EXPECT_EQ(PreviewState.Plot.PenY, c.PenY + c.Dy);
+        EXPECT_EQ(PreviewState.Plot.TotalDisplacement, ReferenceLengthWide(c.Dx, c.Dy));
     }
 }
 
@@ -330,7 +330,7 @@ protected:
     std::vector<uint32_t> Paint(const std::string& script, const std::string& drill, std::vector<std::string>* lines) {
         const std::string path = dir_.Write("board.scr", script);
         dir_.Write("board.drd", drill);
-        std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", path.c_str());
+        std::snprintf(PreviewState.Board.ScriptPath, sizeof PreviewState.Board.ScriptPath, "%s", path.c_str());
         TracedRepaint repaint = RepaintTracedForTest(window_);
         if (lines != nullptr) *lines = repaint.Trace;
         PlatformPixels px;
@@ -410,12 +410,12 @@ TEST_F(FarFrames, FarPointsStayOffTheWindow) {
     for (const FrameCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const auto view = [&] {
-            PreviewState.Mirrored = c.Mirrored;
-            PreviewState.Scale = c.Scale;
-            PreviewState.XOffset = c.XOffset;
-            PreviewState.YOffset = c.YOffset;
-            PreviewState.XDrillOffset = c.XDrillOffset;
-            PreviewState.YDrillOffset = c.YDrillOffset;
+            PreviewState.View.Mirrored = c.Mirrored;
+            PreviewState.View.Scale = c.Scale;
+            PreviewState.View.XOffset = c.XOffset;
+            PreviewState.View.YOffset = c.YOffset;
+            PreviewState.View.XDrillOffset = c.XDrillOffset;
+            PreviewState.View.YDrillOffset = c.YDrillOffset;
         };
         view();
         std::vector<uint32_t> expected = Paint(c.ReferenceScript, c.ReferenceDrill, nullptr);
@@ -436,8 +436,8 @@ TEST_F(FarFrames, FarPointsStayOffTheWindow) {
             }
         }
         EXPECT_EQ(wrong, 0) << "pixels unlike the true frame, the first at " << first;
-        EXPECT_EQ(PreviewState.TotalDisplacement, c.Total);
-        EXPECT_EQ(PreviewState.MilledLength, c.Milled);
+        EXPECT_EQ(PreviewState.Plot.TotalDisplacement, c.Total);
+        EXPECT_EQ(PreviewState.Plot.MilledLength, c.Milled);
     }
 }
 

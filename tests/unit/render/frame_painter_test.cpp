@@ -52,12 +52,12 @@ TEST(StatusLine, FormatsTotalsAsInches) {
     };
     for (const Case& c : cases) {
         PreviewState = PreviewStateRecord{};
-        PreviewState.Scale = c.scale;
-        PreviewState.XDrillOffset = c.xDrill;
-        PreviewState.YDrillOffset = c.yDrill;
-        PreviewState.TotalDisplacement = c.total;
-        PreviewState.MilledLength = c.milled;
-        PreviewState.Mirrored = c.mirrored;
+        PreviewState.View.Scale = c.scale;
+        PreviewState.View.XDrillOffset = c.xDrill;
+        PreviewState.View.YDrillOffset = c.yDrill;
+        PreviewState.Plot.TotalDisplacement = c.total;
+        PreviewState.Plot.MilledLength = c.milled;
+        PreviewState.View.Mirrored = c.mirrored;
         EXPECT_EQ(StatusLine(), c.expected);
     }
 }
@@ -77,9 +77,9 @@ TEST(Readout, DistancesTimesScaleCutToForty) {
     };
     for (const Case& c : cases) {
         PreviewState = PreviewStateRecord{};
-        PreviewState.Scale = c.scale;
-        PreviewState.AnchorX = c.anchorX;
-        PreviewState.AnchorY = c.anchorY;
+        PreviewState.View.Scale = c.scale;
+        PreviewState.Readout.AnchorX = c.anchorX;
+        PreviewState.Readout.AnchorY = c.anchorY;
         const std::string text = Readout(c.x, c.y);
         EXPECT_EQ(text, c.expected);
     }
@@ -96,8 +96,8 @@ protected:
         ResetWindowsForTest();
     }
     void SetScript(const std::string& path) {
-        ASSERT_LT(path.size(), sizeof PreviewState.ScriptPath);
-        std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", path.c_str());
+        ASSERT_LT(path.size(), sizeof PreviewState.Board.ScriptPath);
+        std::snprintf(PreviewState.Board.ScriptPath, sizeof PreviewState.Board.ScriptPath, "%s", path.c_str());
     }
     // One repaint; returns its standard error output.
     std::string Repaint() {
@@ -118,20 +118,20 @@ protected:
 TEST_F(RepaintTest, WorkedScriptExampleMovesAndPixels) {
     SetScript(dir_.Write("board.scr", "layer 1\nwire (0 0) (10.4 0) (10.4 5.2)\nwire (2.08 2.08)\n"));
     dir_.Write("board.drd", "");
-    PreviewState.Mirrored = 0;
-    PreviewState.MinX = PreviewState.MinY = 30000.0;
-    PreviewState.DrawTarget = GetDC(window_);
+    PreviewState.View.Mirrored = 0;
+    PreviewState.Plot.Walk.MinX = PreviewState.Plot.Walk.MinY = 30000.0;
+    PreviewState.Handles.DrawTarget = GetDC(window_);
     TraceCapture trace;
     testing::internal::CaptureStderr();
-    PlotJob(PreviewState.ScriptPath);
+    PlotJob(PreviewState.Board.ScriptPath);
     testing::internal::GetCapturedStderr();
     const std::vector<TracedMove> expected = {{false, 0, 0}, {true, 393, 0}, {true, 0, 196}, {false, -315, -118}};
     EXPECT_EQ(ReadTrace(trace.Lines()).Moves, expected);
-    EXPECT_EQ(PreviewState.MinX, 0.0);
+    EXPECT_EQ(PreviewState.Plot.Walk.MinX, 0.0);
     // Totals: 393 + 196 + isqrt(315² + 118²) = 589 + 336.
-    EXPECT_EQ(PreviewState.MilledLength, 589);
-    EXPECT_EQ(PreviewState.TotalDisplacement, 0 + 589 + 336);
-    ReleaseDC(window_, PreviewState.DrawTarget);
+    EXPECT_EQ(PreviewState.Plot.MilledLength, 589);
+    EXPECT_EQ(PreviewState.Plot.TotalDisplacement, 0 + 589 + 336);
+    ReleaseDC(window_, PreviewState.Handles.DrawTarget);
     // The cutting moves are white from (20,800) to (413,800) and up to (413,604).
     EXPECT_EQ(Pixel(20, 800), 0xFFFFFFu);
     EXPECT_EQ(Pixel(412, 800), 0xFFFFFFu);
@@ -143,7 +143,7 @@ TEST_F(RepaintTest, WorkedScriptExampleMovesAndPixels) {
 TEST_F(RepaintTest, WorkedDrillExampleThreeHolesAndOneMessage) {
     SetScript(dir_.Write("job.scr", ""));
     dir_.Write("job.drd", "%\nT1\nX1040Y2080\nX2080Y2080\nT2\nX0Y0\nM30\nX5Y5\n");
-    PreviewState.Mirrored = 0;
+    PreviewState.View.Mirrored = 0;
     TraceCapture trace;
     const std::string err = Repaint();
     EXPECT_EQ(err, "bad format: 'M30\n'\n");
@@ -156,19 +156,19 @@ TEST_F(RepaintTest, WorkedDrillExampleThreeHolesAndOneMessage) {
     EXPECT_EQ(holes[0], "Ellipse 12 808 28 792");
     EXPECT_EQ(holes[1], "Ellipse 1012 808 1028 792");
     EXPECT_EQ(holes[2], "Ellipse -988 2808 -972 2792");
-    EXPECT_EQ(PreviewState.TotalDisplacement, 1000 + 2828);
-    EXPECT_EQ(PreviewState.MilledLength, 0);
+    EXPECT_EQ(PreviewState.Plot.TotalDisplacement, 1000 + 2828);
+    EXPECT_EQ(PreviewState.Plot.MilledLength, 0);
 }
 
 TEST_F(RepaintTest, MissingScriptReportsTwiceAndDrillsFromTheOffset) {
     SetScript(dir_.Path() + "/absent.scr");
     dir_.Write("absent.drd", "T1\nX500Y500\n");
-    PreviewState.XDrillOffset = 100;
-    PreviewState.YDrillOffset = -50;
-    PreviewState.Mirrored = 0;
+    PreviewState.View.XDrillOffset = 100;
+    PreviewState.View.YDrillOffset = -50;
+    PreviewState.View.Mirrored = 0;
     TraceCapture trace;
     const std::string err = Repaint();
-    const std::string path = PreviewState.ScriptPath;
+    const std::string path = PreviewState.Board.ScriptPath;
     EXPECT_EQ(err, "cannot open '" + path + "'\ncannot open '" + path + "'\n");
     std::string hole;
     for (const std::string& l : trace.Lines())
@@ -214,14 +214,14 @@ TEST_F(RepaintTest, PaintingLabelOnlyWhileAnimating) {
         Repaint();
         for (const std::string& l : trace.Lines()) EXPECT_EQ(l.find("[painting]"), std::string::npos);
     }
-    PreviewState.Painting = 1;
+    PreviewState.Animation.Painting = 1;
     TraceCapture trace;
     Repaint();
     const std::vector<std::string> lines = trace.Lines();
     bool label = false;
     for (const std::string& l : lines) label |= l == "TextOutA 10 10 \"[painting]\"";
     EXPECT_TRUE(label);
-    EXPECT_EQ(PreviewState.Painting, 0);
+    EXPECT_EQ(PreviewState.Animation.Painting, 0);
 }
 
 TEST_F(RepaintTest, FirstHoleOfARepaintCarriesTheMarkerOnlyOnce) {

@@ -29,16 +29,16 @@ protected:
 TEST_F(BoardScriptPasses, WorkedExample) {
     const std::string path = std::string(PELMORATH_FIXTURES) + "/script-worked-example.scr";
     const TracedPlot plot = RunPasses(path);
-    EXPECT_EQ(PreviewState.MinX, 0.0);
-    EXPECT_EQ(PreviewState.MinY, 0.0);
+    EXPECT_EQ(PreviewState.Plot.Walk.MinX, 0.0);
+    EXPECT_EQ(PreviewState.Plot.Walk.MinY, 0.0);
     const std::vector<TracedMove> expected = {
         {false, 0, 0}, {true, 393, 0}, {true, 0, 196}, {false, -315, -118}};
     EXPECT_EQ(plot.Moves, expected);
-    EXPECT_EQ(PreviewState.LastX, 78);
-    EXPECT_EQ(PreviewState.LastY, 78);
-    EXPECT_EQ(PreviewState.Milling, 0);
-    EXPECT_EQ(PreviewState.TotalDisplacement, 393 + 196 + 336);
-    EXPECT_EQ(PreviewState.MilledLength, 393 + 196);
+    EXPECT_EQ(PreviewState.Plot.Walk.LastX, 78);
+    EXPECT_EQ(PreviewState.Plot.Walk.LastY, 78);
+    EXPECT_EQ(PreviewState.Plot.Walk.Milling, 0);
+    EXPECT_EQ(PreviewState.Plot.TotalDisplacement, 393 + 196 + 336);
+    EXPECT_EQ(PreviewState.Plot.MilledLength, 393 + 196);
 
     // The cuts are white, the travel grey, the end points of the last line left out.
     constexpr uint32_t White = 0xFFFFFF, Grey = 0x505050, Black = 0;
@@ -84,22 +84,22 @@ TEST_F(BoardScriptPasses, ExtentAndThou) {
     };
     TempDir dir;
     for (const auto& c : cases) {
-        PreviewState.PenX = PreviewState.PenY = 0;
-        PreviewState.WireStart = PreviewState.Milling = 0;
+        PreviewState.Plot.PenX = PreviewState.Plot.PenY = 0;
+        PreviewState.Plot.Walk.WireStart = PreviewState.Plot.Walk.Milling = 0;
         const TracedPlot plot = RunPasses(dir.Write("extent.scr", c.Content));
-        EXPECT_EQ(PreviewState.MinX, c.MinX) << c.Name;
-        EXPECT_EQ(PreviewState.MinY, c.MinY) << c.Name;
+        EXPECT_EQ(PreviewState.Plot.Walk.MinX, c.MinX) << c.Name;
+        EXPECT_EQ(PreviewState.Plot.Walk.MinY, c.MinY) << c.Name;
         EXPECT_EQ(plot.Moves, c.Moves) << c.Name;
-        EXPECT_EQ(PreviewState.Milling, 0) << c.Name;
+        EXPECT_EQ(PreviewState.Plot.Walk.Milling, 0) << c.Name;
     }
 }
 
 // Thou values beyond the 32-bit range, infinities and infinity less
 // infinity saturate instead of being undefined.
 TEST_F(BoardScriptPasses, ThouSaturate) {
-    PreviewState.MinX = 0.0;
-    PreviewState.MinY = 0.0;
-    PreviewState.WireStart = 1;
+    PreviewState.Plot.Walk.MinX = 0.0;
+    PreviewState.Plot.Walk.MinY = 0.0;
+    PreviewState.Plot.Walk.WireStart = 1;
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
         double MinX, X;
@@ -109,26 +109,26 @@ TEST_F(BoardScriptPasses, ThouSaturate) {
         {-inf, 5.0, INT_MAX},  {inf, inf, 0},           {0.0, 60000000.0, INT_MAX},
     };
     for (const auto& c : cases) {
-        PreviewState.MinX = c.MinX;
+        PreviewState.Plot.Walk.MinX = c.MinX;
         PlotScriptPoint(c.X, 0.0);
-        EXPECT_EQ(PreviewState.LastX, c.LastX) << c.X << " from " << c.MinX;
+        EXPECT_EQ(PreviewState.Plot.Walk.LastX, c.LastX) << c.X << " from " << c.MinX;
     }
     // A script with a number too large for a double: the pass runs to its
     // end. Its points lie at INT_MAX, INT_MAX and 0 thou; the moves out there
     // and back are drawn as far as the drawing calls reach (2^27 - 1 pixels,
     // 134217707 from the origin column 20), and each counts in full.
     TempDir dir;
-    PreviewState.PenX = PreviewState.PenY = 0;
-    PreviewState.WireStart = PreviewState.Milling = 0;
-    PreviewState.TotalDisplacement = PreviewState.MilledLength = 0;
+    PreviewState.Plot.PenX = PreviewState.Plot.PenY = 0;
+    PreviewState.Plot.Walk.WireStart = PreviewState.Plot.Walk.Milling = 0;
+    PreviewState.Plot.TotalDisplacement = PreviewState.Plot.MilledLength = 0;
     const TracedPlot plot = RunPasses(dir.Write("huge.scr", "wire (1e400 0) (0 0)\nwire (-1e400 0)\n"));
-    EXPECT_EQ(PreviewState.MinX, -inf);
+    EXPECT_EQ(PreviewState.Plot.Walk.MinX, -inf);
     const std::vector<TracedMove> moves = {
         {false, 134217707, 0}, {true, 0, 0}, {false, -134217707, 0}};
     EXPECT_EQ(plot.Moves, moves);
-    EXPECT_EQ(PreviewState.PenX, 0);
-    EXPECT_EQ(PreviewState.TotalDisplacement, INT_MAX);
-    EXPECT_EQ(PreviewState.MilledLength, 0);
+    EXPECT_EQ(PreviewState.Plot.PenX, 0);
+    EXPECT_EQ(PreviewState.Plot.TotalDisplacement, INT_MAX);
+    EXPECT_EQ(PreviewState.Plot.MilledLength, 0);
 }
 
 }  // namespace

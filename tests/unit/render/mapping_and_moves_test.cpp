@@ -35,34 +35,34 @@ TEST(ScreenMapping, WorkedValues) {
     };
     for (const MappingCase& c : cases) {
         PreviewState = PreviewStateRecord{};
-        PreviewState.Scale = c.scale;
-        PreviewState.XOffset = c.xOffset;
-        PreviewState.YOffset = c.yOffset;
-        EXPECT_EQ(ScreenX(c.x), c.screenX) << "scale " << c.scale << " x " << c.x;
-        EXPECT_EQ(ScreenY(c.y), c.screenY) << "scale " << c.scale << " y " << c.y;
+        PreviewState.View.Scale = c.scale;
+        PreviewState.View.XOffset = c.xOffset;
+        PreviewState.View.YOffset = c.yOffset;
+        EXPECT_EQ(ScreenX(PreviewState.View, PreviewState.Plot.Divisor, c.x), c.screenX) << "scale " << c.scale << " x " << c.x;
+        EXPECT_EQ(ScreenY(PreviewState.View, PreviewState.Plot.Divisor, c.y), c.screenY) << "scale " << c.scale << " y " << c.y;
     }
 }
 
 TEST(ScreenMapping, TruncatesTowardZeroAtScaleThree) {
     PreviewState = PreviewStateRecord{};
-    PreviewState.Scale = 3;
+    PreviewState.View.Scale = 3;
     // Five values around zero share column 20; every other column gets three.
-    for (int x = -2; x <= 2; ++x) EXPECT_EQ(ScreenX(x), 20) << x;
-    for (int x = 3; x <= 5; ++x) EXPECT_EQ(ScreenX(x), 21) << x;
-    for (int x = -5; x <= -3; ++x) EXPECT_EQ(ScreenX(x), 19) << x;
+    for (int x = -2; x <= 2; ++x) EXPECT_EQ(ScreenX(PreviewState.View, PreviewState.Plot.Divisor, x), 20) << x;
+    for (int x = 3; x <= 5; ++x) EXPECT_EQ(ScreenX(PreviewState.View, PreviewState.Plot.Divisor, x), 21) << x;
+    for (int x = -5; x <= -3; ++x) EXPECT_EQ(ScreenX(PreviewState.View, PreviewState.Plot.Divisor, x), 19) << x;
 }
 
 // Far beyond the 32-bit range each way: the point stays on its own side.
 TEST(ScreenMapping, ExtremeValuesStayOnTheirSide) {
     PreviewState = PreviewStateRecord{};
-    PreviewState.XOffset = INT_MAX;
-    PreviewState.YOffset = INT_MIN;
-    EXPECT_EQ(ScreenX(INT_MAX), 4294967314);
-    EXPECT_EQ(ScreenY(INT_MAX), -4294966495);
-    PreviewState.XOffset = INT_MIN;
-    PreviewState.YOffset = INT_MAX;
-    EXPECT_EQ(ScreenX(INT_MIN), -4294967276);
-    EXPECT_EQ(ScreenY(INT_MIN), 4294968095);
+    PreviewState.View.XOffset = INT_MAX;
+    PreviewState.View.YOffset = INT_MIN;
+    EXPECT_EQ(ScreenX(PreviewState.View, PreviewState.Plot.Divisor, INT_MAX), 4294967314);
+    EXPECT_EQ(ScreenY(PreviewState.View, PreviewState.Plot.Divisor, INT_MAX), -4294966495);
+    PreviewState.View.XOffset = INT_MIN;
+    PreviewState.View.YOffset = INT_MAX;
+    EXPECT_EQ(ScreenX(PreviewState.View, PreviewState.Plot.Divisor, INT_MIN), -4294967276);
+    EXPECT_EQ(ScreenY(PreviewState.View, PreviewState.Plot.Divisor, INT_MIN), 4294968095);
 }
 
 TEST(SaturateToInt, ClampsAndTruncates) {
@@ -105,14 +105,14 @@ TEST(MoveLength, MatchesReferenceRootEverywhere) {
 }
 
 TEST_F(PlotterTest, MirrorNegatesXOnly) {
-    PreviewState.Mirrored = 1;
+    PreviewState.View.Mirrored = 1;
     MirrorMove(10, 20);
-    EXPECT_EQ(PreviewState.PenX, -10);
-    EXPECT_EQ(PreviewState.PenY, 20);
-    PreviewState.Mirrored = 0;
+    EXPECT_EQ(PreviewState.Plot.PenX, -10);
+    EXPECT_EQ(PreviewState.Plot.PenY, 20);
+    PreviewState.View.Mirrored = 0;
     MirrorMove(10, 20);
-    EXPECT_EQ(PreviewState.PenX, 0);
-    EXPECT_EQ(PreviewState.PenY, 40);
+    EXPECT_EQ(PreviewState.Plot.PenX, 0);
+    EXPECT_EQ(PreviewState.Plot.PenY, 40);
 }
 
 TEST_F(PlotterTest, TotalsSumTravelAndCuttingSeparately) {
@@ -122,16 +122,16 @@ TEST_F(PlotterTest, TotalsSumTravelAndCuttingSeparately) {
     PlotMove(1, 1);
     StopMilling();
     PlotMove(0, 0);
-    EXPECT_EQ(PreviewState.TotalDisplacement, 11);
-    EXPECT_EQ(PreviewState.MilledLength, 6);
+    EXPECT_EQ(PreviewState.Plot.TotalDisplacement, 11);
+    EXPECT_EQ(PreviewState.Plot.MilledLength, 6);
 }
 
 TEST_F(PlotterTest, TotalsSaturateInsteadOfTurningNegative) {
     StartMilling();
     PlotMove(INT_MAX, 0);
     PlotMove(INT_MIN, 0);
-    EXPECT_EQ(PreviewState.TotalDisplacement, INT_MAX);
-    EXPECT_EQ(PreviewState.MilledLength, INT_MAX);
+    EXPECT_EQ(PreviewState.Plot.TotalDisplacement, INT_MAX);
+    EXPECT_EQ(PreviewState.Plot.MilledLength, INT_MAX);
 }
 
 TEST_F(PlotterTest, CuttingMoveIsWhiteAndTravelIsGrey) {
@@ -156,7 +156,7 @@ TEST_F(PlotterTest, ZeroCuttingMoveLightsNothing) {
     StartMilling();
     PlotMove(0, 0);
     EXPECT_EQ(CountPixels(White), 0);
-    EXPECT_EQ(PreviewState.TotalDisplacement, 0);
+    EXPECT_EQ(PreviewState.Plot.TotalDisplacement, 0);
 }
 
 struct HoleCase {
@@ -171,13 +171,13 @@ TEST_F(PlotterTest, HoleBoxAndMarkerByScale) {
         SCOPED_TRACE("scale " + std::to_string(c.scale));
         TearDown();
         SetUp();
-        PreviewState.Scale = c.scale;
+        PreviewState.View.Scale = c.scale;
         // A hole well away from zero, so truncation does not narrow it.
-        PreviewState.PenX = 300 * c.scale;
-        PreviewState.PenY = 300 * c.scale;
-        PreviewState.Mirrored = 0;
+        PreviewState.Plot.PenX = 300 * c.scale;
+        PreviewState.Plot.PenY = 300 * c.scale;
+        PreviewState.View.Mirrored = 0;
         NextToolColour();  // red
-        PreviewState.MarkDrillStart = 1;
+        PreviewState.Plot.MarkDrillStart = 1;
         TraceCapture trace;
         PlotHole();
         const std::vector<std::string> lines = trace.Lines();
@@ -188,11 +188,11 @@ TEST_F(PlotterTest, HoleBoxAndMarkerByScale) {
         ASSERT_EQ(std::sscanf(lines[2].c_str(), "Ellipse %d %d %d %d", &l, &t, &r, &b), 4);
         EXPECT_EQ(r - l, c.boxAcross);
         EXPECT_EQ(t - b, c.boxAcross);  // plot Y grows upward: the first corner is the lower one
-        EXPECT_EQ(PreviewState.MarkDrillStart, 0);
+        EXPECT_EQ(PreviewState.Plot.MarkDrillStart, 0);
 
         // The marker: an orange cross of two arms centred on the hole.
-        const int cx = ScreenX(PreviewState.PenX);
-        const int cy = ScreenY(PreviewState.PenY);
+        const int cx = ScreenX(PreviewState.View, PreviewState.Plot.Divisor, PreviewState.Plot.PenX);
+        const int cy = ScreenY(PreviewState.View, PreviewState.Plot.Divisor, PreviewState.Plot.PenY);
         int row = 0, column = 0;
         for (int x = 0; x < Width; ++x) row += Pixel(x, cy) == Orange;
         for (int y = 0; y < Height; ++y) column += Pixel(cx, y) == Orange;
@@ -204,7 +204,7 @@ TEST_F(PlotterTest, HoleBoxAndMarkerByScale) {
 }
 
 TEST_F(PlotterTest, ScaleThreeHoleNearZeroIsNarrower) {
-    PreviewState.Scale = 3;
+    PreviewState.View.Scale = 3;
     TraceCapture trace;
     PlotHole();  // centred on plot zero: -8/3 and 8/3 both truncate to 2
     const std::vector<std::string> lines = trace.Lines();
@@ -213,11 +213,11 @@ TEST_F(PlotterTest, ScaleThreeHoleNearZeroIsNarrower) {
 }
 
 TEST_F(PlotterTest, HoleBeforeAnyToolLineKeepsTheTravelColours) {
-    PreviewState.Mirrored = 0;
+    PreviewState.View.Mirrored = 0;
     MirrorMove(400, 0);  // travel move to the hole selects grey
     PlotHole();
-    const int cx = ScreenX(PreviewState.PenX);
-    const int cy = ScreenY(PreviewState.PenY);
+    const int cx = ScreenX(PreviewState.View, PreviewState.Plot.Divisor, PreviewState.Plot.PenX);
+    const int cy = ScreenY(PreviewState.View, PreviewState.Plot.Divisor, PreviewState.Plot.PenY);
     EXPECT_EQ(Pixel(cx, cy), Grey);      // fill
     EXPECT_EQ(Pixel(cx - 8, cy), Grey);  // outline at the left edge of the box
 }
@@ -225,10 +225,10 @@ TEST_F(PlotterTest, HoleBeforeAnyToolLineKeepsTheTravelColours) {
 TEST_F(PlotterTest, ToolColoursCycleThroughFour) {
     for (int i = 0; i < 5; ++i) {
         NextToolColour();
-        EXPECT_EQ(PreviewState.HolePen, PreviewState.Palette.ToolPens[i % 4]) << i;
-        EXPECT_EQ(PreviewState.HoleBrush, PreviewState.Palette.ToolBrushes[i % 4]) << i;
+        EXPECT_EQ(PreviewState.Plot.HolePen, PreviewState.Handles.Palette.ToolPens[i % 4]) << i;
+        EXPECT_EQ(PreviewState.Plot.HoleBrush, PreviewState.Handles.Palette.ToolBrushes[i % 4]) << i;
     }
-    EXPECT_EQ(PreviewState.ToolIndex, 1);
+    EXPECT_EQ(PreviewState.Plot.ToolIndex, 1);
 }
 
 }  // namespace

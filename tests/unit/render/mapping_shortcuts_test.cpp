@@ -47,10 +47,10 @@ TEST(ScreenMapping, EveryScaleMapsAsTheTruncatingDivision) {
     // kept reciprocal must follow it.
     for (int index : {0, 2, 4, 2, 0, 3, 5, 1, 1, 4}) {
         const Row* const row = &rows[index];
-        PreviewState.Scale = row->Scale;
+        PreviewState.View.Scale = row->Scale;
         for (int i = 0; i < 10; ++i) {
-            ASSERT_EQ(ScreenX(Values[i]), row->ScreenX[i]) << Values[i] << " at " << row->Scale;
-            ASSERT_EQ(ScreenY(Values[i]), row->ScreenY[i]) << Values[i] << " at " << row->Scale;
+            ASSERT_EQ(ScreenX(PreviewState.View, PreviewState.Plot.Divisor, Values[i]), row->ScreenX[i]) << Values[i] << " at " << row->Scale;
+            ASSERT_EQ(ScreenY(PreviewState.View, PreviewState.Plot.Divisor, Values[i]), row->ScreenY[i]) << Values[i] << " at " << row->Scale;
         }
     }
     PreviewState = PreviewStateRecord{};
@@ -80,7 +80,7 @@ TEST(ScreenMapping, ReciprocalDivisionIsExact) {
     for (int i = 0; i < 200; ++i) scales.push_back(2 + static_cast<int>(random() % (INT_MAX - 2)));
     for (int i = 0; i < 200; ++i) scales.push_back(2 + static_cast<int>(random() % 5000));
     for (int scale : scales) {
-        PreviewState.Scale = scale;
+        PreviewState.View.Scale = scale;
         std::vector<int> values = {0, 1, -1, INT_MAX, INT_MIN, INT_MIN + 1, INT_MAX - 1};
         for (int64_t k : {int64_t{1}, int64_t{2}, int64_t{1000}, int64_t{INT_MAX} / scale}) {
             for (int64_t d : {int64_t{-1}, int64_t{0}, int64_t{1}}) {
@@ -92,7 +92,7 @@ TEST(ScreenMapping, ReciprocalDivisionIsExact) {
         for (int i = 0; i < 300; ++i) values.push_back(static_cast<int>(static_cast<uint32_t>(random())));
         const uint64_t multiplier = ScaleMultiplier(scale);
         for (int v : values) {
-            ASSERT_EQ(DivideByScale(v), DivideByScaleExact(v)) << v << " at " << scale;
+            ASSERT_EQ(DivideByScale(v, ScaleDivisor(PreviewState.View.Scale)), DivideByScaleExact(v, PreviewState.View.Scale)) << v << " at " << scale;
             const uint32_t n = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
             ASSERT_EQ(DivideByReciprocalInHalves(n, multiplier), DivideByReciprocal(n, multiplier)) << n;
         }
@@ -112,15 +112,15 @@ TEST(ScreenMapping, WideValuesDivideAsTheExactTwin) {
     const std::size_t positives = values.size();
     for (std::size_t i = 0; i < positives; ++i) values.push_back(-values[i]);
     for (int scale : {1, 2, 3, 7, 40, 641, 65537, INT_MAX - 1, INT_MAX}) {
-        PreviewState.Scale = scale;
-        for (int64_t v : values) ASSERT_EQ(DivideByScale(v), DivideByScaleExact(v)) << v << " at " << scale;
+        PreviewState.View.Scale = scale;
+        for (int64_t v : values) ASSERT_EQ(DivideByScale(v, ScaleDivisor(PreviewState.View.Scale)), DivideByScaleExact(v, PreviewState.View.Scale)) << v << " at " << scale;
     }
     // A few by hand: truncation toward zero.
-    PreviewState.Scale = 3;
-    EXPECT_EQ(DivideByScale(4294967297), 1431655765);
-    EXPECT_EQ(DivideByScale(-4294967297), -1431655765);
-    PreviewState.Scale = 40;
-    EXPECT_EQ(DivideByScale(-8000000001), -200000000);
+    PreviewState.View.Scale = 3;
+    EXPECT_EQ(DivideByScale(4294967297, ScaleDivisor(PreviewState.View.Scale)), 1431655765);
+    EXPECT_EQ(DivideByScale(-4294967297, ScaleDivisor(PreviewState.View.Scale)), -1431655765);
+    PreviewState.View.Scale = 40;
+    EXPECT_EQ(DivideByScale(-8000000001, ScaleDivisor(PreviewState.View.Scale)), -200000000);
     PreviewState = PreviewStateRecord{};
 }
 

@@ -35,8 +35,8 @@ protected:
         ResetWindowsForTest();
     }
     void SetScript(const std::string& path) {
-        ASSERT_LT(path.size(), sizeof PreviewState.ScriptPath);
-        std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", path.c_str());
+        ASSERT_LT(path.size(), sizeof PreviewState.Board.ScriptPath);
+        std::snprintf(PreviewState.Board.ScriptPath, sizeof PreviewState.Board.ScriptPath, "%s", path.c_str());
     }
     // One repaint: its trace, and what it wrote to the standard error stream.
     std::vector<std::string> Repaint(std::string* err) {
@@ -203,13 +203,13 @@ TEST_F(ProblemRowTest, TheNoteStaysUntilTheViewOrTheBoardChanges) {
         void (*apply)();
     };
     const Change changes[] = {
-        {"pan", [] { PreviewState.XOffset += 20; }},
-        {"pan up", [] { PreviewState.YOffset += 20; }},
-        {"zoom", [] { PreviewState.Scale += 1; }},
-        {"drill offset", [] { PreviewState.XDrillOffset += 2; }},
-        {"drill offset up", [] { PreviewState.YDrillOffset += 2; }},
-        {"mirror", [] { PreviewState.Mirrored = !PreviewState.Mirrored; }},
-        {"another board", [] { PreviewState.ScriptPath[0] = 'x'; }},
+        {"pan", [] { PreviewState.View.XOffset += 20; }},
+        {"pan up", [] { PreviewState.View.YOffset += 20; }},
+        {"zoom", [] { PreviewState.View.Scale += 1; }},
+        {"drill offset", [] { PreviewState.View.XDrillOffset += 2; }},
+        {"drill offset up", [] { PreviewState.View.YDrillOffset += 2; }},
+        {"mirror", [] { PreviewState.View.Mirrored = !PreviewState.View.Mirrored; }},
+        {"another board", [] { PreviewState.Board.ScriptPath[0] = 'x'; }},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
@@ -220,13 +220,8 @@ TEST_F(ProblemRowTest, TheNoteStaysUntilTheViewOrTheBoardChanges) {
         const std::vector<std::string> rows = RowTexts(Repaint(&err));
         EXPECT_EQ(std::find(rows.begin(), rows.end(), Quoted(note)), rows.end());
         // Gone for good: back at the view it was given for, it is not shown again.
-        std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", before.ScriptPath);
-        PreviewState.Scale = before.Scale;
-        PreviewState.XOffset = before.XOffset;
-        PreviewState.YOffset = before.YOffset;
-        PreviewState.XDrillOffset = before.XDrillOffset;
-        PreviewState.YDrillOffset = before.YDrillOffset;
-        PreviewState.Mirrored = before.Mirrored;
+        PreviewState.Board = before.Board;
+        PreviewState.View = before.View;
         EXPECT_TRUE(RowTexts(Repaint(&err)).empty());
     }
 }

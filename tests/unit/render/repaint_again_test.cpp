@@ -95,11 +95,11 @@ std::string FirstDifference(const std::vector<std::string>& a, const std::vector
 TEST_F(RepaintAgainTest, SecondRepaintDrawsTheSameFrame) {
     const std::string script = dir_.Write("board.scr", Board);
     dir_.Write("board.drd", Drill);
-    ASSERT_LT(script.size(), sizeof PreviewState.ScriptPath);
-    std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", script.c_str());
-    PreviewState.Mirrored = 0;
-    PreviewState.XDrillOffset = 10;
-    PreviewState.YDrillOffset = 20;
+    ASSERT_LT(script.size(), sizeof PreviewState.Board.ScriptPath);
+    std::snprintf(PreviewState.Board.ScriptPath, sizeof PreviewState.Board.ScriptPath, "%s", script.c_str());
+    PreviewState.View.Mirrored = 0;
+    PreviewState.View.XDrillOffset = 10;
+    PreviewState.View.YDrillOffset = 20;
 
     const Frame first = Repaint();
     // The path in thou: 10 scaled mm is 393, 5 is 196, 2 is 78, 6 is 236.

@@ -43,10 +43,10 @@ protected:
         ASSERT_NE(window_, nullptr);
         const std::string script = dir_.Write("board.scr", Board);
         dir_.Write("board.drd", Drill);
-        std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", script.c_str());
-        PreviewState.XOffset = 600;
-        PreviewState.YOffset = -300;
-        PreviewState.Scale = 2;
+        std::snprintf(PreviewState.Board.ScriptPath, sizeof PreviewState.Board.ScriptPath, "%s", script.c_str());
+        PreviewState.View.XOffset = 600;
+        PreviewState.View.YOffset = -300;
+        PreviewState.View.Scale = 2;
     }
     void TearDown() override {
         PreviewState = PreviewStateRecord{};
@@ -56,10 +56,10 @@ protected:
     // One repaint. Hole colours outlast a repaint: unless `later`, the
     // repaint is the process's first, before any tool line was read.
     Frame Repaint(int travelMoves, bool later = false) {
-        PreviewState.TravelMoves = travelMoves;
+        PreviewState.View.TravelMoves = travelMoves;
         if (!later) {
-            PreviewState.HolePen = nullptr;
-            PreviewState.HoleBrush = nullptr;
+            PreviewState.Plot.HolePen = nullptr;
+            PreviewState.Plot.HoleBrush = nullptr;
         }
         Frame frame;
         TracedRepaint repaint = RepaintTracedForTest(window_);

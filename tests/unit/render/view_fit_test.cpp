@@ -28,7 +28,7 @@ struct Lit {
 };
 
 void SetScript(const std::string& path) {
-    std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", path.c_str());
+    std::snprintf(PreviewState.Board.ScriptPath, sizeof PreviewState.Board.ScriptPath, "%s", path.c_str());
 }
 
 // Draws the job alone (no origin marker, no texts) at the view as it stands,
@@ -37,20 +37,20 @@ void SetScript(const std::string& path) {
 Lit DrawJob(int width, int height, int shiftX, int shiftY) {
     PreviewStateRecord& s = PreviewState;
     HDC dc = CreateMemoryDC(width, height);
-    const int xOffset = s.XOffset, yOffset = s.YOffset;
-    s.XOffset += shiftX;
-    s.YOffset += shiftY;
-    s.DrawTarget = dc;
-    s.PenX = s.PenY = 0;
-    s.ToolIndex = 0;
-    s.HoleBrush = nullptr;
-    s.HolePen = nullptr;
+    const int xOffset = s.View.XOffset, yOffset = s.View.YOffset;
+    s.View.XOffset += shiftX;
+    s.View.YOffset += shiftY;
+    s.Handles.DrawTarget = dc;
+    s.Plot.PenX = s.Plot.PenY = 0;
+    s.Plot.ToolIndex = 0;
+    s.Plot.HoleBrush = nullptr;
+    s.Plot.HolePen = nullptr;
     testing::internal::CaptureStderr();
-    PlotJob(s.ScriptPath);
+    PlotJob(s.Board.ScriptPath);
     testing::internal::GetCapturedStderr();
-    s.XOffset = xOffset;
-    s.YOffset = yOffset;
-    s.DrawTarget = nullptr;
+    s.View.XOffset = xOffset;
+    s.View.YOffset = yOffset;
+    s.Handles.DrawTarget = nullptr;
     Lit lit;
     PlatformPixels px;
     EXPECT_TRUE(GetDCPixels(dc, &px));
@@ -70,7 +70,7 @@ Lit DrawJob(int width, int height, int shiftX, int shiftY) {
 
 bool Fit(int width, int height) {
     testing::internal::CaptureStderr();
-    const bool found = FitViewToClient(width, height);
+    const bool found = FitViewToClient(width, height).Found;
     testing::internal::GetCapturedStderr();
     return found;
 }
@@ -92,54 +92,54 @@ TEST_F(ViewFitTest, AWireOfOneHundredMillimetresAtScaleElevenCentred) {
     // The box of a 400 x 400 client area: columns 10 to 389, rows 100 to 389.
     // 3937 / 10 gives 394 columns, too many for 380; 3937 / 11 gives 358,
     // 11 columns spare each side; the one row goes to row 100 + 289 / 2.
-    PreviewState.Mirrored = 0;
+    PreviewState.View.Mirrored = 0;
     ASSERT_TRUE(Fit(400, 400));
-    EXPECT_EQ(PreviewState.Scale, 11);
-    EXPECT_EQ(PreviewState.XOffset, 1);  // the origin at column 21
-    EXPECT_EQ(PreviewState.YOffset, -556);  // and row 244
+    EXPECT_EQ(PreviewState.View.Scale, 11);
+    EXPECT_EQ(PreviewState.View.XOffset, 1);  // the origin at column 21
+    EXPECT_EQ(PreviewState.View.YOffset, -556);  // and row 244
     // Mirrored, the wire runs left from the origin, which lands at column 378.
-    PreviewState.Mirrored = 1;
+    PreviewState.View.Mirrored = 1;
     ASSERT_TRUE(Fit(400, 400));
-    EXPECT_EQ(PreviewState.Scale, 11);
-    EXPECT_EQ(PreviewState.XOffset, 358);
-    EXPECT_EQ(PreviewState.YOffset, -556);
+    EXPECT_EQ(PreviewState.View.Scale, 11);
+    EXPECT_EQ(PreviewState.View.XOffset, 358);
+    EXPECT_EQ(PreviewState.View.YOffset, -556);
     // A problem row (no drill file) takes 20 rows more off the top.
     std::remove((dir_.Path() + "/line.drd").c_str());
     ASSERT_TRUE(Fit(400, 400));
-    EXPECT_EQ(PreviewState.YOffset, -546);  // row 120 + 269 / 2
+    EXPECT_EQ(PreviewState.View.YOffset, -546);  // row 120 + 269 / 2
 }
 
 TEST_F(ViewFitTest, HiddenTravelMovesAreNotFitted) {
     // The second wire is one point: only the travel move to it draws it.
     SetScript(dir_.Write("line.scr", "wire (0 0) (104 0)\nwire (208 208)\n"));
     dir_.Write("line.drd", "%\n");
-    PreviewState.Mirrored = 0;
-    PreviewState.TravelMoves = 0;
+    PreviewState.View.Mirrored = 0;
+    PreviewState.View.TravelMoves = 0;
     ASSERT_TRUE(Fit(400, 400));
     // As the wire alone (the first test).
-    EXPECT_EQ(PreviewState.Scale, 11);
-    EXPECT_EQ(PreviewState.XOffset, 1);
-    EXPECT_EQ(PreviewState.YOffset, -556);
+    EXPECT_EQ(PreviewState.View.Scale, 11);
+    EXPECT_EQ(PreviewState.View.XOffset, 1);
+    EXPECT_EQ(PreviewState.View.YOffset, -556);
     // Shown, the travel move reaches 7874 thou right and up: the 380 columns
     // take Scale 21 (375 columns), the 290 rows 28 (281 rows; 27 gives 292).
-    PreviewState.TravelMoves = 1;
+    PreviewState.View.TravelMoves = 1;
     ASSERT_TRUE(Fit(400, 400));
-    EXPECT_EQ(PreviewState.Scale, 28);
+    EXPECT_EQ(PreviewState.View.Scale, 28);
 }
 
 TEST_F(ViewFitTest, AHoleAloneAtScaleOne) {
     // One hole on the origin: its box is 16 pixels and the start cross 61.
     SetScript(dir_.Write("hole.scr", ""));
     dir_.Write("hole.drd", "T1\nX0Y0\n");
-    PreviewState.Scale = 7;
+    PreviewState.View.Scale = 7;
     ASSERT_TRUE(Fit(400, 400));
-    EXPECT_EQ(PreviewState.Scale, 1);
+    EXPECT_EQ(PreviewState.View.Scale, 1);
     // The cross spans columns and rows -30 to 30 around the hole: centred in
     // columns 10..389 it starts at 10 + (380 - 61) / 2 = 169, so the hole is
     // at 199 = 20 + XOffset; in rows 100..389 at 100 + (290 - 61) / 2 = 214,
     // the hole at 244 = 800 + YOffset.
-    EXPECT_EQ(PreviewState.XOffset, 179);
-    EXPECT_EQ(PreviewState.YOffset, -556);
+    EXPECT_EQ(PreviewState.View.XOffset, 179);
+    EXPECT_EQ(PreviewState.View.YOffset, -556);
 }
 
 struct BoardCase {
@@ -178,13 +178,13 @@ TEST_F(ViewFitTest, EveryDrawnPixelInsideAtTheSmallestScale) {
                 SCOPED_TRACE(std::string(board.Name) + " at " + std::to_string(client.Width) + "x" +
                              std::to_string(client.Height) + (mirrored ? " mirrored" : " not mirrored") +
                              (travel ? "" : ", travel moves hidden"));
-                PreviewState.Mirrored = mirrored;
-                PreviewState.XDrillOffset = board.XDrill;
-                PreviewState.YDrillOffset = board.YDrill;
-                PreviewState.Scale = 3;
-                PreviewState.XOffset = -12345;
-                PreviewState.YOffset = 6789;
-                PreviewState.TravelMoves = travel;
+                PreviewState.View.Mirrored = mirrored;
+                PreviewState.View.XDrillOffset = board.XDrill;
+                PreviewState.View.YDrillOffset = board.YDrill;
+                PreviewState.View.Scale = 3;
+                PreviewState.View.XOffset = -12345;
+                PreviewState.View.YOffset = 6789;
+                PreviewState.View.TravelMoves = travel;
                 const int rows = board.Script == "-" ? 1 : 0;  // the missing script's row
                 const int top = 100 + 20 * rows;
                 if (!Fit(client.Width, client.Height)) {
@@ -192,7 +192,7 @@ TEST_F(ViewFitTest, EveryDrawnPixelInsideAtTheSmallestScale) {
                     EXPECT_LT(client.Height - 10 - top, 3);
                     continue;
                 }
-                const int scale = PreviewState.Scale;
+                const int scale = PreviewState.View.Scale;
                 // On a canvas reaching a whole client area beyond each edge,
                 // every lit pixel lies in the box.
                 const int mw = client.Width, mh = client.Height;
@@ -214,19 +214,19 @@ TEST_F(ViewFitTest, EveryDrawnPixelInsideAtTheSmallestScale) {
                 // wider or higher than the box, counting the last pixel a
                 // line leaves out (the fit counts both ends of a line).
                 const double widthBox = client.Width - 20.0, heightBox = client.Height - 10.0 - top;
-                const double centreX = 10 + widthBox / 2 - (PreviewState.XOffset + 20);
-                const double centreY = top + heightBox / 2 - (PreviewState.YOffset + 800);
+                const double centreX = 10 + widthBox / 2 - (PreviewState.View.XOffset + 20);
+                const double centreY = top + heightBox / 2 - (PreviewState.View.YOffset + 800);
                 const double grow = static_cast<double>(scale) / (scale - 1);
-                PreviewState.Scale = scale - 1;
+                PreviewState.View.Scale = scale - 1;
                 const int cw = 4 * client.Width, ch = 4 * client.Height;
                 const int originX = static_cast<int>(cw / 2 - centreX * grow), originY = static_cast<int>(ch / 2 - centreY * grow);
-                const int keepX = PreviewState.XOffset, keepY = PreviewState.YOffset;
-                PreviewState.XOffset = 0;
-                PreviewState.YOffset = 0;
+                const int keepX = PreviewState.View.XOffset, keepY = PreviewState.View.YOffset;
+                PreviewState.View.XOffset = 0;
+                PreviewState.View.YOffset = 0;
                 const Lit bigger = DrawJob(cw, ch, originX - 20, originY - 800);
-                PreviewState.XOffset = keepX;
-                PreviewState.YOffset = keepY;
-                PreviewState.Scale = scale;
+                PreviewState.View.XOffset = keepX;
+                PreviewState.View.YOffset = keepY;
+                PreviewState.View.Scale = scale;
                 ASSERT_GT(bigger.Left, 0);
                 ASSERT_LT(bigger.Right, cw - 1);
                 ASSERT_GT(bigger.Top, 0);
@@ -261,13 +261,13 @@ TEST_F(ViewFitTest, NothingToFitOrNoRoomLeavesTheView) {
         if (c.Script != nullptr) dir.Write("b.scr", c.Script);
         if (c.Drill != nullptr) dir.Write("b.drd", c.Drill);
         SetScript(dir.Path() + "/b.scr");
-        PreviewState.Scale = 4;
-        PreviewState.XOffset = 17;
-        PreviewState.YOffset = -23;
+        PreviewState.View.Scale = 4;
+        PreviewState.View.XOffset = 17;
+        PreviewState.View.YOffset = -23;
         EXPECT_FALSE(Fit(c.Width, c.Height));
-        EXPECT_EQ(PreviewState.Scale, 4);
-        EXPECT_EQ(PreviewState.XOffset, 17);
-        EXPECT_EQ(PreviewState.YOffset, -23);
+        EXPECT_EQ(PreviewState.View.Scale, 4);
+        EXPECT_EQ(PreviewState.View.XOffset, 17);
+        EXPECT_EQ(PreviewState.View.YOffset, -23);
     }
 }
 
@@ -284,11 +284,11 @@ TEST_F(ViewFitTest, HostileCoordinatesNeverLeaveTheBox) {
         SetScript(dir_.Write("h.scr", board.Script));
         dir_.Write("h.drd", board.Drill);
         for (int mirrored : {0, 1}) {
-            PreviewState.Mirrored = mirrored;
-            PreviewState.XDrillOffset = board.XDrill;
-            PreviewState.YDrillOffset = board.YDrill;
-            PreviewState.Scale = 1;
-            PreviewState.XOffset = PreviewState.YOffset = 0;
+            PreviewState.View.Mirrored = mirrored;
+            PreviewState.View.XDrillOffset = board.XDrill;
+            PreviewState.View.YDrillOffset = board.YDrill;
+            PreviewState.View.Scale = 1;
+            PreviewState.View.XOffset = PreviewState.View.YOffset = 0;
             if (!Fit(800, 600)) continue;
             const Lit lit = DrawJob(800 * 3, 600 * 3, 800, 600);
             ASSERT_GT(lit.Count, 0);
@@ -341,22 +341,22 @@ TEST_F(FitKeyTest, FFitsTheBundledExampleToTheClientAreaAndRepaints) {
     EXPECT_EQ(KeyCommand(window_, 'F'), 1);
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(RepaintWaiting());
-    const int scale = PreviewState.Scale, x = PreviewState.XOffset, y = PreviewState.YOffset;
+    const int scale = PreviewState.View.Scale, x = PreviewState.View.XOffset, y = PreviewState.View.YOffset;
     EXPECT_GT(scale, 1);
     // The same as the fit of a client area of that size.
-    PreviewState.Scale = 1;
-    PreviewState.XOffset = PreviewState.YOffset = 0;
+    PreviewState.View.Scale = 1;
+    PreviewState.View.XOffset = PreviewState.View.YOffset = 0;
     ASSERT_TRUE(Fit(client.right, client.bottom));
-    EXPECT_EQ(PreviewState.Scale, scale);
-    EXPECT_EQ(PreviewState.XOffset, x);
-    EXPECT_EQ(PreviewState.YOffset, y);
+    EXPECT_EQ(PreviewState.View.Scale, scale);
+    EXPECT_EQ(PreviewState.View.XOffset, x);
+    EXPECT_EQ(PreviewState.View.YOffset, y);
     // Pressed again on the fitted view, F changes nothing.
     testing::internal::CaptureStderr();
     KeyCommand(window_, 'F');
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(PreviewState.Scale, scale);
-    EXPECT_EQ(PreviewState.XOffset, x);
-    EXPECT_EQ(PreviewState.YOffset, y);
+    EXPECT_EQ(PreviewState.View.Scale, scale);
+    EXPECT_EQ(PreviewState.View.XOffset, x);
+    EXPECT_EQ(PreviewState.View.YOffset, y);
     Validate();
 }
 
@@ -364,16 +364,16 @@ TEST_F(FitKeyTest, FOnAnEmptyJobKeepsTheViewAndStillRepaints) {
     TempDir dir;
     SetScript(dir.Write("empty.scr", ""));
     dir.Write("empty.drd", "");
-    PreviewState.Scale = 5;
-    PreviewState.XOffset = 100;
-    PreviewState.YOffset = -50;
-    PreviewState.XDrillOffset = 7;
+    PreviewState.View.Scale = 5;
+    PreviewState.View.XOffset = 100;
+    PreviewState.View.YOffset = -50;
+    PreviewState.View.XDrillOffset = 7;
     EXPECT_EQ(KeyCommand(window_, 'F'), 1);
     EXPECT_TRUE(RepaintWaiting());
-    EXPECT_EQ(PreviewState.Scale, 5);
-    EXPECT_EQ(PreviewState.XOffset, 100);
-    EXPECT_EQ(PreviewState.YOffset, -50);
-    EXPECT_EQ(PreviewState.XDrillOffset, 7);
+    EXPECT_EQ(PreviewState.View.Scale, 5);
+    EXPECT_EQ(PreviewState.View.XOffset, 100);
+    EXPECT_EQ(PreviewState.View.YOffset, -50);
+    EXPECT_EQ(PreviewState.View.XDrillOffset, 7);
     Validate();
 }
 
@@ -382,7 +382,7 @@ TEST_F(FitKeyTest, ADecliningGLeavesItsNoteUntilTheViewChanges) {
     SetScript(dir.Write("traces.scr", "wire (0 0) (40 0) (40 1) (0 1) (0 0)\n"));
     dir.Write("traces.drd", "T1\nX100Y100\nX300Y100\n");
     const std::string note = "drill alignment: no pads found in the milling path; the drill offset is unchanged";
-    const auto rows = [] { return ProblemRows(PreviewState.ScriptPath, JobProblemsRecord{}); };
+    const auto rows = [] { return ProblemRows(PreviewState.Board.ScriptPath, JobProblemsRecord{}); };
     EXPECT_EQ(KeyCommand(window_, 'G'), 1);
     EXPECT_EQ(rows(), std::vector<std::string>{note});
     EXPECT_EQ(KeyCommand(window_, VK_RETURN), 1);  // a repaint, no change of view

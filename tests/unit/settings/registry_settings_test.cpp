@@ -45,8 +45,8 @@ std::ostream& operator<<(std::ostream& out, const ViewSettings& v) {
 }
 
 ViewSettings CurrentView() {
-    return {PreviewState.XOffset, PreviewState.YOffset, PreviewState.XDrillOffset, PreviewState.YDrillOffset,
-            PreviewState.Scale};
+    return {PreviewState.View.XOffset, PreviewState.View.YOffset, PreviewState.View.XDrillOffset, PreviewState.View.YDrillOffset,
+            PreviewState.View.Scale};
 }
 
 struct LoadCase {
@@ -105,7 +105,7 @@ TEST(ViewSettingsLoad, EachKindOfStoredDataLoadsOrKeepsTheDefault) {
         TempStore store;
         if (c.Store != nullptr) store.WriteStore(Header + c.Store);
         PreviewState = PreviewStateRecord{};
-        LoadViewSettings(Key);
+        PreviewState.View = LoadViewSettings(Key, PreviewState.View);
         EXPECT_EQ(CurrentView(), c.Loaded);
         EXPECT_EQ(OpenRegistryHandleCountForTest(), 0u);
         // Loading never writes.
@@ -120,11 +120,11 @@ TEST(ViewSettingsLoad, EachFieldIsItsOwnDefault) {
     TempStore store;
     store.WriteStore(Header + Section + "\"YOffset\"=dword:00000002\r\n");
     PreviewState = PreviewStateRecord{};
-    PreviewState.XOffset = 11;
-    PreviewState.XDrillOffset = -12;
-    PreviewState.YDrillOffset = 13;
-    PreviewState.Scale = 14;
-    LoadViewSettings(Key);
+    PreviewState.View.XOffset = 11;
+    PreviewState.View.XDrillOffset = -12;
+    PreviewState.View.YDrillOffset = 13;
+    PreviewState.View.Scale = 14;
+    PreviewState.View = LoadViewSettings(Key, PreviewState.View);
     EXPECT_EQ(CurrentView(), (ViewSettings{11, 2, -12, 13, 14}));
 }
 
@@ -142,7 +142,7 @@ TEST(ViewSettingsLoad, AHandWrittenStoreLoads) {
     TempStore store;
     store.WriteStore(Fixture("hand-written-store.reg"));
     PreviewState = PreviewStateRecord{};
-    LoadViewSettings(Key);
+    PreviewState.View = LoadViewSettings(Key, PreviewState.View);
     EXPECT_EQ(CurrentView(), (ViewSettings{-1000, 500, -25, 1, 4}));
 }
 
@@ -166,8 +166,8 @@ TEST(ViewSettingsLoad, TravelMovesAreShownUnlessTheStoreSaysZero) {
         TempStore store;
         if (c.Store != nullptr) store.WriteStore(Header + Section + c.Store);
         PreviewState = PreviewStateRecord{};
-        LoadViewSettings(Key);
-        EXPECT_EQ(PreviewState.TravelMoves, c.Loaded);
+        PreviewState.View = LoadViewSettings(Key, PreviewState.View);
+        EXPECT_EQ(PreviewState.View.TravelMoves, c.Loaded);
     }
 }
 
@@ -176,11 +176,11 @@ TEST(ViewSettingsSave, TravelMovesSurviveARestart) {
     for (int travel : {0, 1, 0}) {
         SCOPED_TRACE(travel);
         PreviewState = PreviewStateRecord{};
-        PreviewState.TravelMoves = travel;
-        SaveViewSettings(Key);
+        PreviewState.View.TravelMoves = travel;
+        SaveViewSettings(Key, PreviewState.View);
         PreviewState = PreviewStateRecord{};
-        LoadViewSettings(Key);
-        EXPECT_EQ(PreviewState.TravelMoves, travel);
+        PreviewState.View = LoadViewSettings(Key, PreviewState.View);
+        EXPECT_EQ(PreviewState.View.TravelMoves, travel);
     }
     EXPECT_NE(store.ReadStore().find("\"TravelMoves\"=dword:00000000\r\n"), std::string::npos);
 }
@@ -188,17 +188,17 @@ TEST(ViewSettingsSave, TravelMovesSurviveARestart) {
 TEST(ViewSettingsSave, SavingWithoutAKeyCreatesItAndWritesTheFiveInOrder) {
     TempStore store;
     PreviewState = PreviewStateRecord{};
-    PreviewState.XOffset = -20;
-    PreviewState.YOffset = 35;
-    PreviewState.XDrillOffset = 0;
-    PreviewState.YDrillOffset = -1;
-    PreviewState.Scale = 3;
-    SaveViewSettings(Key);
+    PreviewState.View.XOffset = -20;
+    PreviewState.View.YOffset = 35;
+    PreviewState.View.XDrillOffset = 0;
+    PreviewState.View.YDrillOffset = -1;
+    PreviewState.View.Scale = 3;
+    SaveViewSettings(Key, PreviewState.View);
     EXPECT_EQ(OpenRegistryHandleCountForTest(), 0u);
     EXPECT_EQ(store.ReadStore(), Fixture("view-settings-saved.reg"));
 
     PreviewState = PreviewStateRecord{};
-    LoadViewSettings(Key);
+    PreviewState.View = LoadViewSettings(Key, PreviewState.View);
     EXPECT_EQ(CurrentView(), (ViewSettings{-20, 35, 0, -1, 3}));
 }
 
@@ -233,9 +233,9 @@ TEST(ViewSettingsSave, AStoreThatCannotBeWrittenLosesNothingAndStopsNothing) {
     std::filesystem::create_directories(store.StorePath() + "/inside");
     StderrCapture capture;
     PreviewState = PreviewStateRecord{};
-    PreviewState.Scale = 6;
-    SaveViewSettings(Key);
-    LoadViewSettings(Key);
+    PreviewState.View.Scale = 6;
+    SaveViewSettings(Key, PreviewState.View);
+    PreviewState.View = LoadViewSettings(Key, PreviewState.View);
     EXPECT_EQ(CurrentView(), (ViewSettings{0, 0, 0, 0, 6}));
     EXPECT_TRUE(std::filesystem::is_directory(store.StorePath() + "/inside"));
     EXPECT_EQ(OpenRegistryHandleCountForTest(), 0u);
@@ -262,7 +262,7 @@ TEST(ViewSettingsLoad, StartUpParsesASettledStoreOnceAndSeesEveryChange) {
     ResetStoreForTest();
     const size_t before = StoreParseCountForTest();
     PreviewState = PreviewStateRecord{};
-    LoadViewSettings(Key);
+    PreviewState.View = LoadViewSettings(Key, PreviewState.View);
     for (const char* name : {"MainWindow_left", "MainWindow_right", "MainWindow_top", "MainWindow_bottom"})
         LoadSetting(0, Key, name);
     EXPECT_EQ(CurrentView(), (ViewSettings{5, 0, 0, 0, 3}));
@@ -333,10 +333,10 @@ TEST(ViewSettingsSave, ADamagedStoreOnAFullDiskIsReportedOnce) {
         const rlimit full{1, 1};
         if (setrlimit(RLIMIT_FSIZE, &full) != 0) return 2;
         PreviewState = PreviewStateRecord{};
-        LoadViewSettings(Key);
-        SaveViewSettings(Key);
-        SaveViewSettings(Key);
-        return PreviewState.Scale == 2 ? 0 : 3;
+        PreviewState.View = LoadViewSettings(Key, PreviewState.View);
+        SaveViewSettings(Key, PreviewState.View);
+        SaveViewSettings(Key, PreviewState.View);
+        return PreviewState.View.Scale == 2 ? 0 : 3;
     });
     ASSERT_TRUE(run.Ended) << run.Err;
     EXPECT_EQ(run.Err, "pelmorath-preview: the settings store " + store.StorePath() +
@@ -355,8 +355,8 @@ TEST(ViewSettingsSave, AFailedFlushIsToldInOneLineAndTheStoreStays) {
     const ChildRun run = InChild([] {
         FailStoreSyncForTest(StoreSync::TemporaryFile);
         PreviewState = PreviewStateRecord{};
-        PreviewState.Scale = 5;
-        SaveViewSettings(Key);
+        PreviewState.View.Scale = 5;
+        SaveViewSettings(Key, PreviewState.View);
         return 0;
     });
     ASSERT_TRUE(run.Ended);
@@ -385,12 +385,12 @@ TEST(ViewSettingsSave, AHundredMegabyteStoreIsSetAsideInBoundedMemory) {
         std::ofstream("/proc/self/clear_refs") << "5";
         const long start = StatusKib("VmRSS:");
         PreviewState = PreviewStateRecord{};
-        LoadViewSettings(Key);
-        PreviewState.XOffset = -3;
-        SaveViewSettings(Key);
+        PreviewState.View = LoadViewSettings(Key, PreviewState.View);
+        PreviewState.View.XOffset = -3;
+        SaveViewSettings(Key, PreviewState.View);
         const long peak = StatusKib("VmHWM:");
         std::fprintf(stderr, "grew %s\n", peak - start < 8 * 1024 ? "little" : std::to_string(peak - start).c_str());
-        return PreviewState.Scale == 1 ? 0 : 3;
+        return PreviewState.View.Scale == 1 ? 0 : 3;
     });
     ASSERT_TRUE(run.Ended) << run.Err;
     EXPECT_EQ(run.Err, "pelmorath-preview: the settings store " + store.StorePath() +

@@ -234,12 +234,12 @@ TEST_F(WindowPlacement, TheStoreAfterShutdownReadsAsExpected) {
     HWND window = NewWindow();
     ASSERT_TRUE(MoveWindow(window, -8, 20, 1296, 980, TRUE));
     PreviewState = PreviewStateRecord{};
-    PreviewState.XOffset = -20;
-    PreviewState.YOffset = 35;
-    PreviewState.YDrillOffset = -1;
-    PreviewState.Scale = 3;
+    PreviewState.View.XOffset = -20;
+    PreviewState.View.YOffset = 35;
+    PreviewState.View.YDrillOffset = -1;
+    PreviewState.View.Scale = 3;
     SaveWindowPlacement(window, Key, "MainWindow");
-    SaveViewSettings(Key);
+    SaveViewSettings(Key, PreviewState.View);
     EXPECT_EQ(store_.ReadStore(), Fixture("store-after-shutdown.reg"));
     EXPECT_EQ(OpenRegistryHandleCountForTest(), 0u);
 }

@@ -25,7 +25,7 @@ protected:
         ShellTest::SetUp();
         script_ = dir_.Write("board.scr", "wire (0 0) (1 1)\n");
         drill_ = dir_.Write("board.drd", "T1\nX100Y100\n");
-        std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", script_.c_str());
+        std::snprintf(PreviewState.Board.ScriptPath, sizeof PreviewState.Board.ScriptPath, "%s", script_.c_str());
         NoteFilesDrawn();
     }
 
@@ -114,7 +114,7 @@ TEST_F(BoardFilesTest, ADroppedFileBecomesTheScriptWithItsTitle) {
     const HDROP drop = NewDropForTest(paths, 2);
     Validate();
     EXPECT_EQ(MainWindowProc(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0), 0);
-    EXPECT_EQ(PreviewState.ScriptPath, dropped);
+    EXPECT_EQ(PreviewState.Board.ScriptPath, dropped);
     EXPECT_EQ(std::string(WindowTitleForTest(window_)), "Pelmorath Preview [" + dropped + "]");
     EXPECT_TRUE(RepaintWaiting());
     EXPECT_EQ(DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0), 0u) << "the drop was not finished";
@@ -132,7 +132,7 @@ TEST_F(BoardFilesTest, ADroppedPathTooLongIsRefusedInOneLine) {
     EXPECT_EQ(err,
               "pelmorath-preview: the dropped file's path has 260 characters; at most 259 are allowed, "
               "so the board stays as it is\n");
-    EXPECT_EQ(PreviewState.ScriptPath, script_);
+    EXPECT_EQ(PreviewState.Board.ScriptPath, script_);
     EXPECT_STREQ(WindowTitleForTest(window_), "Pelmorath Preview []");
     EXPECT_FALSE(RepaintWaiting());
     EXPECT_EQ(DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0), 0u) << "the drop was not finished";
@@ -140,14 +140,14 @@ TEST_F(BoardFilesTest, ADroppedPathTooLongIsRefusedInOneLine) {
     // The longest path taken is taken whole.
     const char* const taken[] = {atLimit.c_str()};
     MainWindowProc(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(NewDropForTest(taken, 1)), 0);
-    EXPECT_EQ(PreviewState.ScriptPath, atLimit);
+    EXPECT_EQ(PreviewState.Board.ScriptPath, atLimit);
 }
 
 TEST_F(BoardFilesTest, AnEmptyDropChangesNothing) {
     const HDROP drop = NewDropForTest(nullptr, 0);
     Validate();
     MainWindowProc(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
-    EXPECT_EQ(PreviewState.ScriptPath, script_);
+    EXPECT_EQ(PreviewState.Board.ScriptPath, script_);
     EXPECT_FALSE(RepaintWaiting());
 }
 
@@ -156,18 +156,18 @@ TEST_F(BoardFilesTest, ADropDuringAnAnimatedRepaintIsTakenByTheNextRepaint) {
     const char* const paths[] = {dropped.c_str()};
     // The animation dispatches what is queued after its cutting move.
     PostMessageA(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(NewDropForTest(paths, 1)), 0);
-    PreviewState.Painting = 1;
+    PreviewState.Animation.Painting = 1;
     InvalidateRect(window_, nullptr, TRUE);
     testing::internal::CaptureStderr();
     MainWindowProc(window_, WM_PAINT, 0, 0);
-    EXPECT_EQ(PreviewState.ScriptPath, script_) << "the board changed in the middle of a repaint";
+    EXPECT_EQ(PreviewState.Board.ScriptPath, script_) << "the board changed in the middle of a repaint";
     EXPECT_STREQ(WindowTitleForTest(window_), "Pelmorath Preview []");
     MSG msg;
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_DROPFILES, WM_DROPFILES, PM_NOREMOVE)) << "the animation left the drop";
     EXPECT_TRUE(RepaintWaiting());
     MainWindowProc(window_, WM_PAINT, 0, 0);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(PreviewState.ScriptPath, dropped);
+    EXPECT_EQ(PreviewState.Board.ScriptPath, dropped);
     EXPECT_EQ(std::string(WindowTitleForTest(window_)), "Pelmorath Preview [" + dropped + "]");
     // The dropped board is the one watched: its edit repaints.
     Append(dropped, "wire (1 1) (2 2)\n");

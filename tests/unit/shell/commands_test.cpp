@@ -14,38 +14,46 @@
 
 namespace {
 
-struct View {
-    int XOffset, YOffset, XDrillOffset, YDrillOffset, Scale, Mirrored, Painting;
-    bool operator==(const View&) const = default;
+// The view and whether the next repaint is animated.
+struct KeyedState {
+    View Shown;
+    int Painting = 0;
+    bool operator==(const KeyedState&) const = default;
 };
 
-View Current() {
-    const PreviewStateRecord& s = PreviewState;
-    return {s.XOffset, s.YOffset, s.XDrillOffset, s.YDrillOffset, s.Scale, s.Mirrored, s.Painting};
+// A state from the fields in the table's order: pan, drill offset, Scale,
+// Mirrored, Painting (the travel moves shown).
+KeyedState State(int xOffset, int yOffset, int xDrill, int yDrill, int scale, int mirrored, int painting) {
+    KeyedState k;
+    k.Shown.XOffset = xOffset;
+    k.Shown.YOffset = yOffset;
+    k.Shown.XDrillOffset = xDrill;
+    k.Shown.YDrillOffset = yDrill;
+    k.Shown.Scale = scale;
+    k.Shown.Mirrored = mirrored;
+    k.Painting = painting;
+    return k;
 }
 
-void SetView(const View& v) {
-    PreviewStateRecord& s = PreviewState;
-    s.XOffset = v.XOffset;
-    s.YOffset = v.YOffset;
-    s.XDrillOffset = v.XDrillOffset;
-    s.YDrillOffset = v.YDrillOffset;
-    s.Scale = v.Scale;
-    s.Mirrored = v.Mirrored;
-    s.Painting = v.Painting;
+KeyedState Current() { return {PreviewState.View, PreviewState.Animation.Painting}; }
+
+void SetView(const KeyedState& k) {
+    PreviewState.View = k.Shown;
+    PreviewState.Animation.Painting = k.Painting;
 }
 
-std::string Describe(const View& v) {
+std::string Describe(const KeyedState& k) {
+    const View& v = k.Shown;
     return "pan (" + std::to_string(v.XOffset) + "," + std::to_string(v.YOffset) + ") drill (" +
            std::to_string(v.XDrillOffset) + "," + std::to_string(v.YDrillOffset) + ") scale " +
            std::to_string(v.Scale) + " mirrored " + std::to_string(v.Mirrored) + " painting " +
-           std::to_string(v.Painting);
+           std::to_string(k.Painting);
 }
 
-void PrintTo(const View& v, std::ostream* os) { *os << Describe(v); }
+void PrintTo(const KeyedState& k, std::ostream* os) { *os << Describe(k); }
 
 // Non-zero everywhere, so that a key that resets a field shows.
-const View kStart{100, -50, 7, -9, 5, 1, 0};
+const KeyedState kStart = State(100, -50, 7, -9, 5, 1, 0);
 
 class KeyCommandTest : public ShellTest {
 protected:
@@ -57,44 +65,44 @@ TEST_F(KeyCommandTest, EveryKeyOfTheTableWithAndWithoutShift) {
         const char* name;
         WPARAM key;
         bool shift;
-        View expected;
+        KeyedState expected;
         bool quits;
     };
     const Case cases[] = {
-        {"Home", VK_HOME, false, {0, 0, 7, -9, 5, 1, 0}, false},
-        {"Shift+Home", VK_HOME, true, {0, 0, 7, -9, 5, 1, 0}, false},
-        {"Left", VK_LEFT, false, {120, -50, 7, -9, 5, 1, 0}, false},
-        {"Shift+Left", VK_LEFT, true, {300, -50, 7, -9, 5, 1, 0}, false},
-        {"Up", VK_UP, false, {100, -30, 7, -9, 5, 1, 0}, false},
-        {"Shift+Up", VK_UP, true, {100, 150, 7, -9, 5, 1, 0}, false},
-        {"Right", VK_RIGHT, false, {80, -50, 7, -9, 5, 1, 0}, false},
-        {"Shift+Right", VK_RIGHT, true, {-100, -50, 7, -9, 5, 1, 0}, false},
-        {"Down", VK_DOWN, false, {100, -70, 7, -9, 5, 1, 0}, false},
-        {"Shift+Down", VK_DOWN, true, {100, -250, 7, -9, 5, 1, 0}, false},
-        {"A", 'A', false, {100, -50, 5, -9, 5, 1, 0}, false},
-        {"Shift+A", 'A', true, {100, -50, -13, -9, 5, 1, 0}, false},
-        {"D", 'D', false, {100, -50, 9, -9, 5, 1, 0}, false},
-        {"Shift+D", 'D', true, {100, -50, 27, -9, 5, 1, 0}, false},
-        {"W", 'W', false, {100, -50, 7, -7, 5, 1, 0}, false},
-        {"Shift+W", 'W', true, {100, -50, 7, 11, 5, 1, 0}, false},
-        {"S", 'S', false, {100, -50, 7, -11, 5, 1, 0}, false},
-        {"Shift+S", 'S', true, {100, -50, 7, -29, 5, 1, 0}, false},
-        {"Z", 'Z', false, {100, -50, 0, 0, 5, 1, 0}, false},
-        {"Shift+Z", 'Z', true, {100, -50, 0, 0, 5, 1, 0}, false},
-        {"M", 'M', false, {100, -50, 7, -9, 5, 0, 0}, false},
-        {"Shift+M", 'M', true, {100, -50, 7, -9, 5, 0, 0}, false},
-        {"P", 'P', false, {100, -50, 7, -9, 5, 1, 1}, false},
-        {"Shift+P", 'P', true, {100, -50, 7, -9, 5, 1, 1}, false},
+        {"Home", VK_HOME, false, State(0, 0, 7, -9, 5, 1, 0), false},
+        {"Shift+Home", VK_HOME, true, State(0, 0, 7, -9, 5, 1, 0), false},
+        {"Left", VK_LEFT, false, State(120, -50, 7, -9, 5, 1, 0), false},
+        {"Shift+Left", VK_LEFT, true, State(300, -50, 7, -9, 5, 1, 0), false},
+        {"Up", VK_UP, false, State(100, -30, 7, -9, 5, 1, 0), false},
+        {"Shift+Up", VK_UP, true, State(100, 150, 7, -9, 5, 1, 0), false},
+        {"Right", VK_RIGHT, false, State(80, -50, 7, -9, 5, 1, 0), false},
+        {"Shift+Right", VK_RIGHT, true, State(-100, -50, 7, -9, 5, 1, 0), false},
+        {"Down", VK_DOWN, false, State(100, -70, 7, -9, 5, 1, 0), false},
+        {"Shift+Down", VK_DOWN, true, State(100, -250, 7, -9, 5, 1, 0), false},
+        {"A", 'A', false, State(100, -50, 5, -9, 5, 1, 0), false},
+        {"Shift+A", 'A', true, State(100, -50, -13, -9, 5, 1, 0), false},
+        {"D", 'D', false, State(100, -50, 9, -9, 5, 1, 0), false},
+        {"Shift+D", 'D', true, State(100, -50, 27, -9, 5, 1, 0), false},
+        {"W", 'W', false, State(100, -50, 7, -7, 5, 1, 0), false},
+        {"Shift+W", 'W', true, State(100, -50, 7, 11, 5, 1, 0), false},
+        {"S", 'S', false, State(100, -50, 7, -11, 5, 1, 0), false},
+        {"Shift+S", 'S', true, State(100, -50, 7, -29, 5, 1, 0), false},
+        {"Z", 'Z', false, State(100, -50, 0, 0, 5, 1, 0), false},
+        {"Shift+Z", 'Z', true, State(100, -50, 0, 0, 5, 1, 0), false},
+        {"M", 'M', false, State(100, -50, 7, -9, 5, 0, 0), false},
+        {"Shift+M", 'M', true, State(100, -50, 7, -9, 5, 0, 0), false},
+        {"P", 'P', false, State(100, -50, 7, -9, 5, 1, 1), false},
+        {"Shift+P", 'P', true, State(100, -50, 7, -9, 5, 1, 1), false},
         {"Q", 'Q', false, kStart, true},
         {"Shift+Q", 'Q', true, kStart, true},
-        {"keypad plus", VK_ADD, false, {100, -50, 7, -9, 4, 1, 0}, false},
-        {"Shift+keypad plus", VK_ADD, true, {100, -50, 7, -9, 4, 1, 0}, false},
-        {"main plus", VK_OEM_PLUS, false, {100, -50, 7, -9, 4, 1, 0}, false},
-        {"Shift+main plus", VK_OEM_PLUS, true, {100, -50, 7, -9, 4, 1, 0}, false},
-        {"keypad minus", VK_SUBTRACT, false, {100, -50, 7, -9, 6, 1, 0}, false},
-        {"Shift+keypad minus", VK_SUBTRACT, true, {100, -50, 7, -9, 6, 1, 0}, false},
-        {"main minus", VK_OEM_MINUS, false, {100, -50, 7, -9, 6, 1, 0}, false},
-        {"Shift+main minus", VK_OEM_MINUS, true, {100, -50, 7, -9, 6, 1, 0}, false},
+        {"keypad plus", VK_ADD, false, State(100, -50, 7, -9, 4, 1, 0), false},
+        {"Shift+keypad plus", VK_ADD, true, State(100, -50, 7, -9, 4, 1, 0), false},
+        {"main plus", VK_OEM_PLUS, false, State(100, -50, 7, -9, 4, 1, 0), false},
+        {"Shift+main plus", VK_OEM_PLUS, true, State(100, -50, 7, -9, 4, 1, 0), false},
+        {"keypad minus", VK_SUBTRACT, false, State(100, -50, 7, -9, 6, 1, 0), false},
+        {"Shift+keypad minus", VK_SUBTRACT, true, State(100, -50, 7, -9, 6, 1, 0), false},
+        {"main minus", VK_OEM_MINUS, false, State(100, -50, 7, -9, 6, 1, 0), false},
+        {"Shift+main minus", VK_OEM_MINUS, true, State(100, -50, 7, -9, 6, 1, 0), false},
         // Keys outside the table change nothing but still repaint.
         {"Ctrl", VK_CONTROL, false, kStart, false},
         {"Enter", VK_RETURN, false, kStart, false},
@@ -129,9 +137,9 @@ TEST_F(KeyCommandTest, ShiftAloneNeverRepaints) {
 
 TEST_F(KeyCommandTest, ZoomInStopsAtScaleOneAndStillRepaints) {
     for (WPARAM key : {WPARAM{VK_ADD}, WPARAM{VK_OEM_PLUS}}) {
-        PreviewState.Scale = 1;
+        PreviewState.View.Scale = 1;
         EXPECT_EQ(Press(key), 1);
-        EXPECT_EQ(PreviewState.Scale, 1);
+        EXPECT_EQ(PreviewState.View.Scale, 1);
         EXPECT_TRUE(RepaintWaiting());
         Validate();
     }
@@ -141,21 +149,21 @@ TEST_F(KeyCommandTest, ZoomOutAndPanStopAtTheEndsOfTheRange) {
     struct Case {
         const char* name;
         WPARAM key;
-        View start, expected;
+        KeyedState start, expected;
     };
     const Case cases[] = {
         {"zoom out at the largest scale", VK_SUBTRACT,
-         {0, 0, 0, 0, INT_MAX, 1, 0}, {0, 0, 0, 0, INT_MAX, 1, 0}},
+         State(0, 0, 0, 0, INT_MAX, 1, 0), State(0, 0, 0, 0, INT_MAX, 1, 0)},
         {"main minus at the largest scale", VK_OEM_MINUS,
-         {0, 0, 0, 0, INT_MAX, 1, 0}, {0, 0, 0, 0, INT_MAX, 1, 0}},
+         State(0, 0, 0, 0, INT_MAX, 1, 0), State(0, 0, 0, 0, INT_MAX, 1, 0)},
         {"pan right past the top", VK_LEFT,
-         {INT_MAX - 5, 0, 0, 0, 1, 1, 0}, {INT_MAX, 0, 0, 0, 1, 1, 0}},
+         State(INT_MAX - 5, 0, 0, 0, 1, 1, 0), State(INT_MAX, 0, 0, 0, 1, 1, 0)},
         {"pan left past the bottom", VK_RIGHT,
-         {INT_MIN + 5, 0, 0, 0, 1, 1, 0}, {INT_MIN, 0, 0, 0, 1, 1, 0}},
+         State(INT_MIN + 5, 0, 0, 0, 1, 1, 0), State(INT_MIN, 0, 0, 0, 1, 1, 0)},
         {"drill left past the bottom", 'A',
-         {0, 0, INT_MIN, 0, 1, 1, 0}, {0, 0, INT_MIN, 0, 1, 1, 0}},
+         State(0, 0, INT_MIN, 0, 1, 1, 0), State(0, 0, INT_MIN, 0, 1, 1, 0)},
         {"drill up past the top", 'W',
-         {0, 0, 0, INT_MAX - 1, 1, 1, 0}, {0, 0, 0, INT_MAX, 1, 1, 0}},
+         State(0, 0, 0, INT_MAX - 1, 1, 1, 0), State(0, 0, 0, INT_MAX, 1, 1, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,7 +176,7 @@ TEST_F(KeyCommandTest, ZoomOutAndPanStopAtTheEndsOfTheRange) {
 TEST_F(KeyCommandTest, MTwiceReturnsToTheStartAndEachPressRepaints) {
     SetView(kStart);
     Press('M');
-    EXPECT_EQ(PreviewState.Mirrored, 0);
+    EXPECT_EQ(PreviewState.View.Mirrored, 0);
     EXPECT_TRUE(RepaintWaiting());
     Validate();
     Press('M');
@@ -180,7 +188,7 @@ TEST_F(KeyCommandTest, KeysAreAppliedOncePerMessageWhateverTheRepeatCount) {
     SetView(kStart);
     // Repeat count 3 in the low word of lParam: still one step.
     MainWindowProc(window_, WM_KEYDOWN, VK_LEFT, 3);
-    EXPECT_EQ(PreviewState.XOffset, 120);
+    EXPECT_EQ(PreviewState.View.XOffset, 120);
 }
 
 TEST_F(KeyCommandTest, PostedKeysReachTheCommandsThroughTheClass) {
@@ -190,7 +198,7 @@ TEST_F(KeyCommandTest, PostedKeysReachTheCommandsThroughTheClass) {
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
-    EXPECT_EQ(PreviewState.XDrillOffset, 9);
+    EXPECT_EQ(PreviewState.View.XDrillOffset, 9);
 }
 
 TEST_F(KeyCommandTest, OtherKeyboardAndMouseMessagesAreNoCommands) {
@@ -214,7 +222,7 @@ TEST_F(KeyCommandTest, OtherKeyboardAndMouseMessagesAreNoCommands) {
         MainWindowProc(window_, c.message, c.wParam, Position(30, 40));
         EXPECT_EQ(Current(), kStart);
         EXPECT_TRUE(Waiting().empty());
-        EXPECT_EQ(PreviewState.AnchorX, 0);
+        EXPECT_EQ(PreviewState.Readout.AnchorX, 0);
     }
 }
 
@@ -234,24 +242,24 @@ protected:
 };
 
 TEST_F(MouseCommandTest, ClickSetsTheAnchorAndShowsZero) {
-    PreviewState.Scale = 5;
+    PreviewState.View.Scale = 5;
     const auto lines = Drawn(WM_LBUTTONDOWN, Position(30, 40));
-    EXPECT_EQ(PreviewState.AnchorX, 30);
-    EXPECT_EQ(PreviewState.AnchorY, 40);
-    EXPECT_EQ(PreviewState.MouseX, 30);
-    EXPECT_EQ(PreviewState.MouseY, 40);
+    EXPECT_EQ(PreviewState.Readout.AnchorX, 30);
+    EXPECT_EQ(PreviewState.Readout.AnchorY, 40);
+    EXPECT_EQ(PreviewState.Readout.MouseX, 30);
+    EXPECT_EQ(PreviewState.Readout.MouseY, 40);
     EXPECT_TRUE(Shows(lines, "(dx, dy) = (0, 0) thou"));
     EXPECT_TRUE(Waiting().empty());
 }
 
 TEST_F(MouseCommandTest, MotionShowsTheDistanceFromTheClickInThou) {
-    PreviewState.Scale = 5;
+    PreviewState.View.Scale = 5;
     MainWindowProc(window_, WM_LBUTTONDOWN, 0, Position(30, 40));
     const auto lines = Drawn(WM_MOUSEMOVE, Position(50, 35));
-    EXPECT_EQ(PreviewState.AnchorX, 30);
-    EXPECT_EQ(PreviewState.AnchorY, 40);
-    EXPECT_EQ(PreviewState.MouseX, 50);
-    EXPECT_EQ(PreviewState.MouseY, 35);
+    EXPECT_EQ(PreviewState.Readout.AnchorX, 30);
+    EXPECT_EQ(PreviewState.Readout.AnchorY, 40);
+    EXPECT_EQ(PreviewState.Readout.MouseX, 50);
+    EXPECT_EQ(PreviewState.Readout.MouseY, 35);
     EXPECT_TRUE(Shows(lines, "(dx, dy) = (100, -25) thou"));
     EXPECT_TRUE(Waiting().empty());
 }
@@ -268,11 +276,11 @@ TEST_F(MouseCommandTest, PositionsAreUnsignedSixteenBitHalves) {
     };
     for (const Case& c : cases) {
         MainWindowProc(window_, WM_LBUTTONDOWN, 0, c.lParam);
-        EXPECT_EQ(PreviewState.AnchorX, c.x);
-        EXPECT_EQ(PreviewState.AnchorY, c.y);
+        EXPECT_EQ(PreviewState.Readout.AnchorX, c.x);
+        EXPECT_EQ(PreviewState.Readout.AnchorY, c.y);
         MainWindowProc(window_, WM_MOUSEMOVE, 0, c.lParam);
-        EXPECT_EQ(PreviewState.MouseX, c.x);
-        EXPECT_EQ(PreviewState.MouseY, c.y);
+        EXPECT_EQ(PreviewState.Readout.MouseX, c.x);
+        EXPECT_EQ(PreviewState.Readout.MouseY, c.y);
     }
 }
 
@@ -304,7 +312,7 @@ TEST_F(QuitTest, QuitRequestEndsTheLoopAfterEarlierMessages) {
         ASSERT_LT(++dispatched, 10);
     }
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
-    EXPECT_EQ(PreviewState.XOffset, 20);
+    EXPECT_EQ(PreviewState.View.XOffset, 20);
 }
 
 TEST_F(ShellTest, PaintMessageRepaintsAndValidates) {

@@ -30,16 +30,16 @@ protected:
         const std::string err = testing::internal::GetCapturedStderr();
         if (!ok) GTEST_SKIP() << "no SDL video: " << err;
         PreviewState = PreviewStateRecord{};
-        ResetMouseGestures();
+        PreviewState.Gestures = GestureRecord{};
         CreatePalette();
         RegisterWindowClass();
         const std::string script = dir_.Write("board.scr", "wire (0 0) (10.4 0) (10.4 10.4)\n");
         dir_.Write("board.drd", "");
-        std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", script.c_str());
+        std::snprintf(PreviewState.Board.ScriptPath, sizeof PreviewState.Board.ScriptPath, "%s", script.c_str());
         window_ = CreateWindowExA(0, "Pelmorath", "drag", WS_SYSMENU | WS_THICKFRAME, 10, 10, 400, 400, nullptr,
                                   nullptr, nullptr, nullptr);
         ASSERT_NE(window_, nullptr);
-        PreviewState.WindowHandle = window_;
+        PreviewState.Handles.WindowHandle = window_;
         ShowWindow(window_, SW_SHOW);
         Drain();
     }
@@ -84,14 +84,14 @@ TEST_F(DragRepaintTest, MotionThatPiledUpIsOneRepaintAtTheNewestPosition) {
         const int before = repaints_;
         Drain();
         EXPECT_EQ(repaints_ - before, 1);
-        EXPECT_EQ(PreviewState.XOffset, x - 100);
-        EXPECT_EQ(PreviewState.YOffset, y - 100);
+        EXPECT_EQ(PreviewState.View.XOffset, x - 100);
+        EXPECT_EQ(PreviewState.View.YOffset, y - 100);
     }
     EXPECT_LE(moves_, 20);
     ASSERT_TRUE(sdl::PushMouseButtonForTest(window_, 3, false, x, y));
     Drain();
-    EXPECT_EQ(PreviewState.XOffset, x - 100);
-    EXPECT_EQ(PreviewState.YOffset, y - 100);
+    EXPECT_EQ(PreviewState.View.XOffset, x - 100);
+    EXPECT_EQ(PreviewState.View.YOffset, y - 100);
     EXPECT_EQ(repaints_, 20);
 }
 

@@ -24,12 +24,12 @@ std::ostream& operator<<(std::ostream& out, const Pan& p) {
     return out << "scale " << p.Scale << " pan (" << p.XOffset << "," << p.YOffset << ")";
 }
 
-Pan CurrentPan() { return {PreviewState.Scale, PreviewState.XOffset, PreviewState.YOffset}; }
+Pan CurrentPan() { return {PreviewState.View.Scale, PreviewState.View.XOffset, PreviewState.View.YOffset}; }
 
 void SetPan(const Pan& p) {
-    PreviewState.Scale = p.Scale;
-    PreviewState.XOffset = p.XOffset;
-    PreviewState.YOffset = p.YOffset;
+    PreviewState.View.Scale = p.Scale;
+    PreviewState.View.XOffset = p.XOffset;
+    PreviewState.View.YOffset = p.YOffset;
 }
 
 // The fixture's window lies at screen (10, 10) with no frame: the wheel's
@@ -71,7 +71,7 @@ TEST_F(WheelTest, ANotchZoomsAboutThePointer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetMouseGestures();
+        PreviewState.Gestures = GestureRecord{};
         SetPan(c.start);
         EXPECT_EQ(Wheel(c.delta, c.x, c.y), 0);
         EXPECT_EQ(CurrentPan(), c.expected);
@@ -159,7 +159,7 @@ TEST_F(DragTest, TheViewFollowsThePointerPixelForPixel) {
         Validate();
         Send(WM_MOUSEMOVE, b.held, 300, 300);
         EXPECT_EQ(CurrentPan(), (Pan{3, 131, -59}));
-        EXPECT_EQ(PreviewState.MouseX, 300);
+        EXPECT_EQ(PreviewState.Readout.MouseX, 300);
         EXPECT_TRUE(Waiting().empty());
     }
 }
@@ -168,18 +168,18 @@ TEST_F(DragTest, ADragOutsideTheWindowPansByTheWholeMovement) {
     SetPan({1, 0, 0});
     Send(WM_RBUTTONDOWN, MK_RBUTTON, 20, 30);
     Send(WM_MOUSEMOVE, MK_RBUTTON, 25, 35);
-    EXPECT_EQ(PreviewState.MouseX, 25);
+    EXPECT_EQ(PreviewState.Readout.MouseX, 25);
     // Left of and above the client area: negative positions, as the
     // capture gives them, and no readout of them.
     Send(WM_MOUSEMOVE, MK_RBUTTON, -70, -15);
     EXPECT_EQ(CurrentPan(), (Pan{1, -90, -45}));
-    EXPECT_EQ(PreviewState.MouseX, 25);
-    EXPECT_EQ(PreviewState.MouseY, 35);
+    EXPECT_EQ(PreviewState.Readout.MouseX, 25);
+    EXPECT_EQ(PreviewState.Readout.MouseY, 35);
     // Beyond the right edge (the client area is 400 wide), let go there.
     Send(WM_MOUSEMOVE, MK_RBUTTON, 900, 520);
     Send(WM_RBUTTONUP, 0, 900, 520);
     EXPECT_EQ(CurrentPan(), (Pan{1, 880, 490}));
-    EXPECT_EQ(PreviewState.MouseX, 25);
+    EXPECT_EQ(PreviewState.Readout.MouseX, 25);
     EXPECT_EQ(CaptureHolder(), nullptr);
 }
 
@@ -200,8 +200,8 @@ TEST_F(DragTest, TheOtherButtonNeitherJoinsNorEndsADrag) {
 TEST_F(DragTest, TheLeftButtonStillSetsTheAnchorDuringADrag) {
     Send(WM_RBUTTONDOWN, MK_RBUTTON, 10, 10);
     Send(WM_LBUTTONDOWN, MK_RBUTTON | 0x0001 /* MK_LBUTTON */, 40, 50);
-    EXPECT_EQ(PreviewState.AnchorX, 40);
-    EXPECT_EQ(PreviewState.AnchorY, 50);
+    EXPECT_EQ(PreviewState.Readout.AnchorX, 40);
+    EXPECT_EQ(PreviewState.Readout.AnchorY, 50);
     EXPECT_EQ(CurrentPan(), (Pan{1, 0, 0}));
 }
 
@@ -226,11 +226,11 @@ TEST_F(DragTest, ADragEndsWhenItsButtonIsNoLongerHeldOrTheCaptureIsTaken) {
 class TravelKeyTest : public ShellTest {};
 
 TEST_F(TravelKeyTest, TTogglesTheTravelMovesAndRepaintsEachTime) {
-    EXPECT_EQ(PreviewState.TravelMoves, 1);
+    EXPECT_EQ(PreviewState.View.TravelMoves, 1);
     for (int expected : {0, 1, 0}) {
         SetOffscreenKeyStateForTest(VK_SHIFT, expected == 1);  // with Shift as without
         EXPECT_EQ(MainWindowProc(window_, WM_KEYDOWN, 'T', 0), 1);
-        EXPECT_EQ(PreviewState.TravelMoves, expected);
+        EXPECT_EQ(PreviewState.View.TravelMoves, expected);
         EXPECT_TRUE(RepaintWaiting());
         Validate();
     }
@@ -245,12 +245,12 @@ protected:
         ShellTest::SetUp();
         const std::string script = dir_.Write("path.scr", "wire (0 0) (1.04 0) (2.08 0) (3.12 0) (4.16 0)\n");
         dir_.Write("path.drd", "");
-        std::snprintf(PreviewState.ScriptPath, sizeof PreviewState.ScriptPath, "%s", script.c_str());
+        std::snprintf(PreviewState.Board.ScriptPath, sizeof PreviewState.Board.ScriptPath, "%s", script.c_str());
     }
     // An animated repaint with these keys waiting; the lines it drew.
     std::vector<std::string> AnimateWith(std::initializer_list<WPARAM> keys) {
         for (WPARAM key : keys) QueueInputForTest(window_, WM_KEYDOWN, key, 1);
-        PreviewState.Painting = 1;
+        PreviewState.Animation.Painting = 1;
         InvalidateRect(window_, nullptr, TRUE);
         TraceCapture trace;
         MainWindowProc(window_, WM_PAINT, 0, 0);
@@ -267,18 +267,18 @@ TEST_F(AnimationKeysTest, EscapeEndsThePausesAndTheViewerGoesOn) {
     Waiting();
     // Keys keep acting during the animation: both are taken in its pauses.
     AnimateWith({'X', VK_LEFT});
-    EXPECT_EQ(PreviewState.XOffset, 20);
+    EXPECT_EQ(PreviewState.View.XOffset, 20);
     Waiting();
     // After Escape no pause takes the next key: it waits for the loop.
-    PreviewState.XOffset = 0;
+    PreviewState.View.XOffset = 0;
     const std::vector<std::string> escaped = AnimateWith({VK_ESCAPE, VK_LEFT});
-    EXPECT_EQ(PreviewState.XOffset, 0);
+    EXPECT_EQ(PreviewState.View.XOffset, 0);
     EXPECT_EQ(escaped, plain);  // the whole path, as without Escape
     const std::vector<UINT> waiting = Waiting();
     EXPECT_EQ(std::count(waiting.begin(), waiting.end(), UINT{WM_KEYDOWN}), 1);
     EXPECT_EQ(std::count(waiting.begin(), waiting.end(), UINT{WM_QUIT}), 0);
     // The next repaint is not animated.
-    EXPECT_EQ(PreviewState.Painting, 0);
+    EXPECT_EQ(PreviewState.Animation.Painting, 0);
 }
 
 TEST_F(AnimationKeysTest, QDuringTheAnimationStillQuits) {

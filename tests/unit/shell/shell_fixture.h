@@ -20,7 +20,7 @@ protected:
         ASSERT_TRUE(SelectWindowBackend(WindowBackend::Offscreen));
         SetOffscreenKeyStateForTest(VK_SHIFT, false);
         PreviewState = PreviewStateRecord{};
-        ResetMouseGestures();
+        PreviewState.Gestures = GestureRecord{};
         ClearViewNote();  // a note G left in another test
         CreatePalette();
         RegisterWindowClass();
@@ -28,7 +28,7 @@ protected:
                                   WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 10,
                                   10, 400, 400, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window_, nullptr);
-        PreviewState.WindowHandle = window_;
+        PreviewState.Handles.WindowHandle = window_;
         ShowWindow(window_, SW_SHOW);
         Validate();
     }
@@ -43,7 +43,7 @@ protected:
         PAINTSTRUCT paint;
         BeginPaint(window_, &paint);
         EndPaint(window_, &paint);
-        PreviewState.DrawTarget = nullptr;
+        PreviewState.Handles.DrawTarget = nullptr;
     }
 
     // Every message now waiting, taken off the queue without dispatching.

@@ -88,13 +88,13 @@ protected:
 
 TEST_F(StartupTest, FirstRunOpensAtTheDefaultsAndSavesEverything) {
     EXPECT_EQ(RunUntilQuit("board.scr"), 0);
-    EXPECT_STREQ(PreviewState.ScriptPath, "board.scr");
-    EXPECT_EQ(PreviewState.Scale, 1);
-    EXPECT_EQ(PreviewState.XOffset, 0);
-    EXPECT_EQ(PreviewState.Mirrored, 1);
-    ASSERT_NE(PreviewState.WindowHandle, nullptr);
+    EXPECT_STREQ(PreviewState.Board.ScriptPath, "board.scr");
+    EXPECT_EQ(PreviewState.View.Scale, 1);
+    EXPECT_EQ(PreviewState.View.XOffset, 0);
+    EXPECT_EQ(PreviewState.View.Mirrored, 1);
+    ASSERT_NE(PreviewState.Handles.WindowHandle, nullptr);
     RECT rect;
-    ASSERT_TRUE(GetWindowRect(PreviewState.WindowHandle, &rect));
+    ASSERT_TRUE(GetWindowRect(PreviewState.Handles.WindowHandle, &rect));
     EXPECT_EQ(rect.left, 10);
     EXPECT_EQ(rect.top, 10);
     EXPECT_EQ(rect.right, 410);
@@ -129,13 +129,13 @@ TEST_F(StartupTest, StoredViewAndPlacementAreApplied) {
     SaveSetting(0, kKey, "MainWindow_maximized");
 
     EXPECT_EQ(RunUntilQuit("b.scr"), 0);
-    EXPECT_EQ(PreviewState.XOffset, -40);
-    EXPECT_EQ(PreviewState.YOffset, 60);
-    EXPECT_EQ(PreviewState.XDrillOffset, -6);
-    EXPECT_EQ(PreviewState.YDrillOffset, 14);
-    EXPECT_EQ(PreviewState.Scale, 3);
+    EXPECT_EQ(PreviewState.View.XOffset, -40);
+    EXPECT_EQ(PreviewState.View.YOffset, 60);
+    EXPECT_EQ(PreviewState.View.XDrillOffset, -6);
+    EXPECT_EQ(PreviewState.View.YDrillOffset, 14);
+    EXPECT_EQ(PreviewState.View.Scale, 3);
     RECT rect;
-    ASSERT_TRUE(GetWindowRect(PreviewState.WindowHandle, &rect));
+    ASSERT_TRUE(GetWindowRect(PreviewState.Handles.WindowHandle, &rect));
     EXPECT_EQ(rect.left, 100);
     EXPECT_EQ(rect.top, 50);
     EXPECT_EQ(rect.right, 700);
@@ -152,7 +152,7 @@ TEST_F(StartupTest, StoredScaleBelowOneIsRaisedToOne) {
         PreviewState = PreviewStateRecord{};
         SaveSetting(stored, kKey, "Scale");
         EXPECT_EQ(RunUntilQuit("b.scr"), 0);
-        EXPECT_EQ(PreviewState.Scale, 1);
+        EXPECT_EQ(PreviewState.View.Scale, 1);
         EXPECT_EQ(LoadSetting(kMissing, kKey, "Scale"), 1);
     }
 }
@@ -181,7 +181,7 @@ TEST_F(StartupTest, TailIsKeptWholeUpToTheLimit) {
         ResetWindowsForTest();
         PreviewState = PreviewStateRecord{};
         EXPECT_EQ(RunUntilQuit(c.tail), 0);
-        EXPECT_EQ(std::string(PreviewState.ScriptPath), c.tail);
+        EXPECT_EQ(std::string(PreviewState.Board.ScriptPath), c.tail);
     }
 }
 
@@ -193,10 +193,10 @@ TEST_F(StartupTest, TailOverTheLimitIsRefusedAndNothingIsSaved) {
     EXPECT_EQ(code, 2);
     EXPECT_NE(err.find("259"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_EQ(PreviewState.WindowHandle, nullptr);
+    EXPECT_EQ(PreviewState.Handles.WindowHandle, nullptr);
     EXPECT_TRUE(DebugOutput.empty());
     EXPECT_TRUE(StoreIsEmpty(store_.Path()));
-    EXPECT_EQ(PreviewState.ScriptPath[0], '\0');
+    EXPECT_EQ(PreviewState.Board.ScriptPath[0], '\0');
 }
 
 TEST(DebugLog, FormatsThenWritesALineFeedSeparately) {
@@ -266,13 +266,13 @@ TEST(CommandTail, ALeadByteTakesTheNextByteAlong) {
 // then changes the view and lets the loop end.
 void CALLBACK EndSessionThenQuit(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
-    const HWND window = PreviewState.WindowHandle;
+    const HWND window = PreviewState.Handles.WindowHandle;
     EXPECT_EQ(MainWindowProc(window, WM_QUERYENDSESSION, 0, 0), TRUE);
     MainWindowProc(window, WM_ENDSESSION, FALSE, 0);  // the session goes on: nothing saved
     EXPECT_EQ(LoadSetting(kMissing, kKey, "XOffset"), kMissing);
-    PreviewState.XOffset = 30;
+    PreviewState.View.XOffset = 30;
     MainWindowProc(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
-    PreviewState.XOffset = 99;  // after the save: must not be stored
+    PreviewState.View.XOffset = 99;  // after the save: must not be stored
     PostQuitMessage(0);
 }
 
