@@ -265,17 +265,17 @@ void PeerPaint(benchmark::State& state, const BenchInput& input, int scale) {
         return;
     }
     ResetView(scale);
-    PreviewState.WindowHandle = TheStage.Window;
+    PreviewState.Handles.WindowHandle = TheStage.Window;
     InvalidateRect(TheStage.Window, nullptr, TRUE);
     PaintFrame(TheStage.Window);
     const bool agrees =
-        peer.TotalDisplacement == PreviewState.TotalDisplacement && peer.MilledLength == PreviewState.MilledLength;
+        peer.TotalDisplacement == PreviewState.Plot.TotalDisplacement && peer.MilledLength == PreviewState.Plot.MilledLength;
     state.counters["peer_agrees"] = agrees ? 1 : 0;
     state.counters["total_thou"] = peer.TotalDisplacement;
     state.counters["milled_thou"] = peer.MilledLength;
     if (!agrees) {
         std::fprintf(stderr, "peer_repaint/%s: ours total %d milled %d, the peer total %d milled %d\n",
-                     input.Name.c_str(), PreviewState.TotalDisplacement, PreviewState.MilledLength,
+                     input.Name.c_str(), PreviewState.Plot.TotalDisplacement, PreviewState.Plot.MilledLength,
                      peer.TotalDisplacement, peer.MilledLength);
         state.SkipWithError("the repaint totals differ from the peer's");
     }
