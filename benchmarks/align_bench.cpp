@@ -85,16 +85,16 @@ void Align(benchmark::State& state) {
         return;
     }
     StartView();
-    bool found = false;
+    DrillFit fit;
     for (auto _ : state) {
         PreviewState.View.XDrillOffset = 0;
         PreviewState.View.YDrillOffset = 0;
-        found = AlignDrillOffset();
-        benchmark::DoNotOptimize(found);
+        fit = AlignDrillOffset();
+        benchmark::DoNotOptimize(fit.Found);
     }
     const GeneratedBoard& b = TheAlignStage.Board;
-    if (!found || PreviewState.View.XDrillOffset != b.TrueX || PreviewState.View.YDrillOffset != b.TrueY) {
-        std::fprintf(stderr, "align: %s, not (%d,%d)\n", AlignmentNote(), b.TrueX, b.TrueY);
+    if (!fit.Found || PreviewState.View.XDrillOffset != b.TrueX || PreviewState.View.YDrillOffset != b.TrueY) {
+        std::fprintf(stderr, "align: %s, not (%d,%d)\n", fit.Note.c_str(), b.TrueX, b.TrueY);
         state.SkipWithError("the offset found is not the board's");
     }
     SetBoardCounters(state);
