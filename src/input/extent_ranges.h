@@ -5,13 +5,14 @@
 
 #include "input/board_script.h"
 
-// How many ranges ReadBoardExtent reads a script of the given size in: 1 is
-// the plain reading. PELMORATH_PARSE_WORKERS=N overrides it for any size
+// How many threads ReadBoardExtent reads a script of the given size on: 1
+// is the plain reading. PELMORATH_PARSE_WORKERS=N overrides it for any size
 // (N threads beside the calling one; 0: the plain reading).
 int ExtentRanges(unsigned long long fileBytes);
 
-// The extent pass over `ranges` byte ranges of the script (0: as many as
-// ExtentRanges gives for its size): the same smallest
+// The extent pass over byte ranges of the script on `ranges` threads (0: as
+// many as ExtentRanges gives for its size; the calling thread is one of
+// them), the file cut into at least that many ranges: the same smallest
 // X and Y, to the bit, and the same outcome and messages as the plain pass
 // (a smallest value does not care in which order the points come; the line
 // that stops the reading is the first in the order of the ranges, and its

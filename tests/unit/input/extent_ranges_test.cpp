@@ -120,7 +120,9 @@ TEST(ExtentRanges, RandomAndHostileScriptsInEverySplit) {
     const double starts[] = {30000.0, 5.0, 0.0, -0.0, -1e300, std::numeric_limits<double>::infinity(),
                              std::numeric_limits<double>::quiet_NaN()};
     for (int file = 0; file < 24; ++file) {
-        const std::string text = Script(random, 200000 + random() % 200000, file % 4);
+        // A few files of more pieces than threads.
+        const std::size_t bytes = file % 8 == 7 ? 1800000 : 200000 + random() % 200000;
+        const std::string text = Script(random, bytes, file % 4);
         const std::string path = dir.Write("random.scr", text);
         const double startX = starts[random() % 7];
         const double startY = starts[random() % 7];
@@ -193,6 +195,18 @@ TEST(ExtentRanges, TheFirstOfEqualSmallestValuesStays) {
             EXPECT_EQ(std::signbit(got.MinY), !plusFirst) << ranges << " ranges";
             EXPECT_EQ(got.MinX, 0.0);
         }
+    }
+    // The +0 comes late in the first half, the -0 at once in the second: the
+    // range that reads the second half finds its zero first.
+    std::string text;
+    while (text.size() < 150000) text += "wire (5 5) (6 6)\n";
+    text += "wire (0 0)\n";
+    while (text.size() < 300000) text += "wire (-0 -0)\n";
+    const std::string path = dir.Write("late.scr", text);
+    for (int ranges = 2; ranges <= 4; ++ranges) {
+        const Extent got = InRanges(path, 30000.0, 30000.0, ranges);
+        EXPECT_FALSE(std::signbit(got.MinX)) << ranges << " ranges";
+        EXPECT_FALSE(std::signbit(got.MinY)) << ranges << " ranges";
     }
 }
 
