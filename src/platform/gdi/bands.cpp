@@ -8,13 +8,16 @@
 // bounded by a small ring of chunks of lines; every queued line drawn before
 // anything else draws, reads or resizes a framebuffer (FlushLines); lines
 // drawn at once on the calling thread when the setting says 0 bands or the
-// machine has one core, and for the few lines left when nothing else is in
-// flight (the holes of a drill file alternate a line and an ellipse).
+// machine has one core, while nothing is queued and the lines are short
+// (queuing starts at a long line and ends at a chunk of short ones), and
+// for the few lines left when nothing else is in flight (the holes of a
+// drill file alternate a line and an ellipse).
 // Leaves out: queuing anything but lines, and more bands than MaxBands.
 // The threads are started at the first full chunk and then wait, asleep,
 // for the next; they are never stopped (a process ends with them asleep).
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +45,9 @@ namespace {
 constexpr int ChunkLines = 2048;
 constexpr int RingChunks = 8;
 constexpr uint32_t WakeChunks = RingChunks / 2;
+// A chunk whose lines light fewer pixels than this on average is drawn by
+// the calling thread.
+constexpr int64_t HeavyLinePixels = 16;
 // The bands of a machine of many cores: the calling thread feeds them
 // and the reader's own threads convert numbers beside them.
 constexpr int DefaultBands = 2;
@@ -196,7 +202,25 @@ void WaitAllDone(uint32_t chunks) {
 
 LineChunk& OpenChunk() { return Pool.Ring[Pool.Published.load(std::memory_order_relaxed) % RingChunks]; }
 
-// Hands the open chunk to the threads, or draws it here when none runs.
+// The pixels a chunk's lines light, about: the longer side of each, up to
+// what a clip can show.
+int64_t WorkOf(const LineChunk& chunk) {
+    const int64_t most = int64_t(chunk.Clip.Right) - chunk.Clip.Left + chunk.Clip.Bottom - chunk.Clip.Top;
+    int64_t work = 0;
+    for (int i = 0; i < chunk.Count; ++i) {
+        const QueuedLine& line = chunk.Lines[i];
+        const int64_t dx = int64_t(line.X1) - line.X0;
+        const int64_t dy = int64_t(line.Y1) - line.Y0;
+        const int64_t side = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+        work += side < most ? side : most;
+    }
+    return work;
+}
+
+// Hands the open chunk to the threads. A chunk of short lines is drawn here
+// instead, after what is in flight, and the lines after it are drawn at once
+// again until a long one comes: handing a line to another core costs about
+// as much as drawing a few dozen of its pixels.
 void Publish() {
     LineChunk& chunk = OpenChunk();
     chunk.Target = Lines.Target;
@@ -204,9 +228,11 @@ void Publish() {
     chunk.Count = static_cast<int>(Lines.Next - chunk.Lines);
     const int running = EnsureThreads(Lines.Bands);
     chunk.Bands = running < Lines.Bands ? running : Lines.Bands;
-    if (chunk.Bands == 0) {
+    if (chunk.Bands == 0 || WorkOf(chunk) < int64_t{ChunkLines} * HeavyLinePixels) {
+        WaitAllDone(Pool.Published.load(std::memory_order_relaxed));
         RasterLines(*chunk.Target, chunk.Clip, chunk.Lines, size_t(chunk.Count));
-        Lines.Next = chunk.Lines;
+        Lines.Target = nullptr;
+        Lines.Next = Lines.End = nullptr;
         return;
     }
     const uint32_t published = Pool.Published.load(std::memory_order_relaxed) + 1;
@@ -237,6 +263,12 @@ void QueueLineSlow(Framebuffer& target, const ClipRect& clip, const QueuedLine& 
         Publish();  // the open chunk is full
     } else {
         FlushLines();
+    }
+    if (Lines.Target == nullptr) {
+        if (LightLine(line)) {
+            RasterLine(target, clip, line.X0, line.Y0, line.X1, line.Y1, line.Pixel);
+            return;
+        }
         Open(target, clip);
     }
     *Lines.Next++ = line;

@@ -101,9 +101,17 @@ extern LineQueue Lines;
 // clip (which are drawn first).
 void QueueLineSlow(Framebuffer& target, const ClipRect& clip, const QueuedLine& line);
 
-// False when lines are drawn at once: the caller draws it itself.
+// Lines this short are drawn at once while nothing is queued.
+constexpr int64_t LightLineSide = 32;
+inline bool LightLine(const QueuedLine& line) {
+    const int64_t dx = int64_t(line.X1) - line.X0;
+    const int64_t dy = int64_t(line.Y1) - line.Y0;
+    return dx <= LightLineSide && -dx <= LightLineSide && dy <= LightLineSide && -dy <= LightLineSide;
+}
+
+// False when the line is to be drawn at once: the caller draws it itself.
 inline bool QueueLine(Framebuffer& target, const ClipRect& clip, const QueuedLine& line) {
-    if (Lines.Bands == 0) return false;
+    if (Lines.Bands == 0 || (Lines.Target == nullptr && LightLine(line))) return false;
     if (&target == Lines.Target && Lines.Next != Lines.End && SameClip(clip, Lines.Clip)) {
         *Lines.Next++ = line;
     } else {

@@ -648,8 +648,7 @@ BOOL WINAPI LineTo(HDC dc, int x, int y) {
             (fromX < clip.Left && x < clip.Left) || (fromX >= clip.Right && x >= clip.Right)) {
             return TRUE;
         }
-        QueueLine(*context->Target, clip, QueuedLine{fromX, fromY, x, y, pen->Pixel});
-        return TRUE;
+        if (QueueLine(*context->Target, clip, QueuedLine{fromX, fromY, x, y, pen->Pixel})) return TRUE;
     }
     DrawLine(*context->Target, clip, fromX, fromY, x, y, pen->Pixel);
     return TRUE;

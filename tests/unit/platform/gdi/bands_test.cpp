@@ -38,7 +38,7 @@ int Coordinate(std::mt19937& random, int side) {
 // Lines of every length among the short ones a board has, with a pen change
 // every few lines (overlapping colours, and the null pen now and then), a
 // hole and a clip change now and then, and a read of the pixels.
-std::vector<Step> Script(unsigned seed, int width, int height, int lines) {
+std::vector<Step> Script(unsigned seed, int width, int height, int lines, unsigned longShare) {
     std::mt19937 random(seed);
     std::vector<Step> steps;
     for (int i = 0; i < lines; ++i) {
@@ -59,7 +59,7 @@ std::vector<Step> Script(unsigned seed, int width, int height, int lines) {
             steps.push_back({Op::Read});
         }
         Step line{Op::Line, Coordinate(random, width), Coordinate(random, height)};
-        if (random() % 8 != 0) {  // most lines are short, as a board's are
+        if (random() % 8 >= longShare) {  // short lines, as most of a board's are
             line.C = line.A + int(random() % 13) - 6;
             line.D = line.B + int(random() % 13) - 6;
         } else {
@@ -147,14 +147,19 @@ TEST(Bands, EveryBandCountDrawsThePixelsOfTheSerialRaster) {
     unsigned seed = 1;
     for (const Size& size : sizes) {
         // Enough lines for many chunks to go round the ring.
-        const std::vector<Step> steps = Script(seed++, size.Width, size.Height, 60000);
-        const Drawn serial = Draw(steps, size.Width, size.Height, "0");
-        ASSERT_NE(serial.Pixels, std::vector<uint32_t>(serial.Pixels.size(), 0u)) << "the script drew nothing";
-        for (int bands = 1; bands <= gdi::MaxBands; ++bands) {
-            const Drawn banded = Draw(steps, size.Width, size.Height, std::to_string(bands).c_str());
-            EXPECT_EQ(FirstDifference(banded.Pixels, serial.Pixels, size.Width), "")
-                << size.Width << "x" << size.Height << ", " << bands << " bands";
-            EXPECT_EQ(banded.Reads, serial.Reads) << size.Width << "x" << size.Height << ", " << bands << " bands";
+        // Mostly short lines (drawn at once between runs of queued ones),
+        // and half long ones (chunks that go to the bands).
+        for (const unsigned longShare : {1u, 4u}) {
+            const std::vector<Step> steps = Script(seed++, size.Width, size.Height, 60000, longShare);
+            const Drawn serial = Draw(steps, size.Width, size.Height, "0");
+            ASSERT_NE(serial.Pixels, std::vector<uint32_t>(serial.Pixels.size(), 0u)) << "the script drew nothing";
+            for (int bands = 1; bands <= gdi::MaxBands; ++bands) {
+                const std::string what = std::to_string(size.Width) + "x" + std::to_string(size.Height) + ", " +
+                                         std::to_string(bands) + " bands, " + std::to_string(longShare) + "/8 long";
+                const Drawn banded = Draw(steps, size.Width, size.Height, std::to_string(bands).c_str());
+                EXPECT_EQ(FirstDifference(banded.Pixels, serial.Pixels, size.Width), "") << what;
+                EXPECT_EQ(banded.Reads, serial.Reads) << what;
+            }
         }
     }
 }
