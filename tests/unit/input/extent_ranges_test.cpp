@@ -98,10 +98,10 @@ Extent Exact(const std::string& path, double startX, double startY) {
     return e;
 }
 
-Extent InRanges(const std::string& path, double startX, double startY, int ranges) {
+Extent InRanges(const std::string& path, double startX, double startY, int ranges, bool wholeLongLines = true) {
     Extent e{startX, startY, {}, {}};
     testing::internal::CaptureStderr();
-    e.Outcome = ReadBoardExtentInRanges(path.c_str(), &e.MinX, &e.MinY, true, ranges);
+    e.Outcome = ReadBoardExtentInRanges(path.c_str(), &e.MinX, &e.MinY, true, ranges, wholeLongLines);
     e.Errors = testing::internal::GetCapturedStderr();
     return e;
 }
@@ -230,6 +230,11 @@ TEST(ExtentRanges, ALineOfAnyLengthIsOneLine) {
         EXPECT_EQ(got.Outcome.End, ReadEnd::BadLine) << ranges << " ranges";
         EXPECT_EQ(got.Outcome.Line, 6002) << ranges << " ranges";
         EXPECT_EQ(got.Errors, "unknown command in script\n") << ranges << " ranges";
+        // While the plain reading takes such a line in pieces, the script is
+        // read as it reads it (its second piece stops it, on line 3001).
+        const Extent plain = InRanges(path, 30000.0, 30000.0, ranges, false);
+        ExpectSame(plain, Exact(path, 30000.0, 30000.0), std::to_string(ranges) + " ranges, long lines in pieces");
+        EXPECT_EQ(plain.Outcome.Line, 3001) << ranges << " ranges";
     }
 }
 
