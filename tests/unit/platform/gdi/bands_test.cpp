@@ -60,8 +60,11 @@ std::vector<Step> Script(unsigned seed, int width, int height, int lines, unsign
         }
         Step line{Op::Line, Coordinate(random, width), Coordinate(random, height)};
         if (random() % 8 >= longShare) {  // short lines, as most of a board's are
-            line.C = line.A + int(random() % 13) - 6;
-            line.D = line.B + int(random() % 13) - 6;
+            const auto near = [&random](int v) {
+                return int(std::clamp<int64_t>(int64_t(v) + int64_t(random() % 13) - 6, INT32_MIN, INT32_MAX));
+            };
+            line.C = near(line.A);
+            line.D = near(line.B);
         } else {
             line.C = Coordinate(random, width);
             line.D = Coordinate(random, height);
