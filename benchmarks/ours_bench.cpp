@@ -288,8 +288,9 @@ void PeerPaint(benchmark::State& state, const BenchInput& input, int scale) {
 
 void RegisterOursBenchmarks(const BenchInput& input) {
     const std::string suffix = "/" + input.Name;
+    // The extent pass of a large script reads it on other threads too.
     benchmark::RegisterBenchmark(("extent" + suffix).c_str(), Extent, input)
-        ->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
     // Draw passes and repaints may convert numbers on other threads: their
     // CPU time is the whole process's.
     benchmark::RegisterBenchmark(("draw" + suffix).c_str(), Draw, input)

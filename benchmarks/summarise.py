@@ -27,7 +27,7 @@ ROWS = [
     ("limit", "limit: read 64 KiB blocks, memchr line feeds"),
     ("limit_job", "limit of a repaint: script twice, drill once"),
     ("peer", "peer: fgets + sscanf extent pass"),
-    ("extent", "ours: extent pass"),
+    ("extent", "ours: extent pass (wall)"),
     ("draw", "ours: draw pass, Scale 1 (wall)"),
     ("drill", "ours: drill file"),
     ("paint_scale1", "ours: whole repaint, Scale 1 (wall)"),
@@ -44,7 +44,7 @@ ROWS = [
 ]
 # Rows that may convert numbers on other threads: shown in elapsed time
 # whatever the clock, their CPU time (all threads) in a row of its own.
-WALL_FAMILIES = ("draw", "paint_scale1", "paint_scale40")
+WALL_FAMILIES = ("extent", "draw", "paint_scale1", "paint_scale40")
 # Rows of one board of their own, the same in every column.
 ONE_BOARD = ("paint_empty", "align", "align_repaint")
 

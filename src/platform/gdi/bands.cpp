@@ -42,7 +42,7 @@ namespace {
 // only once half the ring waits for them (or the lines are needed): waking a
 // thread costs about as much as drawing a few thousand short lines, so it
 // is done once per many of them. The ring stays a few hundred kilobytes.
-constexpr int ChunkLines = 2048;
+constexpr int ChunkLines = 1024;
 constexpr int RingChunks = 8;
 constexpr uint32_t WakeChunks = RingChunks / 2;
 // A chunk whose lines light fewer pixels than this on average is drawn by
