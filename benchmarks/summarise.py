@@ -562,10 +562,10 @@ def main():
             ratios.append(peer / ours)
         return min(ratios)
 
-    for families, text, need in (("paint_scale", "with the machine's cores", 10.0),
-                                 ("paint_one_core_scale", "on one core", 6.0)):
+    for families, text, need in (("paint_scale", "all cores", 10.0),
+                                 ("paint_one_core_scale", "one core", 6.0)):
         ratio = peer_ratio(families)
-        goal("whole repaint %gx faster than the peer's, %s" % (need, text),
+        goal("whole repaint %gx the peer's whole, %s" % (need, text),
              "-" if ratio is None else "%.2fx" % ratio, ">= %gx" % need,
              None if ratio is None else ratio >= need,
              "" if ratio is None else "needs <= %s / %s; peer %s / %s, ours %s / %s" % (
