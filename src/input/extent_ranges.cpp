@@ -268,7 +268,7 @@ ReadOutcome ReadBoardExtentInRanges(const char* path, double* minX, double* minY
 #if defined(_WIN32)
     (void)ranges;
     (void)wholeLongLines;
-    return ReadBoardExtent(path, minX, minY, sayMessages);
+    return ReadBoardExtentPlain(path, minX, minY, sayMessages);
 #else
     // Opened as the plain reading opens it: only a regular file, without
     // waiting on it. Anything else goes the plain way, which says why.
