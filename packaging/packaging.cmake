@@ -13,6 +13,7 @@ if(WIN32)
   # Everything in the top folder of the archive: unpack and run.
   install(TARGETS pelmorath-preview RUNTIME DESTINATION .)
   install(FILES README.md ${PELMORATH_PACKAGING}/icons/pelmorath-preview.ico DESTINATION .)
+  install(DIRECTORY docs DESTINATION .)
   install(FILES examples/demo.scr examples/demo.drd DESTINATION examples)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(CPACK_SYSTEM_NAME win64)
@@ -47,11 +48,20 @@ install(FILES ${generated}/${PELMORATH_APP_ID}.metainfo.xml DESTINATION ${CMAKE_
 # Manual pages and the changelog are installed compressed, as Debian wants
 # them (-n: no name or time stamp inside, so the bytes depend on the text alone).
 find_program(PELMORATH_GZIP gzip REQUIRED)
-set(compressed)
+# The manual pages name installed files, so they are finished when they are
+# installed, under the prefix of that install (a --prefix given then, or the
+# package's /usr): here they get the version, @PELMORATH_FULL_DOCDIR@ stays.
+set(PELMORATH_FULL_DOCDIR "@PELMORATH_FULL_DOCDIR@")
 foreach(page pelmorath-preview.1 pelmorath-render.1)
-  configure_file(${PELMORATH_PACKAGING}/man/${page}.in ${generated}/${page} @ONLY)
-  list(APPEND compressed ${page})
+  configure_file(${PELMORATH_PACKAGING}/man/${page}.in ${generated}/${page}.in @ONLY)
 endforeach()
+install(CODE "
+  set(PELMORATH_GENERATED \"${generated}\")
+  set(PELMORATH_DOCDIR \"${PELMORATH_DOCDIR}\")
+  set(PELMORATH_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
+  set(PELMORATH_GZIP \"${PELMORATH_GZIP}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/install-man-pages.cmake\")")
+set(compressed)
 configure_file(${PELMORATH_PACKAGING}/debian/changelog.in ${generated}/changelog @ONLY)
 list(APPEND compressed changelog)
 set(compressed_outputs)
@@ -63,10 +73,10 @@ foreach(file ${compressed})
   list(APPEND compressed_outputs ${generated}/${file}.gz)
 endforeach()
 add_custom_target(pelmorath_compressed_docs ALL DEPENDS ${compressed_outputs})
-install(FILES ${generated}/pelmorath-preview.1.gz ${generated}/pelmorath-render.1.gz
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md ${PELMORATH_PACKAGING}/debian/copyright ${generated}/changelog.gz
   DESTINATION ${PELMORATH_DOCDIR})
+# The README links into docs/: it goes beside it.
+install(DIRECTORY docs DESTINATION ${PELMORATH_DOCDIR})
 install(FILES examples/demo.scr examples/demo.drd DESTINATION ${PELMORATH_DOCDIR}/examples)
 
 set(CPACK_GENERATOR DEB)

@@ -53,7 +53,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libfreetype-dev
     libfontconfig-dev libpng-dev fonts-wine fonts-dejavu-core fontconfig)
 # What the tests need on top.
 TEST_PACKAGES=(libgtest-dev xvfb xdotool openbox x11-utils x11-apps wmctrl
-    g++-mingw-w64-i686 desktop-file-utils appstream groff-base man-db file)
+    g++-mingw-w64-i686 desktop-file-utils appstream groff-base man-db file python3)
 # What ./test --package needs on top: the Debian package's checks (the
 # Windows archives' checks need what ./test --windows installs).
 PACKAGE_PACKAGES=(dpkg-dev lintian debootstrap unzip)

@@ -52,7 +52,9 @@ fail() {
 start=$SECONDS
 before_failures=$failures
 dest=$work/destdir
-DESTDIR=$dest cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 ||
+# As a component, so build/install_manifest.txt keeps naming the user's own
+# last install (it would name /usr's files, the packaged copy, otherwise).
+DESTDIR=$dest cmake --install "$build" --prefix /usr --component Unspecified >"$work/install.log" 2>&1 ||
     { cat "$work/install.log" >&2; echo "Package check FAILED: cmake --install" >&2; exit 1; }
 expected_files="usr/bin/pelmorath-preview
 usr/bin/pelmorath-render
@@ -68,6 +70,8 @@ usr/share/icons/hicolor/scalable/apps/pelmorath-preview.svg
 usr/share/man/man1/pelmorath-preview.1.gz
 usr/share/man/man1/pelmorath-render.1.gz
 usr/share/metainfo/org.pelmorath.Preview.metainfo.xml"
+# The README's docs/ goes beside it, as the source has it.
+expected_files=$( (echo "$expected_files"; find docs -type f | sed 's|^|usr/share/doc/pelmorath-preview/|') | LC_ALL=C sort)
 installed=$(cd "$dest" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$installed" != "$expected_files" ]; then
     fail "the install holds other files than expected:
@@ -202,6 +206,7 @@ $name/examples/demo.drd
 $name/examples/demo.scr
 $name/pelmorath-preview.exe
 $name/pelmorath-preview.ico"
+        expected=$( (echo "$expected"; find docs -type f | sed "s|^|$name/|") | LC_ALL=C sort)
         [ "$listed" = "$expected" ] || fail "$name.zip holds other files than expected:
 $(diff <(echo "$expected") <(echo "$listed") | grep '^[<>]')"
         unpacked=$work/unpacked-$arch

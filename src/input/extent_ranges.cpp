@@ -53,7 +53,6 @@ struct RangeResult {
     long BadLine = -1;    // among them (from 0), the one that stops the reading
     bool FileEnds = false;  // the text ended before the range did (the end, a 0x1A, a read error)
     bool TookShared = false;  // a smallest value found by another range was taken
-    bool LongLine = false;    // a line longer than a piece of the plain reading was read
 };
 
 // The first line feed, NUL or 0x1A in [p, end), or end; reads up to 15
@@ -226,9 +225,6 @@ void ReadRange(int fd, off_t from, off_t to, std::vector<char>& buffer, SharedEx
             result.FileEnds = true;
             return;
         }
-        if (length - (lineFeed && length >= 2 && data[length - 2] == '\r' ? 1 : 0) > TextFile::MaxPieceLength) {
-            result.LongLine = true;
-        }
         const std::size_t text = TextOfLine(data, length, lineFeed, nul);
         ++result.Lines;
         if (std::strncmp(data, "layer", 5) == 0 || std::strncmp(data, "set", 3) == 0) continue;
@@ -263,11 +259,9 @@ int ExtentRanges(unsigned long long fileBytes) {
     return cores < static_cast<unsigned>(DefaultMaxRanges) ? static_cast<int>(cores) : DefaultMaxRanges;
 }
 
-ReadOutcome ReadBoardExtentInRanges(const char* path, double* minX, double* minY, bool sayMessages, int ranges,
-                                    bool wholeLongLines) {
+ReadOutcome ReadBoardExtentInRanges(const char* path, double* minX, double* minY, bool sayMessages, int ranges) {
 #if defined(_WIN32)
     (void)ranges;
-    (void)wholeLongLines;
     return ReadBoardExtentPlain(path, minX, minY, sayMessages);
 #else
     // Opened as the plain reading opens it: only a regular file, without
@@ -334,12 +328,10 @@ ReadOutcome ReadBoardExtentInRanges(const char* path, double* minX, double* minY
     ReadOutcome outcome;
     long linesBefore = 0;
     bool tookShared = false;
-    bool longLine = false;
     int last = 0;
     for (; last < pieces; ++last) {
         const RangeResult& result = results[static_cast<std::size_t>(last)];
         tookShared = tookShared || result.TookShared;
-        longLine = longLine || result.LongLine;
         if (result.MinX < *minX) *minX = result.MinX;
         if (result.MinY < *minY) *minY = result.MinY;
         if (result.BadLine >= 0) {
@@ -349,7 +341,7 @@ ReadOutcome ReadBoardExtentInRanges(const char* path, double* minX, double* minY
         if (result.FileEnds) break;
         linesBefore += result.Lines;
     }
-    if ((last + 1 < pieces && tookShared) || (longLine && !wholeLongLines)) {
+    if (last + 1 < pieces && tookShared) {
         *minX = startX;
         *minY = startY;
         return ReadBoardExtentPlain(path, minX, minY, sayMessages);

@@ -18,15 +18,9 @@ int ExtentRanges(unsigned long long fileBytes);
 // that stops the reading is the first in the order of the ranges, and its
 // number is counted from the lines of the ranges before it). A file that is
 // not a regular file, or too small to split, is read the plain way. This is
-// what ReadBoardExtent does.
-//
-// Lines are read whole, whatever their length. The plain reading still
-// takes a line longer than TextFile::MaxPieceLength in pieces, so until it
-// reads lines whole too, a script with such a line is read the plain way
-// unless wholeLongLines is true (ReadBoardExtent passes LongLinesReadWhole).
-constexpr bool LongLinesReadWhole = false;
-ReadOutcome ReadBoardExtentInRanges(const char* path, double* minX, double* minY, bool sayMessages, int ranges,
-                                    bool wholeLongLines = LongLinesReadWhole);
+// what ReadBoardExtent does. Lines are read whole, whatever their length,
+// as the plain reading reads them.
+ReadOutcome ReadBoardExtentInRanges(const char* path, double* minX, double* minY, bool sayMessages, int ranges);
 
 // For the reader of the ranges (board_script.cpp): the extent pass over one
 // point list of length characters at cursor, a NUL after it and padding as

@@ -1,7 +1,8 @@
 // What this platform layer offers beyond the Windows operations of win32.h:
 // choosing a window backend, reaching a framebuffer and tracing drawing
-// operations. Only tools, tests and
-// posix_main.cpp include this header; the core never does.
+// operations, and a batch of settings saved together. Only tools, tests,
+// posix_main.cpp and settings/save_batch.h (away from Windows) include this
+// header; the rest of the core never does.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +57,20 @@ bool SelectWindowBackend(WindowBackend backend);
 // button does (a signal ignored at start stays ignored). False when a
 // handler could not be installed.
 bool CloseWindowsOnTerminationSignals();
+
+// --- Settings store ----------------------------------------------------------
+
+// From BeginRegistryBatch to the matching EndRegistryBatch, what
+// RegSetValueExA and RegCreateKeyExA change is held by this process (its own
+// reads see it; each call answers as if done) and lands in the store in one
+// locked rewrite at the outermost end, applied in order to the store as it
+// is then: a process ended before that changes nothing, and never part of
+// the values. The batch is the whole process's, every thread's changes in
+// it. EndRegistryBatch answers ERROR_SUCCESS, ERROR_ACCESS_DENIED when the
+// store cannot be written (said on the standard error stream as any failed
+// save), or ERROR_INVALID_PARAMETER without an open batch.
+void BeginRegistryBatch();
+LSTATUS EndRegistryBatch();
 
 // Test-only hooks (the offscreen key state, a clean window layer, SDL
 // events, the debugger output) are in platform/test_hooks.h.

@@ -1,7 +1,8 @@
 // What tests reach into the platform layer with, and nothing else does:
 // the offscreen backend's key and maximised state, a clean window layer, a
 // window's title, drop handles, the debugger output captured, the settings
-// store's flushes failed on demand, and events pushed into the SDL backend as
+// store's flushes failed (or the process killed at one) and its hard links
+// failed on demand, and events pushed into the SDL backend as
 // if they came from the display (keys, mouse, close, dropped files). Every
 // name here ends in ForTest.
 #pragma once
@@ -85,10 +86,19 @@ enum class StoreSync {
     None,
     TemporaryFile,  // the new text, before it replaces the store
     Folder,         // the store's folder, after the replacement
+    DamagedCopy,    // the copy of a damaged store, when no hard link to it can be made
 };
 
 // From now on that flush of every save fails with EIO (None: none fails).
 void FailStoreSyncForTest(StoreSync which);
+
+// From now on the hard link that keeps a damaged store aside fails with
+// this errno, as on a file system without hard links (0: it is made).
+void FailDamagedStoreLinkForTest(int error);
+
+// The nth flush to disk from now (1: the next) ends the process with
+// SIGKILL just before it would flush; 0: none does.
+void KillAtStoreSyncForTest(int nth);
 
 // How many key handles are open (tests check that callers close theirs).
 size_t OpenRegistryHandleCountForTest();
@@ -101,3 +111,9 @@ size_t StoreParseCountForTest();
 void ResetStoreForTest();
 
 }  // namespace pelmorath::registry
+
+// --- Readers ------------------------------------------------------------------------
+
+// How many files the board script and drill file readers have opened in this
+// process (what they only looked at and refused is not counted).
+unsigned long ReaderOpensForTest();

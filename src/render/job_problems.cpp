@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "input/drill_file.h"
+#include "input/shown_text.h"
 #include "render/preview_state.h"
 
 const char NoBoardHint[] =
@@ -51,6 +52,8 @@ const char* ProblemMessage(const JobProblem& problem) {
         case ReadEnd::BadLine:
             return script ? "unknown command in script (the rest of the file is not drawn)"
                           : "bad format in drill file (the rest of the file is not drawn)";
+        case ReadEnd::NotAFile:
+            return "not a regular file (a device, a FIFO or a folder): not opened";
         case ReadEnd::Finished:
             break;
     }
@@ -59,13 +62,13 @@ const char* ProblemMessage(const JobProblem& problem) {
 
 std::string ProblemRowText(const char* scriptPath, const JobProblem& problem) {
     const std::string path = FilePath(scriptPath, problem);
-    std::string text = BaseName(path.c_str());
+    std::string text = ShownText(BaseName(path.c_str()));
     if (problem.Outcome.End == ReadEnd::BadLine) text += " line " + std::to_string(problem.Outcome.Line);
     return text + ": " + ProblemMessage(problem);
 }
 
 std::string LocatedProblem(const char* scriptPath, const JobProblem& problem) {
-    std::string text = FilePath(scriptPath, problem);
+    std::string text = ShownText(FilePath(scriptPath, problem));
     if (problem.Outcome.End == ReadEnd::BadLine) text += ":" + std::to_string(problem.Outcome.Line);
     return text + ": " + ProblemMessage(problem);
 }

@@ -1,22 +1,50 @@
 #include "shell/board_files.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
+#if defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "input/drill_file.h"
+#include "input/file_digest.h"
+#include "input/shown_text.h"
 #include "render/frame_painter.h"
 #include "render/preview_state.h"
 #include "shell/identity.h"
 
 namespace {
 
-FileStamp DrillStamp(const char* scriptPath) { return StampOf(DrillPathOf(scriptPath).c_str()); }
+// 100-nanosecond intervals from 1601-01-01 to 1970-01-01.
+constexpr uint64_t UnixEpochInFileTime = 116444736000000000ULL;
+
+uint64_t NowFileTime() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto ticks = std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(since);
+    return UnixEpochInFileTime + static_cast<uint64_t>(ticks.count());
+}
+
+FileStamp DrillStamp(const char* scriptPath, uint64_t now) {
+    return StampOf(DrillPathOf(scriptPath).c_str(), now);
+}
 
 }  // namespace
 
-FileStamp StampOf(const char* path) {
+FileStamp StampOf(const char* path) { return StampOf(path, NowFileTime()); }
+
+FileStamp StampOf(const char* path, uint64_t nowFileTime) {
     FileStamp stamp;
     if (path == nullptr || *path == '\0') return stamp;
+#if defined(_WIN32)
+    // Windows opens a device even without access (a serial port's driver may
+    // then reset the machine on it): only a file or a folder is asked about.
+    // Elsewhere CreateFileA only looks at the name (see kernel_files.cpp).
+    struct _stat64 look;
+    if (_stat64(path, &look) != 0) return stamp;
+    if ((look.st_mode & _S_IFMT) != _S_IFREG && (look.st_mode & _S_IFMT) != _S_IFDIR) return stamp;
+#endif
     // No access asked: only the attributes are read, whoever holds the file.
     const HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -33,7 +61,22 @@ FileStamp StampOf(const char* path) {
         stamp.WrittenHigh = info.ftLastWriteTime.dwHighDateTime;
     }
     CloseHandle(file);
+    const uint64_t written = (uint64_t{stamp.WrittenHigh} << 32) | stamp.WrittenLow;
+    const uint64_t age = nowFileTime > written ? nowFileTime - written : written - nowFileTime;
+    if (stamp.Present && age < SettleTime) stamp.Digested = DigestFile(path, &stamp.Digest);
     return stamp;
+}
+
+bool SameFile(const FileStamp& drawn, const FileStamp& now) {
+    FileStamp a = drawn;
+    FileStamp b = now;
+    // A digest taken on one side only says nothing: the write time has
+    // settled since, or had not yet.
+    if (!a.Digested || !b.Digested) {
+        a.Digested = b.Digested = false;
+        a.Digest = b.Digest = 0;
+    }
+    return a == b;
 }
 
 void OpenBoard(HWND window, const char* path) {
@@ -41,7 +84,7 @@ void OpenBoard(HWND window, const char* path) {
     board = BoardRecord();
     std::memcpy(board.ScriptPath, path, std::strlen(path) + 1);
     if (window == nullptr) return;
-    char title[360];
+    char title[TitleSize];
     FormatWindowTitle(title, sizeof title, board.ScriptPath);
     SetWindowTextA(window, title);
 }
@@ -50,8 +93,9 @@ void NoteFilesDrawn() {
     // Taken before the files are read: an edit made during the repaint is
     // seen by the next look, at worst drawing the same picture once more.
     WatchRecord& w = PreviewState.Watch;
-    w.DrawnScript = StampOf(PreviewState.Board.ScriptPath);
-    w.DrawnDrill = DrillStamp(PreviewState.Board.ScriptPath);
+    const uint64_t now = NowFileTime();
+    w.DrawnScript = StampOf(PreviewState.Board.ScriptPath, now);
+    w.DrawnDrill = DrillStamp(PreviewState.Board.ScriptPath, now);
 }
 
 LRESULT PaintWatchedFrame(HWND window) {
@@ -69,9 +113,10 @@ LRESULT PaintWatchedFrame(HWND window) {
 
 LRESULT WatchCommand(HWND window) {
     WatchRecord& w = PreviewState.Watch;
-    const FileStamp script = StampOf(PreviewState.Board.ScriptPath);
-    const FileStamp drill = DrillStamp(PreviewState.Board.ScriptPath);
-    if (script == w.DrawnScript && drill == w.DrawnDrill) return 0;
+    const uint64_t now = NowFileTime();
+    const FileStamp script = StampOf(PreviewState.Board.ScriptPath, now);
+    const FileStamp drill = DrillStamp(PreviewState.Board.ScriptPath, now);
+    if (SameFile(w.DrawnScript, script) && SameFile(w.DrawnDrill, drill)) return 0;
     // Once per change: the repaint that follows takes the new stamps. An
     // animated repaint under way keeps going; the area stays invalid and is
     // painted again after it.
@@ -82,7 +127,8 @@ LRESULT WatchCommand(HWND window) {
 }
 
 void FormatWindowTitle(char* buffer, int size, const char* scriptPath) {
-    std::snprintf(buffer, static_cast<size_t>(size), "Pelmorath Preview [%.*s]", MaxScriptPathLength, scriptPath);
+    std::snprintf(buffer, static_cast<size_t>(size), "Pelmorath Preview [%.*s]", 4 * MaxScriptPathLength,
+                  ShownText(scriptPath).c_str());
 }
 
 LRESULT DropCommand(HWND window, HDROP drop) {

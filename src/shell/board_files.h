@@ -3,15 +3,29 @@
 // window becomes the board script.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win32.h"
 #include "render/preview_state.h"
+#include "shell/identity.h"
 
 // The timer that looks at both files, and how often it does (milliseconds).
 constexpr UINT_PTR WatchTimerId = 1;
 constexpr UINT WatchInterval = 250;
 
-// The stamp of the file at path now (not Present when it cannot be looked at).
+// The stamp of the file at path now (not Present when it cannot be looked
+// at); with the digest of what it holds while its write time lies within
+// SettleTime of now (nowFileTime, in the file times' 100 ns units from 1601).
 FileStamp StampOf(const char* path);
+FileStamp StampOf(const char* path, uint64_t nowFileTime);
+
+// How long after a write another write may leave the same write time: file
+// systems keep whole seconds (FAT and exFAT two), network ones cache them.
+constexpr uint64_t SettleTime = 4 * 10000000ULL;
+
+// Whether the file now is the one drawn: the same file, size and write
+// time, and, where both have a digest, the same contents.
+bool SameFile(const FileStamp& drawn, const FileStamp& now);
 
 // A repaint begins: the files as they are now are the ones it draws.
 void NoteFilesDrawn();
@@ -30,7 +44,12 @@ LRESULT WatchCommand(HWND window);
 // is made with that title).
 void OpenBoard(HWND window, const char* path);
 
-// The window title for the board script path, as at start-up.
+// Room for the longest title: every character of the path may be shown as
+// four.
+constexpr int TitleSize = 4 * MaxScriptPathLength + 32;
+
+// The window title for the board script path, as at start-up (control
+// characters shown as \xHH).
 void FormatWindowTitle(char* buffer, int size, const char* scriptPath);
 
 // WM_DROPFILES: the first dropped file becomes the board script, the title

@@ -9,6 +9,9 @@
 #include "shell/usage.h"
 
 int main(int argc, char** argv) {
+    // First of all: a signal from the first moment on ends the viewer as
+    // closing its window does (saved settings, exit code 0), not by default.
+    CloseWindowsOnTerminationSignals();
     std::string tail = JoinCommandTail(argc, argv);
     // Answered before the display is touched, so it works without one.
     if (AnswerInfoRequest(tail.c_str())) return 0;
@@ -19,7 +22,5 @@ int main(int argc, char** argv) {
     }
     // SelectWindowBackend has already said why on the standard error stream.
     if (!SelectWindowBackend(WindowBackend::Sdl)) return 1;
-    // A signal ends the viewer as closing its window does: settings saved.
-    CloseWindowsOnTerminationSignals();
     return WinMain(nullptr, nullptr, tail.data(), SW_SHOWDEFAULT);
 }

@@ -4,6 +4,7 @@
 
 #include "render/preview_state.h"
 #include "settings/registry_settings.h"
+#include "settings/save_batch.h"
 #include "settings/window_placement.h"
 #include "shell/board_files.h"
 #include "shell/command_tail.h"
@@ -72,7 +73,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     }
     OpenBoard(nullptr, tail);
 
-    char title[360];
+    char title[TitleSize];
     FormatWindowTitle(title, sizeof title, s.Board.ScriptPath);
 
     RegisterWindowClass();
@@ -109,6 +110,7 @@ void EndSession() {
     if (s.Session.Ended) return;
     s.Session.Ended = true;
     DebugLog("freezing");
+    const SettingsSaveBatch together;  // one rewrite: a kill leaves all old or all new
     SaveWindowPlacement(s.Handles.WindowHandle, RegistryKeyName, WindowName);
     SaveViewSettings(RegistryKeyName, s.View);
 }

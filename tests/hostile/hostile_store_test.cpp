@@ -2,7 +2,9 @@
 // and the window placement) must end normally and keep what is readable.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <grp.h>
@@ -10,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -155,17 +158,58 @@ TEST_P(HostileStore, StartUpLoadEndsNormally) {
     }
 }
 
-// A store that is not a file at all: the built-in settings, one message, and
-// the thing left as it is.
-TEST(HostileStoreFile, NamedPipe) {
-    TempDir dir;
-    const std::string store = StoreFolder(dir) + "/registry.reg";
-    ASSERT_EQ(mkfifo(store.c_str(), 0600), 0);
-    const StartUp run = RunStartUp(dir);
-    ASSERT_TRUE(run.ended) << "start-up waited on the pipe";
-    EXPECT_EQ(run.scale, 1);
-    EXPECT_EQ(run.err, "pelmorath-preview: cannot read the settings store " + store + ": Invalid argument\n");
-    EXPECT_TRUE(std::filesystem::is_fifo(store));
+// A store that is a pipe, a device or a socket: the built-in settings, one
+// message that says what it is and that nothing is saved, and the thing left
+// as it is (a device is not even opened).
+TEST(HostileStoreFile, PipeDeviceOrSocket) {
+    struct Case {
+        const char* kind;
+        // Makes the thing at the store's path; answers the path the message
+        // names, "" when it cannot be made here.
+        std::string (*make)(const std::string& store);
+        bool (*still)(const std::string& store);
+    };
+    const Case cases[] = {
+        {"a named pipe",
+         [](const std::string& store) { return mkfifo(store.c_str(), 0600) == 0 ? store : std::string(); },
+         [](const std::string& store) { return std::filesystem::is_fifo(store); }},
+        // The user's own link to a device, as one may make to save nothing.
+        {"a character device",
+         [](const std::string& store) {
+             return symlink("/dev/null", store.c_str()) == 0 ? std::string("/dev/null") : std::string();
+         },
+         [](const std::string& store) { return std::filesystem::is_character_file(store); }},
+        {"a socket",
+         [](const std::string& store) {
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             if (store.size() >= sizeof address.sun_path) return std::string();
+             std::memcpy(address.sun_path, store.c_str(), store.size() + 1);
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+             if (fd >= 0) close(fd);
+             return bound ? store : std::string();
+         },
+         [](const std::string& store) { return std::filesystem::is_socket(store); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TempDir dir;
+        const std::string store = StoreFolder(dir) + "/registry.reg";
+        const std::string shown = c.make(store);
+        ASSERT_FALSE(shown.empty()) << "cannot make " << c.kind << " at " << store;
+        const StartUp run = RunStartUp(dir);
+        ASSERT_TRUE(run.ended) << "start-up waited on " << c.kind;
+        EXPECT_EQ(run.scale, 1);
+        EXPECT_EQ(run.err, "pelmorath-preview: the settings store " + store + " is not used: " + shown + " is " +
+                               c.kind + ", not a plain file; the built-in settings are used and nothing is saved\n");
+        EXPECT_TRUE(c.still(store));
+        // Nothing written beside it: no copy, no temporary file.
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(store.substr(0, store.rfind('/'))))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"registry.reg"}));
+    }
 }
 
 TEST(HostileStoreFile, Directory) {
@@ -239,6 +283,32 @@ std::vector<PlantRow> PlantRows() {
              std::ofstream(d + "/pelmorath-preview/registry.reg") << GoodStore;
          },
          "D/pelmorath-preview can be changed by other users"},
+        // Sticky or not, others may put files in the store's own folder.
+        {"OwnFolderStickyAndWritableByAll",
+         [](const std::string& d) {
+             mkdir((d + "/pelmorath-preview").c_str(), 0700);
+             chmod((d + "/pelmorath-preview").c_str(), 01777);
+             std::ofstream(d + "/pelmorath-preview/registry.reg") << GoodStore;
+         },
+         "D/pelmorath-preview can be changed by other users"},
+        // Higher up, as /tmp is, a sticky folder all may write is fine:
+        // no one else can move or remove what is the user's there.
+        {"StickyFolderAllMayWriteHigherUp",
+         [](const std::string& d) {
+             chmod(d.c_str(), 01777);
+             mkdir((d + "/pelmorath-preview").c_str(), 0700);
+             std::ofstream(d + "/pelmorath-preview/registry.reg") << GoodStore;
+         },
+         ""},
+        {"FolderLinkIntoAStickyFolderAllMayWrite",
+         [](const std::string& d) {
+             mkdir((d + "/shared").c_str(), 0777);
+             chmod((d + "/shared").c_str(), 01777);
+             mkdir((d + "/shared/pelmorath-preview").c_str(), 0700);
+             std::ofstream(d + "/shared/pelmorath-preview/registry.reg") << GoodStore;
+             symlink((d + "/shared/pelmorath-preview").c_str(), (d + "/pelmorath-preview").c_str());
+         },
+         ""},
         {"StoreLinkOfAnotherUser",
          [](const std::string& d) {
              mkdir((d + "/pelmorath-preview").c_str(), 0700);
@@ -372,6 +442,48 @@ TEST(PlantedStoreFile, TheUsersOwnLinkedStoreKeepsWorking) {
         EXPECT_EQ(info.st_uid, user);
         EXPECT_EQ(info.st_mode & 07777, 0600u);
     }
+}
+
+// A damaged store of root's in a user's own folder: protected hard links
+// (fs.protected_hardlinks) forbid the user a hard link to it, so it is
+// copied aside, and the save goes through.
+TEST(PlantedStoreFile, ADamagedStoreOfRootsIsCopiedAsideForAUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "running as a second user needs root (CI runs the tests as root)";
+    TempDir dir;
+    const std::string d = dir.Path();
+    const std::string folder = d + "/pelmorath-preview";
+    const std::string store = folder + "/registry.reg";
+    const std::string damaged = std::string(kHeader) + kSection + "\"YOffset\"=dword:00000005\r\n\"XOffset\"=dwo";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    { std::ofstream(store, std::ios::binary) << damaged; }
+    ASSERT_EQ(chmod(store.c_str(), 0644), 0);
+    Own(d, OtherVictim);
+    Own(folder, OtherVictim);
+    std::string protectedLinks;
+    std::ifstream("/proc/sys/fs/protected_hardlinks") >> protectedLinks;
+
+    const StartUp run = RunStartUp(dir, OtherVictim);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.yOffset, 5);
+    EXPECT_EQ(run.err, "pelmorath-preview: the settings store " + store +
+                           " has 1 unreadable line (first: line 5); its readable settings were kept and the file "
+                           "was saved as " + store + ".damaged\n");
+    std::stringstream kept;
+    kept << std::ifstream(store + ".damaged", std::ios::binary).rdbuf();
+    EXPECT_EQ(kept.str(), damaged);
+    struct stat info {};
+    ASSERT_EQ(stat((store + ".damaged").c_str(), &info), 0);
+    if (protectedLinks == "1") {
+        EXPECT_EQ(info.st_uid, OtherVictim) << "not a copy";
+        EXPECT_EQ(info.st_nlink, 1u);
+    }
+    ASSERT_EQ(stat(store.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, OtherVictim);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    std::stringstream saved;
+    saved << std::ifstream(store, std::ios::binary).rdbuf();
+    EXPECT_NE(saved.str().find("\"YOffset\"=dword:00000005\r\n"), std::string::npos) << saved.str();
+    EXPECT_NE(saved.str().find("\"MainWindow_maximized\"=dword:00000000"), std::string::npos) << saved.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, HostileStore, ::testing::Range(0, static_cast<int>(StoreRows().size())),

@@ -52,6 +52,8 @@ cleanup() {
     stop_pid "$VIEWER_PID"
     stop_pid "$WM_PID"
     stop_pid "$XVFB_PID"
+    stop_pid "${SLOW_PROXY_PID:-}"
+    [ -z "${SLOW_DISPLAY:-}" ] || rm -f "/tmp/.X11-unix/X${SLOW_DISPLAY#:}"
     rm -rf "$WORK"
 }
 trap cleanup EXIT

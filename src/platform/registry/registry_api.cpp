@@ -9,6 +9,9 @@
 // A key handle names its key's path; every operation reads the store afresh,
 // and every change is one locked read-modify-write of the file. A handle
 // grants what its access mask asks for (query, set, create subkey).
+// Between BeginRegistryBatch and EndRegistryBatch (pelmorath_platform.h) the
+// changes are held by the process, seen by its own reads, and land in one
+// read-modify-write at the end, applied in order to the store as it is then.
 // Leaves out: other predefined keys, deleting keys or values, enumeration,
 // volatile keys, security, and names with line breaks (the store's text
 // format cannot hold them: ERROR_INVALID_PARAMETER).
@@ -18,7 +21,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/pelmorath_platform.h"
 #include "platform/registry/registry_store.h"
 #include "platform/test_hooks.h"
 #include "platform/registry/registry_text.h"
@@ -45,6 +50,50 @@ std::mutex HandlesLock;
 std::map<uintptr_t, OpenKey> Handles;
 // Handles are never reused, so a handle that was closed stays invalid.
 uintptr_t NextHandle = 0x1000;
+
+// One change as data, so that a batch can apply it again to the store as
+// read under the lock at its end.
+struct PendingChange {
+    std::string KeyPath;
+    bool SetsValue = false;  // false: the key alone is made
+    std::string Name;
+    DWORD Type = 0;
+    std::vector<BYTE> Data;
+};
+
+void ApplyChange(RegistryDocument& document, const PendingChange& change) {
+    // A key whose section was edited out meanwhile comes back with the value.
+    RegistryKey& key = EnsureRegistryKey(document, change.KeyPath);
+    if (change.SetsValue) SetRegistryValue(key, change.Name, change.Type, change.Data.data(), change.Data.size());
+}
+
+// The open batch of the process: how deeply nested, and what it holds.
+struct BatchRecord {
+    std::mutex Lock;
+    int Depth = 0;
+    std::vector<PendingChange> Pending;
+};
+BatchRecord Batch;
+
+// Queues the change when a batch is open; false when there is none.
+bool HoldInBatch(PendingChange change) {
+    std::lock_guard<std::mutex> guard(Batch.Lock);
+    if (Batch.Depth == 0) return false;
+    Batch.Pending.push_back(std::move(change));
+    return true;
+}
+
+// The store as this process sees it: the file, with the changes an open
+// batch holds applied.
+LSTATUS ReadStore(std::shared_ptr<const RegistryDocument>* document) {
+    if (const LSTATUS status = ReadRegistryStore(document); status != ERROR_SUCCESS) return status;
+    std::lock_guard<std::mutex> guard(Batch.Lock);
+    if (Batch.Pending.empty()) return ERROR_SUCCESS;
+    auto held = std::make_shared<RegistryDocument>(**document);
+    for (const PendingChange& change : Batch.Pending) ApplyChange(*held, change);
+    *document = std::move(held);
+    return ERROR_SUCCESS;
+}
 
 REGSAM EffectiveAccess(REGSAM access) {
     if (access & (GenericAll | MaximumAllowed)) access |= KEY_ALL_ACCESS;
@@ -114,6 +163,27 @@ size_t OpenRegistryHandleCountForTest() {
 
 using namespace pelmorath::registry;
 
+void BeginRegistryBatch() {
+    std::lock_guard<std::mutex> guard(Batch.Lock);
+    ++Batch.Depth;
+}
+
+LSTATUS EndRegistryBatch() {
+    std::vector<PendingChange> pending;
+    {
+        std::lock_guard<std::mutex> guard(Batch.Lock);
+        if (Batch.Depth == 0) return ERROR_INVALID_PARAMETER;
+        if (--Batch.Depth > 0) return ERROR_SUCCESS;
+        pending.swap(Batch.Pending);
+    }
+    if (pending.empty()) return ERROR_SUCCESS;
+    return ModifyRegistryStore([&](RegistryDocument& document, bool* write) {
+        for (const PendingChange& change : pending) ApplyChange(document, change);
+        *write = true;
+        return static_cast<LSTATUS>(ERROR_SUCCESS);
+    });
+}
+
 LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
     (void)options;
     if (result == nullptr) return ERROR_INVALID_PARAMETER;
@@ -124,7 +194,7 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM acce
     if (const LSTATUS status = JoinSubKey(base.Path, subKey, &path); status != ERROR_SUCCESS) return status;
     if (!AlwaysExists(path)) {
         std::shared_ptr<const RegistryDocument> document;
-        if (const LSTATUS status = ReadRegistryStore(&document); status != ERROR_SUCCESS) return status;
+        if (const LSTATUS status = ReadStore(&document); status != ERROR_SUCCESS) return status;
         if (!RegistryKeyExists(*document, path)) return ERROR_FILE_NOT_FOUND;
     }
     *result = NewHandle(path, access);
@@ -148,18 +218,21 @@ LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR ke
     bool created = false;
     if (!AlwaysExists(path)) {
         std::shared_ptr<const RegistryDocument> document;
-        if (const LSTATUS status = ReadRegistryStore(&document); status != ERROR_SUCCESS) return status;
+        if (const LSTATUS status = ReadStore(&document); status != ERROR_SUCCESS) return status;
         if (!RegistryKeyExists(*document, path)) {
             if ((base.Access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
-            const LSTATUS status = ModifyRegistryStore([&](RegistryDocument& current, bool* write) {
-                // Another process may have made it since it was looked at.
-                if (RegistryKeyExists(current, path)) return static_cast<LSTATUS>(ERROR_SUCCESS);
-                EnsureRegistryKey(current, path);
-                created = true;
-                *write = true;
-                return static_cast<LSTATUS>(ERROR_SUCCESS);
-            });
-            if (status != ERROR_SUCCESS) return status;
+            created = HoldInBatch(PendingChange{path, false, {}, 0, {}});
+            if (!created) {
+                const LSTATUS status = ModifyRegistryStore([&](RegistryDocument& current, bool* write) {
+                    // Another process may have made it since it was looked at.
+                    if (RegistryKeyExists(current, path)) return static_cast<LSTATUS>(ERROR_SUCCESS);
+                    EnsureRegistryKey(current, path);
+                    created = true;
+                    *write = true;
+                    return static_cast<LSTATUS>(ERROR_SUCCESS);
+                });
+                if (status != ERROR_SUCCESS) return status;
+            }
         }
     }
     *result = NewHandle(path, access);
@@ -178,7 +251,7 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LP
     if ((open.Access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
 
     std::shared_ptr<const RegistryDocument> document;
-    if (const LSTATUS status = ReadRegistryStore(&document); status != ERROR_SUCCESS) return status;
+    if (const LSTATUS status = ReadStore(&document); status != ERROR_SUCCESS) return status;
     const RegistryKey* stored = FindRegistryKey(*document, open.Path);
     if (stored == nullptr) return ERROR_FILE_NOT_FOUND;
     const RegistryValue* value = FindRegistryValue(*stored, valueName == nullptr ? "" : valueName);
@@ -209,10 +282,11 @@ LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD 
     if (!ResolveKey(key, &open)) return ERROR_INVALID_HANDLE;
     if ((open.Access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
 
+    PendingChange change{open.Path, true, std::string(name), type, {}};
+    if (dataSize != 0) change.Data.assign(data, data + dataSize);
+    if (HoldInBatch(change)) return ERROR_SUCCESS;
     return ModifyRegistryStore([&](RegistryDocument& document, bool* write) {
-        // A key whose section was edited out meanwhile comes back with the value.
-        RegistryKey& stored = EnsureRegistryKey(document, open.Path);
-        SetRegistryValue(stored, name, type, data, dataSize);
+        ApplyChange(document, change);
         *write = true;
         return static_cast<LSTATUS>(ERROR_SUCCESS);
     });

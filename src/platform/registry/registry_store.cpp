@@ -3,7 +3,9 @@
 #include "platform/registry/registry_store.h"
 
 #include <fcntl.h>
+#include <dirent.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -18,6 +20,7 @@
 #include <mutex>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include "platform/test_hooks.h"
 
@@ -64,6 +67,8 @@ struct StoreStateRecord {
     bool RefusalReported = false;
     std::set<std::string> ReportedCopies;
     StoreSync FailingSync = StoreSync::None;
+    int FailingLinkError = 0;  // what the damaged store's hard link answers, 0: made
+    int SyncsBeforeKill = 0;   // the flush that ends the process, counted down; 0: none
 };
 StoreStateRecord StoreState;
 
@@ -149,6 +154,19 @@ std::string DistrustOfFile(const struct stat& info, const std::string& shown) {
     if (!OwnedByUserOrRoot(info)) return shown + " belongs to another user";
     if (WritableByOthers(info)) return shown + " can be changed by other users";
     return std::string();
+}
+
+// Why what is in the store's place can hold no settings, or "": a pipe, a
+// device or a socket is neither read nor replaced. A folder keeps its own
+// message (EISDIR).
+std::string DistrustOfKind(const struct stat& info, const std::string& shown) {
+    const char* kind = S_ISFIFO(info.st_mode)   ? "a named pipe"
+                       : S_ISCHR(info.st_mode)  ? "a character device"
+                       : S_ISBLK(info.st_mode)  ? "a block device"
+                       : S_ISSOCK(info.st_mode) ? "a socket"
+                                                : nullptr;
+    if (kind == nullptr) return std::string();
+    return shown + " is " + kind + ", not a plain file";
 }
 
 std::deque<std::string> PathParts(std::string_view path) {
@@ -356,15 +374,29 @@ int ReadAtMost(int fd, uint64_t limit, std::string* out, bool* more) {
 int LoadStore(const StoreLocation& where, LoadedStore* loaded, std::string* refusal) {
     loaded->Document = std::make_shared<const RegistryDocument>();
     if (!where.Exists) return 0;
-    // Not waiting to open: a named pipe in the store's place would otherwise
-    // hold the viewer until something writes to it. Reads of a file are the same.
+    const std::string shown = JoinPath(where.TargetShown, where.TargetName);
+    struct stat info {};
+    // A pipe, device or socket is never opened: opening a device may do
+    // something to it.
+    if (fstatat(where.TargetFolder.Get(), where.TargetName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (std::string why = DistrustOfKind(info, shown); !why.empty()) {
+        *refusal = why;
+        return EPERM;
+    }
+    // Not waiting to open: a named pipe put in the store's place meanwhile
+    // would otherwise hold the viewer until something writes to it. Reads of
+    // a file are the same.
     loaded->File.Reset(openat(where.TargetFolder.Get(), where.TargetName.c_str(),
                               O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
     if (!loaded->File.Valid()) return errno == ENOENT ? 0 : errno;
-    struct stat info {};
     if (fstat(loaded->File.Get(), &info) != 0) return errno;
+    if (std::string why = DistrustOfKind(info, shown); !why.empty()) {
+        *refusal = why;
+        return EPERM;
+    }
     if (!S_ISREG(info.st_mode)) return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    if (std::string why = DistrustOfFile(info, JoinPath(where.TargetShown, where.TargetName)); !why.empty()) {
+    if (std::string why = DistrustOfFile(info, shown); !why.empty()) {
         *refusal = why;
         return EPERM;
     }
@@ -415,9 +447,10 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-// fsync, or the failure a test asked for.
+// fsync, or the failure (or the end of the process) a test asked for.
 int Sync(int fd, StoreSync which) {
-    if (StoreState.FailingSync == which) return EIO;
+    if (StoreState.SyncsBeforeKill > 0 && --StoreState.SyncsBeforeKill == 0) raise(SIGKILL);
+    if (which != StoreSync::None && StoreState.FailingSync == which) return EIO;
     return fsync(fd) == 0 ? 0 : errno;
 }
 
@@ -515,13 +548,18 @@ std::string KeepDamagedStore(const StoreLocation& where, int store, int* error) 
         if (attempt > 1) name += "." + std::to_string(attempt);
         // A hard link keeps the very file read, without copying it; like
         // every new name here it is made only where nothing is.
-        if (linkat(AT_FDCWD, procPath.c_str(), where.TargetFolder.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-            return JoinPath(where.TargetShown, name);
-        *error = errno;
+        *error = StoreState.FailingLinkError;
+        if (*error == 0) {
+            if (linkat(AT_FDCWD, procPath.c_str(), where.TargetFolder.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                return JoinPath(where.TargetShown, name);
+            *error = errno;
+        }
+        // Without hard links (no /proc, a file system without them, a store
+        // of another owner under protected hard links) the bytes are copied.
         if (*error != EEXIST) {
             struct stat written {};
             *error = WriteNewFile(where.TargetFolder.Get(), name, [&](int fd) { return CopyFile(store, fd); },
-                                  StoreSync::None, &written);
+                                  StoreSync::DamagedCopy, &written);
             if (*error == 0) return JoinPath(where.TargetShown, name);
         }
         if (*error != EEXIST) return std::string();
@@ -529,6 +567,53 @@ std::string KeepDamagedStore(const StoreLocation& where, int store, int* error) 
     }
     *error = EEXIST;
     return std::string();
+}
+
+// The temporary name of a writer: the store's name, ".tmp-", the writer's
+// process id and 16 random hex digits.
+std::string TemporaryName(const std::string& store) {
+    return store + ".tmp-" + std::to_string(getpid()) + "-" + RandomSuffix();
+}
+
+// The process id in a temporary name made by TemporaryName, or 0.
+pid_t WriterOfTemporary(std::string_view name, std::string_view store) {
+    const std::string prefix = std::string(store) + ".tmp-";
+    if (name.substr(0, prefix.size()) != prefix) return 0;
+    name.remove_prefix(prefix.size());
+    const size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9 || name[0] == '0') return 0;
+    const std::string_view digits = name.substr(0, dash), random = name.substr(dash + 1);
+    if (random.size() != 16 || random.find_first_not_of("0123456789abcdef") != std::string_view::npos) return 0;
+    if (digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+    return static_cast<pid_t>(std::stol(std::string(digits)));
+}
+
+// Removes the temporary files that writers killed before their rename left
+// in the folder (the new text, or the old store it was exchanged with). Two
+// things tell that no live writer is using one: the lock, held by every
+// writer while its file exists (though a store reached through a link may
+// share its folder with stores of other locks), and the process named in it
+// gone (or this one, whose writes take turns). It must also be a plain file
+// of the user's that no one else may write. Removing a name leaves any other
+// name of the file as it was.
+void RemoveDeadWritersFiles(int folder, const std::string& store) {
+    Fd listing(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing.Valid()) return;
+    DIR* entries = fdopendir(listing.Get());
+    if (entries == nullptr) return;
+    listing.Release();
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(entries)) {
+        const pid_t writer = WriterOfTemporary(entry->d_name, store);
+        if (writer <= 0) continue;
+        if (writer != getpid() && (kill(writer, 0) == 0 || errno != ESRCH)) continue;
+        struct stat info {};
+        if (fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != geteuid() || WritableByOthers(info)) continue;
+        stale.emplace_back(entry->d_name);
+    }
+    closedir(entries);
+    for (const std::string& name : stale) unlinkat(folder, name.c_str(), 0);
 }
 
 // Puts the text in the store's place: a new file of a fresh name, flushed,
@@ -539,7 +624,7 @@ int ReplaceStore(const StoreLocation& where, std::string_view text, struct stat*
     std::string temp;
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        temp = where.TargetName + ".tmp-" + RandomSuffix();
+        temp = TemporaryName(where.TargetName);
         error = WriteNewFile(folder, temp, [&](int fd) { return WriteAll(fd, text); }, StoreSync::TemporaryFile,
                              written);
     }
@@ -687,6 +772,7 @@ LSTATUS ChangeLockedStore(const StoreLocation& where,
         ReportKeptCopy(where.Shown, loaded, kept);
     }
 
+    RemoveDeadWritersFiles(where.TargetFolder.Get(), where.TargetName);
     const std::string text = FormatRegistryText(document);
     struct stat written {};
     if (const int error = ReplaceStore(where, text, &written); error != 0) {
@@ -763,6 +849,10 @@ LSTATUS ModifyRegistryStore(const std::function<LSTATUS(RegistryDocument& docume
 }
 
 void FailStoreSyncForTest(StoreSync which) { StoreState.FailingSync = which; }
+
+void FailDamagedStoreLinkForTest(int error) { StoreState.FailingLinkError = error; }
+
+void KillAtStoreSyncForTest(int nth) { StoreState.SyncsBeforeKill = nth > 0 ? nth : 0; }
 
 size_t StoreParseCountForTest() {
     std::lock_guard<std::mutex> guard(StoreState.ParsedLock);

@@ -5,12 +5,16 @@
 // XDG_CONFIG_HOME is unset, empty or relative), made with mode 0600 in a 0700
 // folder; an advisory lock (flock) on registry.reg.lock beside it around each
 // change; the new text written to a file of a fresh, unpredictable name made
-// exclusively in the same folder, flushed to disk, checked to be the file
-// written and put in the store's place, then the folder flushed (a failed
-// flush puts the old store back). A store that cannot be read in full, or
-// is larger than MaxStoreBytes, is kept as registry.reg.damaged (or
-// .damaged.2, ... when an earlier, different copy is there) before it is
-// first replaced, with one line on the standard error stream. A store that
+// exclusively in the same folder (registry.reg.tmp-<pid>-<16 hex digits>),
+// flushed to disk, checked to be the file written and put in the store's
+// place, then the folder flushed (a failed flush puts the old store back).
+// Such files of writers that died before their rename are removed at the
+// next save (under the lock; the writer's process gone). A store that cannot
+// be read in full, or is larger than MaxStoreBytes, is kept as
+// registry.reg.damaged (or .damaged.2, ... when an earlier, different copy is
+// there) before it is first replaced, with one line on the standard error
+// stream: a hard link to it, or a flushed copy where no link can be made. A
+// pipe, device or socket in the store's place is refused, never opened. A store that
 // is a symbolic link of the user's own stays one: the file it leads to is
 // replaced.
 // Trusts only what the user (or root) made: every folder on the way to the

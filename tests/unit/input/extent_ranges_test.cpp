@@ -98,10 +98,10 @@ Extent Exact(const std::string& path, double startX, double startY) {
     return e;
 }
 
-Extent InRanges(const std::string& path, double startX, double startY, int ranges, bool wholeLongLines = true) {
+Extent InRanges(const std::string& path, double startX, double startY, int ranges) {
     Extent e{startX, startY, {}, {}};
     testing::internal::CaptureStderr();
-    e.Outcome = ReadBoardExtentInRanges(path.c_str(), &e.MinX, &e.MinY, true, ranges, wholeLongLines);
+    e.Outcome = ReadBoardExtentInRanges(path.c_str(), &e.MinX, &e.MinY, true, ranges);
     e.Errors = testing::internal::GetCapturedStderr();
     return e;
 }
@@ -211,7 +211,8 @@ TEST(ExtentRanges, TheFirstOfEqualSmallestValuesStays) {
 }
 
 // A line of any length is one line: a list of 200,000 characters reads to
-// its end, and the lines after it are counted from it as one.
+// its end, and the lines after it are counted from it as one, as the plain
+// reading does.
 TEST(ExtentRanges, ALineOfAnyLengthIsOneLine) {
     TempDir dir;
     std::string text;
@@ -230,11 +231,7 @@ TEST(ExtentRanges, ALineOfAnyLengthIsOneLine) {
         EXPECT_EQ(got.Outcome.End, ReadEnd::BadLine) << ranges << " ranges";
         EXPECT_EQ(got.Outcome.Line, 6002) << ranges << " ranges";
         EXPECT_EQ(got.Errors, "unknown command in script\n") << ranges << " ranges";
-        // While the plain reading takes such a line in pieces, the script is
-        // read as it reads it (its second piece stops it, on line 3001).
-        const Extent plain = InRanges(path, 30000.0, 30000.0, ranges, false);
-        ExpectSame(plain, Exact(path, 30000.0, 30000.0), std::to_string(ranges) + " ranges, long lines in pieces");
-        EXPECT_EQ(plain.Outcome.Line, 3001) << ranges << " ranges";
+        ExpectSame(got, Exact(path, 30000.0, 30000.0), std::to_string(ranges) + " ranges");
     }
 }
 
@@ -247,10 +244,15 @@ TEST(ExtentRanges, ThePlainReadingWhereRangesDoNotApply) {
     const Extent got = InRanges(small, 30000.0, 30000.0, 4);
     ExpectSame(got, Exact(small, 30000.0, 30000.0), "a small file");
     EXPECT_EQ(got.Outcome.Line, 2);
-    for (const std::string& path : {dir.Path() + "/missing.scr", dir.Path()}) {
-        const Extent none = InRanges(path, 1.0, 2.0, 4);
-        EXPECT_EQ(none.Outcome.End, ReadEnd::CannotOpen) << path;
-        EXPECT_EQ(none.Errors, "cannot open '" + path + "'\n") << path;
+    struct Unread {
+        std::string Path;
+        ReadEnd End;
+    };
+    for (const Unread& u : {Unread{dir.Path() + "/missing.scr", ReadEnd::CannotOpen}, Unread{dir.Path(), ReadEnd::NotAFile}}) {
+        const Extent none = InRanges(u.Path, 1.0, 2.0, 4);
+        ExpectSame(none, Exact(u.Path, 1.0, 2.0), u.Path);
+        EXPECT_EQ(none.Outcome.End, u.End) << u.Path;
+        EXPECT_NE(none.Errors, "") << u.Path;
         EXPECT_EQ(none.MinX, 1.0);
     }
     setenv("PELMORATH_PARSE_WORKERS", "0", 1);

@@ -27,10 +27,8 @@ protected:
     void SetUp() override {
         window_ = OpenViewerWindowForTest("ProblemRowTest", 800, 600);
         ASSERT_NE(window_, nullptr);
-        ClearViewNote();
     }
     void TearDown() override {
-        ClearViewNote();
         PreviewState = PreviewStateRecord{};
         ResetWindowsForTest();
     }
@@ -148,6 +146,19 @@ TEST_F(ProblemRowTest, EachBrokenInputNamesFileLineAndWhatWasWrong) {
     }
 }
 
+// A name with control characters is shown with them escaped, in the row and
+// in the readers' messages alike.
+TEST_F(ProblemRowTest, ControlCharactersInANameAreShownEscaped) {
+    SetScript(dir_.Path() + "/clear\x1b[2J.scr");
+    std::string err;
+    const std::vector<std::string> rows = RowTexts(Repaint(&err));
+    // (The trace writes a backslash as two.)
+    EXPECT_EQ(rows, (std::vector<std::string>{Quoted("clear\\\\x1b[2J.scr: cannot open the board script"),
+                                              Quoted("clear\\\\x1b[2J.drd: no drill file")}));
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+    EXPECT_NE(err.find("clear\\x1b[2J.scr'"), std::string::npos) << err;
+}
+
 TEST_F(ProblemRowTest, AGoodBoardDrawsNoRowAndNoColourChange) {
     SetScript(dir_.Write("good.scr", GoodScript));
     dir_.Write("good.drd", GoodDrill);
@@ -257,6 +268,13 @@ TEST(ProblemTexts, RowsUseTheBaseNameLocatedLinesThePathAsGiven) {
          "b.drd:7: bad format in drill file (the rest of the file is not drawn)"},
         // Shorter than the three characters the drill path replaces.
         {"ab", ProblemFile::Drill, ReadEnd::CannotOpen, 0, "drd: no drill file", "drd: no drill file"},
+        // A device, a FIFO or a folder: never opened, and no line to name.
+        {"/dev/ttyUSB0", ProblemFile::Script, ReadEnd::NotAFile, 0,
+         "ttyUSB0: not a regular file (a device, a FIFO or a folder): not opened",
+         "/dev/ttyUSB0: not a regular file (a device, a FIFO or a folder): not opened"},
+        {"jobs/board.scr", ProblemFile::Drill, ReadEnd::NotAFile, 0,
+         "board.drd: not a regular file (a device, a FIFO or a folder): not opened",
+         "jobs/board.drd: not a regular file (a device, a FIFO or a folder): not opened"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);

@@ -4,6 +4,9 @@
 // script with the title formatted again; a path too long is refused.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -84,6 +87,62 @@ TEST_F(BoardFilesTest, SameSizeRewriteIsSeenByItsTime) {
     EXPECT_TRUE(LookRepaints());
 }
 
+// A file system that keeps whole seconds gives a second save of the same
+// size within the same second the same stamp: while the write time is that
+// recent, what the file holds tells the saves apart; once it has settled,
+// the stamp alone does (and nothing is read four times a second).
+TEST_F(BoardFilesTest, SameSizeSaveWithTheSameWriteTime) {
+    const auto writeWithTime = [](const std::string& path, const std::string& text, timespec written) {
+        std::ofstream(path, std::ios::trunc | std::ios::binary) << text;
+        const timespec times[2] = {written, written};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const timespec thisSecond{now.tv_sec, 0};
+    const timespec longAgo{now.tv_sec - 60, 0};
+    struct Case {
+        const char* Name;
+        bool Drill;
+        timespec Written;
+        const char* Second;  // the second save, the same size as the first
+        bool Repaints;
+    };
+    const Case cases[] = {
+        {"one digit of the script changed in the same second", false, thisSecond, "wire (0 0) (1 2)\n", true},
+        {"one digit of the drill file changed in the same second", true, thisSecond, "T1\nX100Y101\n", true},
+        {"the script saved again unchanged in the same second", false, thisSecond, "wire (0 0) (1 1)\n", false},
+        {"a save a minute ago with the same stamp: settled", false, longAgo, "wire (0 0) (1 2)\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string& path = c.Drill ? drill_ : script_;
+        writeWithTime(script_, "wire (0 0) (1 1)\n", c.Written);
+        writeWithTime(drill_, "T1\nX100Y100\n", c.Written);
+        NoteFilesDrawn();
+        writeWithTime(path, c.Second, c.Written);
+        EXPECT_EQ(LookRepaints(), c.Repaints);
+        EXPECT_FALSE(LookRepaints()) << "repainted again without a further change";
+    }
+}
+
+TEST(FileStamps, TheDigestCountsOnlyWhereBothSidesHaveOne) {
+    FileStamp drawn;
+    drawn.Present = true;
+    drawn.SizeLow = 17;
+    FileStamp now = drawn;
+    now.Digested = true;
+    now.Digest = 5;
+    EXPECT_TRUE(SameFile(drawn, now));  // settled on one side only
+    drawn.Digested = true;
+    drawn.Digest = 6;
+    EXPECT_FALSE(SameFile(drawn, now));
+    drawn.Digest = 5;
+    EXPECT_TRUE(SameFile(drawn, now));
+    now.SizeLow = 18;
+    EXPECT_FALSE(SameFile(drawn, now));
+}
+
 TEST_F(BoardFilesTest, ARepaintTakesTheFilesAsItFindsThem) {
     Append(script_, "wire (2 2) (3 3)\n");
     // The repaint that happens to follow the edit (a key, say) draws it: the
@@ -143,12 +202,45 @@ TEST_F(BoardFilesTest, ADroppedPathTooLongIsRefusedInOneLine) {
     EXPECT_EQ(PreviewState.Board.ScriptPath, atLimit);
 }
 
+TEST(WindowTitle, ControlCharactersOfThePathAreShownEscaped) {
+    char title[TitleSize];
+    FormatWindowTitle(title, sizeof title, "boards/a\tb\x1b.scr");
+    EXPECT_STREQ(title, "Pelmorath Preview [boards/a\\x09b\\x1b.scr]");
+    // The longest path, every character a control, fits whole.
+    const std::string controls(MaxScriptPathLength, '\x01');
+    FormatWindowTitle(title, sizeof title, controls.c_str());
+    EXPECT_EQ(std::string(title).size(), std::string("Pelmorath Preview []").size() + 4 * controls.size());
+}
+
 TEST_F(BoardFilesTest, AnEmptyDropChangesNothing) {
     const HDROP drop = NewDropForTest(nullptr, 0);
     Validate();
     MainWindowProc(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
     EXPECT_EQ(PreviewState.Board.ScriptPath, script_);
     EXPECT_FALSE(RepaintWaiting());
+}
+
+// The stamps a repaint is compared with are those from before it read the
+// files: an edit saved while it draws (an animation is the long one) is seen
+// by the next look, never lost.
+TEST_F(BoardFilesTest, AnEditDuringAnAnimatedRepaintIsSeenAfterIt) {
+    std::string wire = "wire (0 0)";
+    for (int i = 1; i <= 12; ++i) wire += " (" + std::to_string(i) + " 0)";
+    dir_.Write("board.scr", wire + "\n");
+    NoteFilesDrawn();
+    // Twelve cutting moves of 50 ms each: the edit lands in the middle.
+    std::thread editor([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        Append(script_, "wire (2 2) (3 3)\n");
+    });
+    PreviewState.Animation.Painting = 1;
+    InvalidateRect(window_, nullptr, TRUE);
+    testing::internal::CaptureStderr();
+    MainWindowProc(window_, WM_PAINT, 0, 0);
+    testing::internal::GetCapturedStderr();
+    editor.join();
+    EXPECT_TRUE(LookRepaints()) << "the edit saved during the animation was never shown";
+    EXPECT_FALSE(LookRepaints());
 }
 
 TEST_F(BoardFilesTest, ADropDuringAnAnimatedRepaintIsTakenByTheNextRepaint) {

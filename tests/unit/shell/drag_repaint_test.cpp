@@ -30,7 +30,6 @@ protected:
         const std::string err = testing::internal::GetCapturedStderr();
         if (!ok) GTEST_SKIP() << "no SDL video: " << err;
         PreviewState = PreviewStateRecord{};
-        PreviewState.Gestures = GestureRecord{};
         CreatePalette();
         RegisterWindowClass();
         const std::string script = dir_.Write("board.scr", "wire (0 0) (10.4 0) (10.4 10.4)\n");

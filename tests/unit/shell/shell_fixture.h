@@ -19,9 +19,7 @@ protected:
         ResetWindowsForTest();
         ASSERT_TRUE(SelectWindowBackend(WindowBackend::Offscreen));
         SetOffscreenKeyStateForTest(VK_SHIFT, false);
-        PreviewState = PreviewStateRecord{};
-        PreviewState.Gestures = GestureRecord{};
-        ClearViewNote();  // a note G left in another test
+        PreviewState = PreviewStateRecord{};  // a fresh process: no note, gesture or stamp of another test
         CreatePalette();
         RegisterWindowClass();
         window_ = CreateWindowExA(0, "Pelmorath", "Pelmorath Preview []",

@@ -376,6 +376,7 @@ public:
     void Pump() override {
         SDL_Event e;
         while (SDL_PollEvent(&e)) Handle(e);
+        FinishCutDrops();
         for (auto& entry : ById) {
             FitFrame(*entry.second);
             if (SdlWindow* data = Data(*entry.second)) data->LastRect = LiveRect(*entry.second, *data);
@@ -504,10 +505,24 @@ public:
         if (e.type == SDL_DROPBEGIN) paths.clear();
         if (e.type == SDL_DROPFILE && e.file != nullptr) paths.emplace_back(e.file);
         SDL_free(e.file);  // SDL hands the text over to the receiver
-        if (e.type != SDL_DROPCOMPLETE) return;
-        const std::vector<std::string> dropped = std::move(paths);
-        Dropping.erase(e.windowID);
-        WindowRecord* w = ByEventWindow(e.windowID);
+        if (e.type == SDL_DROPCOMPLETE) FinishDrop(e.windowID);
+    }
+
+    // SDL queues a whole drop at once; a list longer than its queue loses
+    // its tail and its end. Once the queue is empty, a drop still open is
+    // over: its first entries go to the window.
+    void FinishCutDrops() {
+        std::vector<Uint32> open;
+        for (const auto& entry : Dropping) open.push_back(entry.first);
+        for (const Uint32 id : open) FinishDrop(id);
+    }
+
+    void FinishDrop(Uint32 windowID) {
+        const auto found = Dropping.find(windowID);
+        if (found == Dropping.end()) return;
+        const std::vector<std::string> dropped = std::move(found->second);
+        Dropping.erase(found);
+        WindowRecord* w = ByEventWindow(windowID);
         if (w == nullptr || dropped.empty() || (w->ExStyle & WS_EX_ACCEPTFILES) == 0) return;
         int mx = 0, my = 0;
         SDL_GetMouseState(&mx, &my);
@@ -891,10 +906,16 @@ bool PushDropForTest(HWND window, const char* const* paths, int count) {
     e.drop.windowID = data->Id;
     e.type = SDL_DROPBEGIN;
     bool pushed = SDL_PushEvent(&e) == 1;
+    // As SDL queues a drop: every entry it can, then the end, which a full
+    // queue loses as it loses the entries before it.
     for (int i = 0; i < count && pushed; ++i) {
         e.type = SDL_DROPFILE;
         e.drop.file = SDL_strdup(paths[i]);
-        pushed = e.drop.file != nullptr && SDL_PushEvent(&e) == 1;
+        if (e.drop.file == nullptr) return false;
+        if (SDL_PushEvent(&e) != 1) {
+            SDL_free(e.drop.file);
+            pushed = false;
+        }
     }
     e.type = SDL_DROPCOMPLETE;
     e.drop.file = nullptr;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -396,6 +398,113 @@ TEST(RegistryDamage, TheDamagedFileIsKeptAsideOnceAndItsGoodValuesSurvive) {
                         "(first: line 1); its readable settings were kept and the file was saved as " +
                         store.StorePath() + ".damaged.2\n");
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
+std::vector<std::string> FolderNames(const TempStore& store) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(store.Folder()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Where no hard link can be made (no /proc, a file system without them, a
+// store of root's under protected hard links) the damaged file is copied
+// aside instead, and the save goes on as with the link.
+TEST(RegistryDamage, WithoutAHardLinkTheDamagedFileIsCopiedAsideAndTheSaveGoesThrough) {
+    const std::string damaged = Header +
+                                "[HKEY_CURRENT_USER\\Software\\Pelmorath Preview]\r\n"
+                                "\"XOffset\"=dword:ffffffec\r\n"
+                                "\"YOffset\"=dword:zzzz\r\n";
+    const std::string damagedAgain = "not a registry file\n";
+    struct Case {
+        const char* why;
+        int error;
+    };
+    for (const Case& c : {Case{"protected hard links", EPERM}, Case{"no /proc", ENOENT},
+                          Case{"too many links", EMLINK}, Case{"no hard links on the file system", EOPNOTSUPP}}) {
+        SCOPED_TRACE(c.why);
+        TempStore store;
+        ResetStoreForTest();
+        store.WriteStore(damaged);
+        FailDamagedStoreLinkForTest(c.error);
+        HKEY key = CreateKey("Software\\Pelmorath Preview");
+        std::string said;
+        {
+            StderrCapture capture;
+            EXPECT_EQ(SetDword(key, "Scale", 5), ERROR_SUCCESS);
+            EXPECT_EQ(SetDword(key, "TravelMoves", 0), ERROR_SUCCESS);
+            said = capture.Text();
+        }
+        EXPECT_EQ(said, "pelmorath-preview: the settings store " + store.StorePath() +
+                            " has 1 unreadable line (first: line 5); its readable settings were kept and the file "
+                            "was saved as " + store.StorePath() + ".damaged\n");
+        EXPECT_EQ(store.ReadStore(), Header +
+                                         "[HKEY_CURRENT_USER\\Software\\Pelmorath Preview]\r\n"
+                                         "\"XOffset\"=dword:ffffffec\r\n"
+                                         "\"Scale\"=dword:00000005\r\n"
+                                         "\"TravelMoves\"=dword:00000000\r\n"
+                                         "\r\n");
+        EXPECT_EQ(TempStore::ReadFile(store.StorePath() + ".damaged"), damaged);
+        EXPECT_EQ(ModeOf(store.StorePath() + ".damaged"), 0600u);
+        EXPECT_EQ(FolderNames(store),
+                  (std::vector<std::string>{"registry.reg", "registry.reg.damaged", "registry.reg.lock"}));
+
+        // The same damage again finds its copy already kept; another one
+        // gets the next name.
+        store.WriteStore(damaged);
+        {
+            StderrCapture capture;
+            EXPECT_EQ(SetDword(key, "Scale", 6), ERROR_SUCCESS);
+            said = capture.Text();
+        }
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(FolderNames(store),
+                  (std::vector<std::string>{"registry.reg", "registry.reg.damaged", "registry.reg.lock"}));
+        store.WriteStore(damagedAgain);
+        {
+            StderrCapture capture;
+            EXPECT_EQ(SetDword(key, "Scale", 7), ERROR_SUCCESS);
+            said = capture.Text();
+        }
+        EXPECT_NE(said.find("was saved as " + store.StorePath() + ".damaged.2\n"), std::string::npos) << said;
+        EXPECT_EQ(TempStore::ReadFile(store.StorePath() + ".damaged"), damaged);
+        EXPECT_EQ(TempStore::ReadFile(store.StorePath() + ".damaged.2"), damagedAgain);
+        EXPECT_EQ(store.ReadStore(), Header +
+                                         "[HKEY_CURRENT_USER\\Software\\Pelmorath Preview]\r\n"
+                                         "\"Scale\"=dword:00000007\r\n"
+                                         "\r\n");
+        EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    }
+    FailDamagedStoreLinkForTest(0);
+    ResetStoreForTest();
+}
+
+// A copy that cannot be flushed is no copy: the damaged store stays as it
+// is and the save is refused, said once.
+TEST(RegistryDamage, ACopyThatCannotBeFlushedRefusesTheSave) {
+    const std::string damaged = Header + "[HKEY_CURRENT_USER\\Software\\Pelmorath Preview]\r\n\"Scale\"=dword:\r\n";
+    TempStore store;
+    ResetStoreForTest();
+    store.WriteStore(damaged);
+    FailDamagedStoreLinkForTest(EPERM);
+    FailStoreSyncForTest(StoreSync::DamagedCopy);
+    HKEY key = CreateKey("Software\\Pelmorath Preview");
+    std::string said;
+    {
+        StderrCapture capture;
+        EXPECT_EQ(SetDword(key, "Scale", 5), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(SetDword(key, "XOffset", 5), ERROR_ACCESS_DENIED);
+        said = capture.Text();
+    }
+    FailStoreSyncForTest(StoreSync::None);
+    FailDamagedStoreLinkForTest(0);
+    EXPECT_EQ(said, "pelmorath-preview: settings not saved: cannot keep a copy of the damaged " + store.StorePath() +
+                        ": Input/output error\n");
+    EXPECT_EQ(store.ReadStore(), damaged);
+    EXPECT_EQ(FolderNames(store), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    ResetStoreForTest();
 }
 
 TEST(RegistryDamage, AStoreThatCannotBeReadIsNeitherReadNorReplaced) {

@@ -376,6 +376,29 @@ TEST_F(SdlTest, DroppedFilesComeAsOneDropOnlyToAWindowThatTakesThem) {
     EXPECT_TRUE(DroppedPaths(&taken).empty()) << "dropped after DragAcceptFiles(FALSE)";
 }
 
+// A list longer than SDL's event queue (200,000 entries) loses its tail and
+// the drop's end: the window still gets the drop, its first entry first.
+TEST_F(SdlTest, ADropLongerThanTheEventQueueStillComes) {
+    HWND w = Create("long drop", 10, 10, 200, 150);
+    ShowWindow(w, SW_SHOW);
+    DragAcceptFiles(w, TRUE);
+    std::vector<std::string> names;
+    for (int i = 0; i < 200000; ++i) names.push_back("/boards/b" + std::to_string(i) + ".scr");
+    std::vector<const char*> paths;
+    for (const std::string& n : names) paths.push_back(n.c_str());
+    EXPECT_FALSE(sdl::PushDropForTest(w, paths.data(), static_cast<int>(paths.size())))
+        << "the queue took every entry: the case shows nothing";
+    std::vector<MSG> taken;
+    MSG msg;
+    while (NextInput(&msg)) taken.push_back(msg);
+    const std::vector<std::vector<std::string>> drops = DroppedPaths(&taken);
+    ASSERT_EQ(drops.size(), 1u);
+    ASSERT_GT(drops[0].size(), 1000u);
+    EXPECT_LT(drops[0].size(), names.size());
+    EXPECT_EQ(drops[0][0], "/boards/b0.scr");
+    EXPECT_EQ(drops[0][1], "/boards/b1.scr");
+}
+
 TEST_F(SdlTest, DragQueryFileCutsToTheBufferAndAnswersNothingOutOfRange) {
     HWND w = Create("drop query", 10, 10, 200, 150);
     ShowWindow(w, SW_SHOW);
