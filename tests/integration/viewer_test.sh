@@ -13,6 +13,9 @@ use_board() {
     SCRIPT=$WORK/board.scr
 }
 
+# Options of the display start_on_board starts (none: the server's defaults).
+XVFB_OPTIONS=()
+
 # A 600 by 500 window with the board in view (origin at client (420, 350)).
 seed_board_view() {
     seed_store XOffset=400 YOffset=-450 \
@@ -21,7 +24,7 @@ seed_board_view() {
 }
 
 start_on_board() {
-    start_display
+    start_display "${XVFB_OPTIONS[@]}"
     use_board
     seed_board_view
     start_viewer "$SCRIPT"
@@ -159,11 +162,13 @@ case_shift_alone() {
 }
 
 case_held_key_repeats() {
-    start_on_board
     # Holding a key is a length of time by nature; every repeat is one
-    # message and applies its step once.
+    # message and applies its step once. The keys repeat from 200 ms on,
+    # every 40 ms, here (the server's default waits 660 ms).
+    XVFB_OPTIONS=(-ardelay 200 -arinterval 40)
+    start_on_board
     xdotool keydown Left
-    sleep 1.5
+    sleep 0.6
     xdotool keyup Left
     quit_and_check_exit
     local x
@@ -632,8 +637,11 @@ case_edits_show_at_once() {
 
 case_idle_does_not_repaint() {
     start_on_board_counting
-    # Whatever the first showing asked for is over within a second.
-    sleep 1
+    # Whatever the first showing asked for is over once the readout, drawn
+    # without a repaint, shows a pointer moved after it.
+    expect_frame settled --pan 400,-450 --mouse 300,200
+    xdotool mousemove --window "$WID" 300 200
+    wait_frame settled
     local before
     before=$(repaints)
     sleep 3
@@ -642,7 +650,7 @@ case_idle_does_not_repaint() {
     # (Under the board's name: the problem row names its missing drill file.)
     mkdir -p "$WORK/next"
     { cat "$SCRIPT"; echo "wire (-1 -1) (7 5)"; } >"$WORK/next/board.scr"
-    expect_frame_of next "$WORK/next/board.scr" --pan 400,-450
+    expect_frame_of next "$WORK/next/board.scr" --pan 400,-450 --mouse 300,200
     echo "wire (-1 -1) (7 5)" >>"$SCRIPT"
     shows_within 1 next "a wire appended"
     sleep 1

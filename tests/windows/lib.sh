@@ -40,14 +40,14 @@ need_renderer() {
         skip "the headless renderer pelmorath-render is not built"
 }
 
-# wait_for SECONDS COMMAND...: runs COMMAND every 0.2 s until it succeeds.
+# wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds.
 wait_for() {
     local seconds=$1
     shift
     local deadline=$((SECONDS + seconds))
     while ! "$@"; do
         [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.2
+        sleep 0.1
     done
 }
 
