@@ -299,13 +299,13 @@ hole_near() {
 
 # wheel BUTTON X Y RENDER-OPTION...: turns the wheel a notch (4 away from
 # the user, 5 toward) with the pointer at client (X, Y), and waits for the
-# frame of the view the options describe.
+# frame of the view the options describe. The server hands the motion to
+# the viewer before the click: no pause between them.
 wheel() {
     local button=$1 x=$2 y=$3
     shift 3
     expect_frame step "$@" --mouse "$x,$y"
     xdotool mousemove --window "$WID" "$x" "$y"
-    sleep 0.2
     xdotool click "$button"
     wait_until 20 shows step || fail "after wheel button $button at ($x, $y) the window does not show $*: $(cat "$WORK/compare.txt")"
 }
@@ -352,7 +352,6 @@ case_drag_pans() {
     for button in 3 2; do
         # Right, then middle: each drag of (+37, -21) moves the picture by that.
         xdotool mousemove --window "$WID" 200 200
-        sleep 0.2
         xdotool mousedown "$button"
         xdotool mousemove --window "$WID" 220 190
         xdotool mousemove --window "$WID" 237 179
@@ -366,7 +365,6 @@ case_drag_pans() {
     # movement; the readout keeps the last point inside the window.
     client_origin
     xdotool mousemove --window "$WID" 300 250
-    sleep 0.2
     xdotool mousedown 3
     xdotool mousemove "$((CLIENT_X + 300 - 280))" "$((CLIENT_Y + 250 + 290))"
     xdotool mousemove "$((CLIENT_X - 5))" "$((CLIENT_Y + 250 + 300))"
