@@ -812,6 +812,18 @@ case_dropped_file_opens() {
     wait_until 10 said || fail "no line for the long path: $(cat "$WORK/err")"
     [ "$(wc -l <"$WORK/err")" = 1 ] || fail "standard error: $(cat "$WORK/err")"
     find_window "Pelmorath Preview [$dropped]" || fail "the title changed for a refused path"
+    # A list with comment lines, the first line among them: the file opens
+    # (the first board again, under another name), and the comments are no
+    # entries.
+    local listed="$WORK/listed.scr"
+    cp "$FIXTURES/viewer-board.scr" "$listed"
+    cp "$FIXTURES/viewer-board.drd" "$WORK/listed.drd"
+    : >"$WORK/err"
+    "$DROP_TOOL" "$WID" "# dropped by a script" "$listed" "#" || fail "the drop with comments did not go through"
+    retitled_listed() { find_window "Pelmorath Preview [$listed]"; }
+    wait_until 10 retitled_listed || fail "a list with comment lines did not open its file: $(cat "$WORK/err")"
+    wait_frame start
+    [ ! -s "$WORK/err" ] || fail "standard error: $(cat "$WORK/err")"
     quit_and_check_exit
 }
 
