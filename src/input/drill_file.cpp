@@ -11,10 +11,6 @@
 
 namespace {
 
-// One read of the drill file yields at most this many characters (a buffer
-// of 1,024 bytes with its terminating NUL).
-constexpr std::size_t DrillPieceLength = 1023;
-
 // "X%dY%d" at the start of text (padded, as the reader's lines are): "Y"
 // directly after the last digit of X.
 bool ConvertCoordinateLine(const char* text, std::size_t length, int32_t* x, int32_t* y) {
@@ -26,16 +22,22 @@ bool ConvertCoordinateLine(const char* text, std::size_t length, int32_t* x, int
 }
 
 ReadOutcome ReadDrillLines(const char* drillPath, const DrillFileHandlers& handlers) {
-    TextFile file(DrillPieceLength);
-    if (!file.Open(drillPath)) {
+    TextFile file;
+    switch (file.Open(drillPath)) {
+    case FileOpening::Opened:
+        break;
+    case FileOpening::NotAFile:
+        std::fprintf(stderr, "drill file '%s' is not a regular file (a device, a FIFO or a folder): not opened\n",
+                     ShownText(drillPath).c_str());
+        return {ReadEnd::NotAFile, 0};
+    case FileOpening::CannotOpen:
         std::fprintf(stderr, "couldn't get excellon file '%s'\n", ShownText(drillPath).c_str());
         return {ReadEnd::CannotOpen, 0};
     }
-    long lineNumber = 1;  // the line the next piece belongs to
+    long lineNumber = 0;
     TextLine line;
     while (file.Next(&line)) {
-        const long pieceLine = lineNumber;
-        if (line.Length > 0 && line.Data[line.Length - 1] == '\n') ++lineNumber;
+        ++lineNumber;
         const char first = line.TextLength > 0 ? line.Data[0] : '\0';
         if (first == '%') continue;
         if (first == 'T') {
@@ -47,7 +49,7 @@ ReadOutcome ReadDrillLines(const char* drillPath, const DrillFileHandlers& handl
         if (!ConvertCoordinateLine(line.Data, line.TextLength, &rawX, &rawY)) {
             // The line as read, its line feed kept.
             std::fprintf(stderr, "bad format: '%.*s'\n", static_cast<int>(line.TextLength), line.Data);
-            return {ReadEnd::BadLine, pieceLine};
+            return {ReadEnd::BadLine, lineNumber};
         }
         if (handlers.Hole != nullptr) handlers.Hole(handlers.Context, rawX / CoordinateDivisor, rawY / CoordinateDivisor);
     }

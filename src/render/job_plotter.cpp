@@ -39,7 +39,12 @@ void PlotJob(const char* path) {
 }
 
 void PlotBoardScript(const char* path) {
-    PlotterWalk().Walk.Extent(path);
+    AnimationRecord& a = PreviewState.Animation;
+    if (a.Painting) {
+        PlotterWalk().Walk.ExtentCountingCuts(path, &a.Moves);
+    } else {
+        PlotterWalk().Walk.Extent(path);
+    }
     PlotWires(path);
 }
 
