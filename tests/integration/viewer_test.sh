@@ -500,16 +500,25 @@ case_key_panel() {
 }
 
 case_replay_row() {
-    # 80 cutting moves of 50 ms. The row under the readout shows the replay
-    # going; Page Down four times makes it 800 ms a move, so it is still
-    # going well after the 4 seconds it had; Escape draws the rest.
+    # 80 cutting moves of 50 ms along 378 pixels, about 4.7 pixels a move.
+    # The row under the readout shows the replay going; Page Down four times
+    # makes it 800 ms a move: the replay takes one message a move, so the
+    # eight key messages are in after about 1.5 s, and from then on the path
+    # grows by at most three moves in 1.6 s (at 50 ms a move it would be 32).
+    # Escape draws the rest.
     start_on_animation viewer-animation-short
     row_lit() { screenshot && [ "$("$SCREEN_TOOL" count "$SHOT" FFFFFF 10,92,400,12)" -gt 20 ]; }
     press p
     wait_until 20 row_lit || fail "no row under the readout during the replay"
     press Next Next Next Next
-    sleep 6
+    sleep 2
     partly_drawn 0 || fail "after Page Down the replay did not slow down (row 400 shows $PARTIAL pixels)"
+    local slowed=$PARTIAL
+    sleep 1.6
+    partly_drawn 0 || fail "after Page Down the replay did not slow down (row 400 shows $PARTIAL pixels)"
+    # Four moves' worth at most, for a key message still coming at 400 ms.
+    [ $((PARTIAL - slowed)) -le 19 ] ||
+        fail "after Page Down the path grew by $((PARTIAL - slowed)) pixels in 1.6 s (from $slowed): not 800 ms a move"
     row_lit || fail "the row went while the replay runs"
     press Escape
     expect_frame whole --pan 600,-400
