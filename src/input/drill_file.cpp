@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "input/file_lookup.h"
 #include "input/number_scan.h"
 #include "input/shown_text.h"
 #include "input/text_file.h"
@@ -72,7 +73,7 @@ bool DrillPath(const char* scriptPath, char* out, std::size_t size) {
     return true;
 }
 
-std::string DrillPathOf(const char* scriptPath) {
+std::string FormedDrillPath(const char* scriptPath) {
     char drillPath[DrillPathSize];
     if (DrillPath(scriptPath, drillPath, sizeof drillPath)) return drillPath;
     // Longer than the viewer's own paths can be: built without the limit.
@@ -80,6 +81,8 @@ std::string DrillPathOf(const char* scriptPath) {
     longPath.replace(longPath.size() - 3, 3, "drd");
     return longPath;
 }
+
+std::string DrillPathOf(const char* scriptPath) { return LookUpDrillFile(scriptPath).Path; }
 
 ReadOutcome ReadDrillFile(const char* scriptPath, const DrillFileHandlers& handlers) {
     return ReadDrillLines(DrillPathOf(scriptPath).c_str(), handlers);
