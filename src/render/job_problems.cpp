@@ -6,6 +6,7 @@
 #include "input/drill_file.h"
 #include "input/file_kind.h"
 #include "input/file_lookup.h"
+#include "input/path_names.h"
 #include "input/shown_text.h"
 #include "render/preview_state.h"
 
@@ -17,20 +18,6 @@ namespace {
 // Amber: apart from the white texts, the four tool colours and the orange markers.
 constexpr COLORREF WarningColour = RGB(255, 176, 0);
 
-bool IsSeparator(char c) {
-#ifdef _WIN32
-    return c == '/' || c == '\\' || c == ':';
-#else
-    return c == '/';
-#endif
-}
-
-const char* BaseName(const char* path) {
-    const char* base = path;
-    for (const char* p = path; *p != '\0'; ++p)
-        if (IsSeparator(*p)) base = p + 1;
-    return base;
-}
 
 // What a file that stopped its reader in its first lines looks like, when
 // it is not the kind that reader reads: " this looks like ..." or "".
@@ -50,7 +37,7 @@ std::string KindNote(const std::string& path, const JobProblem& problem) {
                            (path[length - 2] | 0x20) == 'r' && (path[length - 1] | 0x20) == 'd';
     if (script && kind == FileKind::DrillFile && drillName &&
         LookUpScriptOfDrillFile(path.c_str()).Result == LookupResult::Missing) {
-        std::string name = BaseName(path.c_str());
+        std::string name = BaseNameOf(path.c_str());
         name.replace(name.size() - 3, 3, "scr");
         note += ", and there is no board script " + ShownText(name) + " beside it";
     }
@@ -99,7 +86,7 @@ const char* ProblemMessage(const JobProblem& problem) {
 
 std::string ProblemRowText(const char* scriptPath, const JobProblem& problem) {
     const std::string path = FilePath(scriptPath, problem);
-    std::string text = ShownText(BaseName(path.c_str()));
+    std::string text = ShownText(BaseNameOf(path.c_str()));
     if (problem.Outcome.End == ReadEnd::BadLine) text += " line " + std::to_string(problem.Outcome.Line);
     // The wrong file of a board opened: say what it is rather than what its
     // first line is not.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "input/path_names.h"
 #include "platform/win32.h"
 #include "settings/registry_key.h"
 #include "settings/save_batch.h"
@@ -25,14 +26,6 @@ char FoldCase(char c) {
     if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
 #endif
     return c;
-}
-
-bool IsSeparator(char c) {
-#ifdef _WIN32
-    return c == '/' || c == '\\' || c == ':';
-#else
-    return c == '/';
-#endif
 }
 
 bool KeptInName(char c) {
@@ -139,9 +132,7 @@ std::string BoardIdentity(const char* scriptPath) {
 }
 
 std::string BoardRecordName(const std::string& identity) {
-    size_t base = 0;
-    for (size_t i = 0; i < identity.size(); ++i)
-        if (IsSeparator(identity[i])) base = i + 1;
+    const size_t base = static_cast<size_t>(BaseNameOf(identity.c_str()) - identity.c_str());
     std::string name;
     for (size_t i = base; i < identity.size() && name.size() < MaxShownNameLength; ++i)
         name.push_back(KeptInName(identity[i]) ? identity[i] : '_');
