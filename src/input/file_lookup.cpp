@@ -76,10 +76,14 @@ FileLookup LookUpIgnoringCase(const std::string& path) {
 
 FileLookup LookUpDrillFile(const char* scriptPath) { return LookUpIgnoringCase(FormedDrillPath(scriptPath)); }
 
+bool IsDrillFileName(const char* path) {
+    const std::size_t length = std::strlen(path);
+    return length >= 4 && EqualIgnoringCase(std::string(path + length - 4), ".drd");
+}
+
 FileLookup LookUpScriptOfDrillFile(const char* drillPath) {
-    const std::size_t length = std::strlen(drillPath);
-    if (length < 4 || !EqualIgnoringCase(std::string(drillPath + length - 4), ".drd")) return FileLookup{};
-    std::string script(drillPath, length - 3);
+    if (!IsDrillFileName(drillPath)) return FileLookup{};
+    std::string script(drillPath, std::strlen(drillPath) - 3);
     script += "scr";
     return LookUpIgnoringCase(script);
 }

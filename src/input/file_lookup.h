@@ -26,6 +26,9 @@ FileLookup LookUpIgnoringCase(const std::string& path);
 // The drill file of a board script: DrillPath's name, looked up so.
 FileLookup LookUpDrillFile(const char* scriptPath);
 
+// Whether path ends in ".drd", in any case: the name of a drill file.
+bool IsDrillFileName(const char* path);
+
 // The board script of a drill file: a path ending in ".drd" (in any case)
 // with "scr" in place of its last three characters, looked up so; Missing
 // when the path does not end so or there is no such script.

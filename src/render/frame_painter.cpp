@@ -50,7 +50,7 @@ void DrawKeyPanelHint(HDC dc) {
     const int length = FormatReadout(readout, sizeof readout, PreviewState.Readout.MouseX, PreviewState.Readout.MouseY);
     SIZE size{};
     GetTextExtentPoint32A(dc, readout, length, &size);
-    SetTextColor(dc, RGB(255, 176, 0));
+    SetTextColor(dc, WarningColour);
     TextOutA(dc, 10 + static_cast<int>(size.cx) + 10, 70, KeyPanelHint, static_cast<int>(std::strlen(KeyPanelHint)));
     SetTextColor(dc, RGB(255, 255, 255));
 }

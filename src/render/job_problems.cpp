@@ -15,8 +15,6 @@ const char NoBoardHint[] =
 
 namespace {
 
-// Amber: apart from the white texts, the four tool colours and the orange markers.
-constexpr COLORREF WarningColour = RGB(255, 176, 0);
 
 
 // What a file that stopped its reader in its first lines looks like, when
@@ -32,10 +30,7 @@ std::string KindNote(const std::string& path, const JobProblem& problem) {
         return note + ", whose header the viewer does not read (only %, T and X...Y... lines)";
     note += script ? ", not a board script" : ", not a drill file";
     // A drill file opens its board script when there is one; say that there is none.
-    const size_t length = path.size();
-    const bool drillName = length >= 4 && path[length - 4] == '.' && (path[length - 3] | 0x20) == 'd' &&
-                           (path[length - 2] | 0x20) == 'r' && (path[length - 1] | 0x20) == 'd';
-    if (script && kind == FileKind::DrillFile && drillName &&
+    if (script && kind == FileKind::DrillFile && IsDrillFileName(path.c_str()) &&
         LookUpScriptOfDrillFile(path.c_str()).Result == LookupResult::Missing) {
         std::string name = BaseNameOf(path.c_str());
         name.replace(name.size() - 3, 3, "scr");

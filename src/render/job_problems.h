@@ -14,6 +14,9 @@
 #include "platform/win32.h"
 #include "render/preview_state.h"
 
+// Amber: apart from the white texts, the four tool colours and the orange markers.
+constexpr COLORREF WarningColour = RGB(255, 176, 0);
+
 constexpr int ProblemRowLeft = 10;
 constexpr int ProblemRowTop = 90;
 constexpr int ProblemRowStep = 20;

@@ -44,20 +44,14 @@ public:
     // sayMessages false keeps the pass quiet for a walk whose draw pass says
     // the readers' messages.
     ReadOutcome Extent(const char* scriptPath, bool sayMessages = true) {
-        at_.MinX = ExtentStart;
-        at_.MinY = ExtentStart;
-        at_.LastX = 0;
-        at_.LastY = 0;
+        StartPath();
         return ReadBoardExtent(scriptPath, &at_.MinX, &at_.MinY, sayMessages);
     }
 
     // The extent as above, also counting the cutting moves the wires will
     // make (the replay's row says how far it is).
     ReadOutcome ExtentCountingCuts(const char* scriptPath, long long* cuttingMoves) {
-        at_.MinX = ExtentStart;
-        at_.MinY = ExtentStart;
-        at_.LastX = 0;
-        at_.LastY = 0;
+        StartPath();
         return ReadBoardExtentCountingCuts(scriptPath, &at_.MinX, &at_.MinY, cuttingMoves);
     }
 
@@ -128,6 +122,13 @@ public:
 
 private:
     int64_t Mirror(int64_t dx) const { return view_.Mirrored ? -dx : dx; }
+
+    void StartPath() {
+        at_.MinX = ExtentStart;
+        at_.MinY = ExtentStart;
+        at_.LastX = 0;
+        at_.LastY = 0;
+    }
 
     // The hot path of a repaint: every point of the board, the sink inlined.
     [[gnu::flatten]] static void TakePoints(void* walk, const double* xs, const double* ys, std::size_t count) {

@@ -31,6 +31,14 @@ inline int WrapMul(int a, int b) {
 // Signed division truncating toward zero; INT_MIN / -1 wraps to INT_MIN.
 inline int TruncDiv(int a, int b) { return (b == -1) ? WrapSub(0, a) : a / b; }
 
+// A 64-bit value taken to the nearest int: offsets and Scale stop at the
+// ends of the range instead of wrapping.
+inline int ClampToInt(int64_t value) {
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
 // Conversion of a double to int truncating toward zero, saturating outside
 // the 32-bit range; a NaN gives 0. Inline: every point of a board takes two.
 inline int SaturateToInt(double value) {

@@ -6,12 +6,6 @@
 
 namespace {
 
-int ClampToInt(int64_t value) {
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
-}
-
 // One notch from the burst's position; false when the burst has no room
 // for another scale (the caller starts a new burst).
 bool Step(WheelBurst& b, bool out) {

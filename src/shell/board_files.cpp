@@ -35,6 +35,13 @@ FileStamp DrillStamp(const char* scriptPath, uint64_t now) {
     return StampOf(DrillPathOf(scriptPath).c_str(), now);
 }
 
+// Both files of the board as they are now, at one moment.
+void StampBoardFiles(FileStamp* script, FileStamp* drill) {
+    const uint64_t now = NowFileTime();
+    *script = StampOf(PreviewState.Board.ScriptPath, now);
+    *drill = DrillStamp(PreviewState.Board.ScriptPath, now);
+}
+
 }  // namespace
 
 FileStamp StampOf(const char* path) { return StampOf(path, NowFileTime()); }
@@ -131,9 +138,7 @@ void NoteFilesDrawn() {
     // Taken before the files are read: an edit made during the repaint is
     // seen by the next look, at worst drawing the same picture once more.
     WatchRecord& w = PreviewState.Watch;
-    const uint64_t now = NowFileTime();
-    w.DrawnScript = StampOf(PreviewState.Board.ScriptPath, now);
-    w.DrawnDrill = DrillStamp(PreviewState.Board.ScriptPath, now);
+    StampBoardFiles(&w.DrawnScript, &w.DrawnDrill);
 }
 
 LRESULT PaintWatchedFrame(HWND window) {
@@ -159,9 +164,8 @@ LRESULT PaintWatchedFrame(HWND window) {
 
 LRESULT WatchCommand(HWND window) {
     WatchRecord& w = PreviewState.Watch;
-    const uint64_t now = NowFileTime();
-    const FileStamp script = StampOf(PreviewState.Board.ScriptPath, now);
-    const FileStamp drill = DrillStamp(PreviewState.Board.ScriptPath, now);
+    FileStamp script, drill;
+    StampBoardFiles(&script, &drill);
     if (SameFile(w.DrawnScript, script) && SameFile(w.DrawnDrill, drill)) return 0;
     // Once per change: the repaint that follows takes the new stamps. An
     // animated repaint under way keeps going; the area stays invalid and is

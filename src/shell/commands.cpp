@@ -17,12 +17,6 @@
 
 namespace {
 
-int ClampToInt(int64_t value) {
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
-}
-
 // Offsets and Scale stop at the ends of the int range instead of wrapping:
 // a stored extreme value must not flip the view to the other side.
 int SaturatingAdd(int value, int delta) { return ClampToInt(int64_t{value} + delta); }
@@ -49,15 +43,6 @@ bool ClosedKeyPanel(HWND window) {
 
 bool PtInClient(const RECT& client, int x, int y) {
     return x >= client.left && y >= client.top && x < client.right && y < client.bottom;
-}
-
-// The middle of the plot coordinates that the truncating division by scale
-// takes to quotient (around zero they reach to either side of it).
-int64_t MiddleOf(int64_t quotient, int64_t scale) {
-    const int64_t half = (scale - 1) / 2;
-    if (quotient > 0) return quotient * scale + half;
-    if (quotient < 0) return quotient * scale - half;
-    return 0;
 }
 
 }  // namespace
@@ -266,19 +251,6 @@ LRESULT MeasureCommand(HWND window, WPARAM keys, LPARAM position) {
     return 1;
 }
 
-void ZoomAt(int clientX, int clientY, int newScale) {
-    View& s = PreviewState.View;
-    if (newScale < 1) newScale = 1;
-    // The middle of the plot thou under the pointer, then the pan that puts
-    // it there again at the new scale.
-    const int x = ClampToInt(MiddleOf(int64_t{clientX} - s.XOffset - PlotOriginX, s.Scale));
-    const int y = ClampToInt(MiddleOf(int64_t{s.YOffset} + PlotOriginY - clientY, s.Scale));
-    s.Scale = newScale;
-    PreviewState.Board.ViewFromF = false;
-    s.XOffset = ClampToInt(int64_t{clientX} - PlotOriginX - DivideByScaleExact(x, s.Scale));
-    s.YOffset = ClampToInt(int64_t{clientY} - PlotOriginY + DivideByScaleExact(y, s.Scale));
-}
-
 LRESULT WheelCommand(HWND window, WPARAM keysAndDelta, LPARAM screenPosition) {
     const int delta = GET_WHEEL_DELTA_WPARAM(keysAndDelta);
     GestureRecord& m = PreviewState.Gestures;
@@ -297,6 +269,7 @@ LRESULT WheelCommand(HWND window, WPARAM keysAndDelta, LPARAM screenPosition) {
     v.Scale = zoomed.Scale;
     v.XOffset = zoomed.XOffset;
     v.YOffset = zoomed.YOffset;
+    PreviewState.Board.ViewFromF = false;  // the view is the wheel's now, not F's
     InvalidateRect(window, nullptr, TRUE);
     return 0;
 }

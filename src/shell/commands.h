@@ -34,9 +34,6 @@ LRESULT AnchorCommand(LPARAM position);
 // in keys (MK_...): the readout, and the pan of a drag under way. Returns 1.
 LRESULT MeasureCommand(HWND window, WPARAM keys, LPARAM position);
 
-// Sets Scale to newScale (at least 1) and the pan so that the plot point
-// under client pixel (clientX, clientY) stays under it, within a pixel.
-void ZoomAt(int clientX, int clientY, int newScale);
 
 // WM_MOUSEWHEEL: each whole notch (WHEEL_DELTA) away from the user zooms in
 // by about 1.25 times (render/wheel_zoom.h), toward the user out, about the

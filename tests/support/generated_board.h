@@ -109,6 +109,26 @@ inline int Between(std::mt19937_64& rng, int low, int high) {
     return low + static_cast<int>(rng() % static_cast<uint64_t>(high - low + 1));
 }
 
+// The drill file of holes (in thou, tool by tool). Its own origin lies
+// elsewhere; each value d reads as v = d / 1.04 truncated, d chosen inside
+// v's unit: 1.04 v + 0.02 up to 1.04 v + 1.02. With mirrorWidth, X runs the
+// other way, from an origin that far past the board.
+template <class Hole>
+std::string DrillText(std::mt19937_64& rng, const std::vector<Hole>& holes, int64_t mirrorWidth) {
+    const int originX = Between(rng, 0, 3000);
+    const int originY = Between(rng, 0, 3000);
+    std::string drill = "%\n%\n";
+    const std::size_t tools = static_cast<std::size_t>(Between(rng, 1, 4));
+    for (std::size_t i = 0; i < holes.size(); ++i) {
+        const std::size_t tool = i * tools / holes.size();
+        if (i == 0 || tool != (i - 1) * tools / holes.size()) drill += "T" + std::to_string(tool + 1) + "\n";
+        const int64_t vx = mirrorWidth != 0 ? originX + mirrorWidth - holes[i].X : holes[i].X + originX;
+        const int64_t vy = holes[i].Y + originY;
+        drill += "X" + std::to_string((104 * vx + 2 + 99) / 100) + "Y" + std::to_string((104 * vy + 2 + 99) / 100) + "\n";
+    }
+    return drill;
+}
+
 }  // namespace generated_board_detail
 
 inline GeneratedBoard GenerateBoard(uint64_t seed, const BoardRecipe& recipe = BoardRecipe()) {
@@ -175,21 +195,7 @@ inline GeneratedBoard GenerateBoard(uint64_t seed, const BoardRecipe& recipe = B
     }
     board.Script = script;
 
-    // The drill file's own origin lies elsewhere; each value d reads as
-    // v = d / 1.04 truncated, d chosen inside v's unit: 1.04 v + 0.02 up to
-    // 1.04 v + 1.02.
-    const int originX = Between(rng, 0, 3000);
-    const int originY = Between(rng, 0, 3000);
-    std::string drill = "%\n%\n";
-    const std::size_t tools = static_cast<std::size_t>(Between(rng, 1, 4));
-    for (std::size_t i = 0; i < holes.size(); ++i) {
-        const std::size_t tool = i * tools / holes.size();
-        if (i == 0 || tool != (i - 1) * tools / holes.size()) drill += "T" + std::to_string(tool + 1) + "\n";
-        const int64_t vx = holes[i].X + originX;
-        const int64_t vy = holes[i].Y + originY;
-        drill += "X" + std::to_string((104 * vx + 2 + 99) / 100) + "Y" + std::to_string((104 * vy + 2 + 99) / 100) + "\n";
-    }
-    board.Drill = drill;
+    board.Drill = DrillText(rng, holes, 0);
     board.Holes = static_cast<int>(holes.size());
     return board;
 }
@@ -349,20 +355,8 @@ inline PartsBoard GeneratePartsBoard(uint64_t seed, const PartsRecipe& recipe = 
     }
     board.Script = script;
 
-    // The drill values as GenerateBoard writes them; for the other side X
-    // runs the other way from an origin past the board.
-    const int originX = Between(rng, 0, 3000);
-    const int originY = Between(rng, 0, 3000);
-    std::string drill = "%\n%\n";
-    const std::size_t tools = static_cast<std::size_t>(Between(rng, 1, 4));
-    for (std::size_t i = 0; i < holes.size(); ++i) {
-        const std::size_t tool = i * tools / holes.size();
-        if (i == 0 || tool != (i - 1) * tools / holes.size()) drill += "T" + std::to_string(tool + 1) + "\n";
-        const int64_t vx = recipe.MirroredDrill ? originX + boardWidth - holes[i].X : holes[i].X + originX;
-        const int64_t vy = holes[i].Y + originY;
-        drill += "X" + std::to_string((104 * vx + 2 + 99) / 100) + "Y" + std::to_string((104 * vy + 2 + 99) / 100) + "\n";
-    }
-    board.Drill = drill;
+    // For the other side X runs the other way from an origin past the board.
+    board.Drill = DrillText(rng, holes, recipe.MirroredDrill ? boardWidth : 0);
     board.Holes = static_cast<int>(holes.size());
     return board;
 }

@@ -301,6 +301,19 @@ TEST_F(BoardViewTest, FThenGEndsWhereGThenFDoes) {
     EXPECT_EQ(PreviewState.View.Scale, panned.Scale);
     EXPECT_EQ(PreviewState.View.XOffset, panned.XOffset);
     EXPECT_EQ(PreviewState.View.YOffset, panned.YOffset);
+
+    // So does a notch of the wheel.
+    PreviewState.View = start;
+    PreviewState.Board.DrillOffsetFromG = false;
+    Press('F');
+    const WPARAM outward = static_cast<WPARAM>(static_cast<uint16_t>(static_cast<int16_t>(-WHEEL_DELTA))) << 16;
+    MainWindowProc(window_, WM_MOUSEWHEEL, outward, Position(200 + 10, 200 + 10));
+    const View wheeled = PreviewState.View;
+    ASSERT_NE(wheeled.Scale, fOnly.Scale);
+    Press('G');
+    EXPECT_EQ(PreviewState.View.Scale, wheeled.Scale);
+    EXPECT_EQ(PreviewState.View.XOffset, wheeled.XOffset);
+    EXPECT_EQ(PreviewState.View.YOffset, wheeled.YOffset);
 }
 
 // Forty pads in a grid and a copy of the first 37 of them 2,000 thou to the

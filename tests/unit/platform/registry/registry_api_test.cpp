@@ -17,6 +17,7 @@
 #include "platform/test_hooks.h"
 #include "platform/registry/registry_text.h"
 #include "platform/win32.h"
+#include "unit/platform/registry/registry_calls.h"
 #include "unit/platform/registry/temp_store.h"
 
 using namespace pelmorath::registry;
@@ -27,20 +28,6 @@ using Bytes = std::vector<BYTE>;
 
 const std::string Header = "Windows Registry Editor Version 5.00\r\n\r\n";
 
-HKEY CreateKey(const char* path) {
-    HKEY key = nullptr;
-    char noClass[] = "";
-    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, noClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    return key;
-}
-
-LSTATUS SetDword(HKEY key, const char* name, uint32_t value) {
-    const BYTE data[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
-                          static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
-    return RegSetValueExA(key, name, 0, REG_DWORD, data, 4);
-}
 
 mode_t ModeOf(const std::string& path) {
     struct stat info {};

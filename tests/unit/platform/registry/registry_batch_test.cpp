@@ -16,6 +16,7 @@
 #include "platform/pelmorath_platform.h"
 #include "platform/test_hooks.h"
 #include "platform/win32.h"
+#include "unit/platform/registry/registry_calls.h"
 #include "unit/platform/registry/temp_store.h"
 
 using namespace pelmorath::registry;
@@ -25,20 +26,6 @@ namespace {
 const std::string Header = "Windows Registry Editor Version 5.00\r\n\r\n";
 const std::string Section = "[HKEY_CURRENT_USER\\Software\\Pelmorath Preview]\r\n";
 
-HKEY CreateKey(const char* path, DWORD* disposition = nullptr) {
-    HKEY key = nullptr;
-    char noClass[] = "";
-    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, noClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                              nullptr, &key, disposition),
-              ERROR_SUCCESS);
-    return key;
-}
-
-LSTATUS SetDword(HKEY key, const char* name, uint32_t value) {
-    const BYTE data[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
-                          static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
-    return RegSetValueExA(key, name, 0, REG_DWORD, data, 4);
-}
 
 // The dword as this process reads it; -1 when it is not there.
 int64_t QueryDword(HKEY key, const char* name) {
