@@ -300,6 +300,7 @@ struct ListSpan {
 
 struct ScriptBlock {
     uint64_t Sequence = 0;
+    std::size_t Slot = 0;    // its place in the ring
     std::vector<char> Text;  // the lists, each followed by its NUL, then padding
     std::vector<ListSpan> Lists;
     bool Last = false;       // the reading ended with this block
@@ -380,9 +381,14 @@ private:
 // been taken.
 class Pipeline {
 public:
-    Pipeline(TextFile& file, int workers) : file_(file), slots_(static_cast<std::size_t>(workers) + 2) {
+    // The blocks in flight at most: one per worker, the one being taken and
+    // the one being read.
+    static std::size_t SlotsFor(int workers) { return static_cast<std::size_t>(workers) + 2; }
+
+    Pipeline(TextFile& file, int workers) : file_(file), slots_(SlotsFor(workers)) {
         // Room for a whole block, so that the workers need not allocate.
         for (Slot& slot : slots_) {
+            slot.Block.Slot = static_cast<std::size_t>(&slot - slots_.data());
             slot.Block.Text.reserve(BlockTextTarget + ScriptPieceLength + 1 + TextFile::Padding);
             slot.Block.Lists.reserve(BlockTextTarget / 8);
             // A board's pairs take about 19 characters: more grow the lists.
@@ -517,7 +523,20 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
     // Without a point handler nothing depends on the points.
     const int workers = handlers.Points != nullptr ? ScriptWorkers(file.SizeHint()) : 0;
     if (workers > 0) {
-        const auto convert = [](ScriptBlock& block) {
+        const bool blocks = handlers.BeginBlocks != nullptr && handlers.PrepareBlock != nullptr &&
+                            handlers.TakeBlock != nullptr &&
+                            handlers.BeginBlocks(handlers.Context, Pipeline::SlotsFor(workers));
+        const auto wireBlock = [](const ScriptBlock& block) {
+            WireBlock wires;
+            wires.Slot = block.Slot;
+            wires.Xs = block.Xs.data();
+            wires.Ys = block.Ys.data();
+            wires.PointCount = block.Xs.size();
+            wires.Counts = block.Counts.data();
+            wires.Wires = block.Counts.size();
+            return wires;
+        };
+        const auto convert = [&handlers, blocks, &wireBlock](ScriptBlock& block) {
             block.Xs.clear();
             block.Ys.clear();
             block.Counts.clear();
@@ -530,8 +549,10 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
                                 });
                 block.Counts.push_back(block.Xs.size() - before);
             }
+            if (blocks) handlers.PrepareBlock(handlers.Context, wireBlock(block));
         };
-        const auto plot = [&handlers](const ScriptBlock& block) {
+        const auto plot = [&handlers, blocks, &wireBlock](const ScriptBlock& block) {
+            if (blocks && handlers.TakeBlock(handlers.Context, wireBlock(block))) return;
             std::size_t at = 0;
             for (const std::size_t count : block.Counts) {
                 if (handlers.WireStart != nullptr) handlers.WireStart(handlers.Context);

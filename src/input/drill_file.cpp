@@ -1,9 +1,15 @@
 #include "input/drill_file.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "input/number_scan.h"
 #include "input/shown_text.h"
@@ -25,6 +31,29 @@ bool ConvertCoordinateLine(const char* text, std::size_t length, int32_t* x, int
     return ScanDrillInteger(p + 1, end, y) != nullptr;
 }
 
+// What one line of a drill file is: passed by, a tool line, a hole at
+// (*x, *y) in thou, or a line that stops the reading.
+enum class DrillLine { Skip, Tool, Hole, Bad };
+
+DrillLine ClassifyDrillLine(const TextLine& line, double* x, double* y) {
+    const char first = line.TextLength > 0 ? line.Data[0] : '\0';
+    if (first == '%') return DrillLine::Skip;
+    if (first == 'T') return DrillLine::Tool;
+    int32_t rawX = 0;
+    int32_t rawY = 0;
+    if (!ConvertCoordinateLine(line.Data, line.TextLength, &rawX, &rawY)) return DrillLine::Bad;
+    *x = rawX / CoordinateDivisor;
+    *y = rawY / CoordinateDivisor;
+    return DrillLine::Hole;
+}
+
+// The line a piece belongs to (counted from 1), moved on past its line feed.
+long PieceLine(const TextLine& line, long& lineNumber) {
+    const long pieceLine = lineNumber;
+    if (line.Length > 0 && line.Data[line.Length - 1] == '\n') ++lineNumber;
+    return pieceLine;
+}
+
 ReadOutcome ReadDrillLines(const char* drillPath, const DrillFileHandlers& handlers) {
     TextFile file(DrillPieceLength);
     if (!file.Open(drillPath)) {
@@ -34,27 +63,211 @@ ReadOutcome ReadDrillLines(const char* drillPath, const DrillFileHandlers& handl
     long lineNumber = 1;  // the line the next piece belongs to
     TextLine line;
     while (file.Next(&line)) {
-        const long pieceLine = lineNumber;
-        if (line.Length > 0 && line.Data[line.Length - 1] == '\n') ++lineNumber;
-        const char first = line.TextLength > 0 ? line.Data[0] : '\0';
-        if (first == '%') continue;
-        if (first == 'T') {
+        const long pieceLine = PieceLine(line, lineNumber);
+        double x = 0.0;
+        double y = 0.0;
+        switch (ClassifyDrillLine(line, &x, &y)) {
+        case DrillLine::Skip: break;
+        case DrillLine::Tool:
             if (handlers.Tool != nullptr) handlers.Tool(handlers.Context);
-            continue;
-        }
-        int32_t rawX = 0;
-        int32_t rawY = 0;
-        if (!ConvertCoordinateLine(line.Data, line.TextLength, &rawX, &rawY)) {
+            break;
+        case DrillLine::Hole:
+            if (handlers.Hole != nullptr) handlers.Hole(handlers.Context, x, y);
+            break;
+        case DrillLine::Bad:
             // The line as read, its line feed kept.
             std::fprintf(stderr, "bad format: '%.*s'\n", static_cast<int>(line.TextLength), line.Data);
             return {ReadEnd::BadLine, pieceLine};
         }
-        if (handlers.Hole != nullptr) handlers.Hole(handlers.Context, rawX / CoordinateDivisor, rawY / CoordinateDivisor);
     }
     return {};
 }
 
+// ---- The drill file read ahead on a thread of its own ----
+//
+// The reading's thread fills a ring of blocks of holes (and prepares each
+// with the handlers' PrepareBlock); Finish takes them in the order of the
+// file. A block waits for its slot to be taken, so memory stays the same
+// whatever the file's size.
+
+// A block is closed once it has this many holes.
+constexpr std::size_t DrillBlockHoles = 1024;
+constexpr std::size_t DrillAheadSlots = 4;
+// Below this size a drill file is read the plain way: a thread would cost
+// more than it saves.
+constexpr unsigned long long DrillAheadBytes = 64 * 1024;
+
+// Whether to read a drill file of the given size ahead. PELMORATH_PARSE_WORKERS
+// (the board script's worker count) decides for any size: 0 never.
+bool ReadDrillAhead(unsigned long long fileBytes) {
+    if (const char* text = std::getenv("PELMORATH_PARSE_WORKERS")) {
+        char* end = nullptr;
+        const long n = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && n >= 0 && n <= 64) return n > 0;
+    }
+    if (fileBytes < DrillAheadBytes) return false;
+    static const unsigned cores = std::thread::hardware_concurrency();  // asked once: it reads a file
+    return cores > 1;
+}
+
+struct HoleBlock {
+    std::vector<double> Xs;
+    std::vector<double> Ys;
+    std::vector<std::size_t> Tools;
+    bool Last = false;  // the reading ended with this block
+    ReadOutcome Outcome;  // how, when Last
+    std::string Message;  // what the plain reading says there, when Last
+    bool Full = false;    // read and prepared, not yet taken (under the lock)
+};
+
+DrillBlock ViewOf(const HoleBlock& block, std::size_t slot) {
+    DrillBlock view;
+    view.Slot = slot;
+    view.Xs = block.Xs.data();
+    view.Ys = block.Ys.data();
+    view.Holes = block.Xs.size();
+    view.Tools = block.Tools.data();
+    view.ToolCount = block.Tools.size();
+    return view;
+}
+
+// The lines of the next block: true when the reading ended with it.
+bool FillHoles(TextFile& file, long& lineNumber, HoleBlock& block) {
+    block.Xs.clear();
+    block.Ys.clear();
+    block.Tools.clear();
+    block.Last = false;
+    block.Outcome = {};
+    block.Message.clear();
+    TextLine line;
+    while (block.Xs.size() < DrillBlockHoles) {
+        if (!file.Next(&line)) {
+            block.Last = true;
+            return true;
+        }
+        const long pieceLine = PieceLine(line, lineNumber);
+        double x = 0.0;
+        double y = 0.0;
+        switch (ClassifyDrillLine(line, &x, &y)) {
+        case DrillLine::Skip: break;
+        case DrillLine::Tool: block.Tools.push_back(block.Xs.size()); break;
+        case DrillLine::Hole:
+            block.Xs.push_back(x);
+            block.Ys.push_back(y);
+            break;
+        case DrillLine::Bad: {
+            char text[DrillPieceLength + 32];
+            const int n = std::snprintf(text, sizeof text, "bad format: '%.*s'\n", static_cast<int>(line.TextLength),
+                                        line.Data);
+            block.Message.assign(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+            block.Outcome = {ReadEnd::BadLine, pieceLine};
+            block.Last = true;
+            return true;
+        }
+        }
+    }
+    return false;
+}
+
+// A block's tools and holes handed on one by one.
+void HandHoles(const HoleBlock& block, const DrillFileHandlers& handlers) {
+    std::size_t tool = 0;
+    for (std::size_t i = 0; i <= block.Xs.size(); ++i) {
+        for (; tool < block.Tools.size() && block.Tools[tool] == i; ++tool)
+            if (handlers.Tool != nullptr) handlers.Tool(handlers.Context);
+        if (i < block.Xs.size() && handlers.Hole != nullptr) handlers.Hole(handlers.Context, block.Xs[i], block.Ys[i]);
+    }
+}
+
 }  // namespace
+
+struct DrillFileAhead::Reading {
+    TextFile File{DrillPieceLength};
+    DrillFileHandlers Handlers;
+    bool Blocks = false;  // the handlers take blocks whole
+    std::mutex Lock;
+    std::condition_variable Changed;
+    HoleBlock Slots[DrillAheadSlots];
+    bool Stop = false;  // under Lock: the owner goes without the rest
+    std::thread Thread;
+
+    void Serve() {
+        long lineNumber = 1;
+        for (std::size_t sequence = 0;; ++sequence) {
+            const std::size_t slot = sequence % DrillAheadSlots;
+            HoleBlock& block = Slots[slot];
+            {
+                std::unique_lock<std::mutex> hold(Lock);
+                Changed.wait(hold, [&] { return !block.Full || Stop; });
+                if (Stop) return;
+            }
+            const bool last = FillHoles(File, lineNumber, block);
+            if (Blocks) Handlers.PrepareBlock(Handlers.Context, ViewOf(block, slot));
+            {
+                std::lock_guard<std::mutex> hold(Lock);
+                block.Full = true;
+            }
+            Changed.notify_all();
+            if (last) return;
+        }
+    }
+};
+
+DrillFileAhead::DrillFileAhead(const char* scriptPath, const DrillFileHandlers& handlers)
+    : scriptPath_(scriptPath), handlers_(handlers) {
+    auto reading = std::make_unique<Reading>();
+    // A file that does not open is left to the plain reading, which says so.
+    if (!reading->File.Open(DrillPathOf(scriptPath).c_str()) || !ReadDrillAhead(reading->File.SizeHint())) return;
+    reading->Handlers = handlers;
+    reading->Blocks = handlers.BeginBlocks != nullptr && handlers.PrepareBlock != nullptr &&
+                      handlers.TakeBlock != nullptr && handlers.BeginBlocks(handlers.Context, DrillAheadSlots);
+    Reading* const r = reading.get();
+    try {
+        reading->Thread = std::thread([r] { r->Serve(); });
+    } catch (const std::system_error&) {
+        return;  // read the plain way
+    }
+    reading_ = std::move(reading);
+}
+
+DrillFileAhead::~DrillFileAhead() {
+    if (reading_ == nullptr) return;
+    {
+        std::lock_guard<std::mutex> hold(reading_->Lock);
+        reading_->Stop = true;
+    }
+    reading_->Changed.notify_all();
+    reading_->Thread.join();
+}
+
+ReadOutcome DrillFileAhead::Finish() {
+    if (reading_ == nullptr) return ReadDrillFile(scriptPath_.c_str(), handlers_);
+    Reading& r = *reading_;
+    ReadOutcome outcome;
+    for (std::size_t sequence = 0;; ++sequence) {
+        const std::size_t slot = sequence % DrillAheadSlots;
+        HoleBlock& block = r.Slots[slot];
+        {
+            std::unique_lock<std::mutex> hold(r.Lock);
+            r.Changed.wait(hold, [&] { return block.Full; });
+        }
+        if (!(r.Blocks && r.Handlers.TakeBlock(r.Handlers.Context, ViewOf(block, slot)))) HandHoles(block, r.Handlers);
+        const bool last = block.Last;
+        if (last) {
+            outcome = block.Outcome;
+            if (!block.Message.empty()) std::fwrite(block.Message.data(), 1, block.Message.size(), stderr);
+        }
+        {
+            std::lock_guard<std::mutex> hold(r.Lock);
+            block.Full = false;
+        }
+        r.Changed.notify_all();
+        if (last) break;
+    }
+    r.Thread.join();
+    reading_.reset();
+    return outcome;
+}
 
 bool DrillPath(const char* scriptPath, char* out, std::size_t size) {
     const std::size_t length = std::strlen(scriptPath);

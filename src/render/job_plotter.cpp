@@ -1,11 +1,33 @@
 #include "render/job_plotter.h"
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "render/drawable_range.h"
+#include "render/job_walk.h"
 #include "render/move_plotter.h"
 #include "render/preview_state.h"
+#include "render/screen_mapping.h"
 
 namespace {
+
+// A block of wires mapped on a reading's thread: what the calling thread
+// hands the drawing calls, and the pen and totals after it.
+struct MappedWires {
+    PlotPoint First;                  // the block's first point
+    PlotPoint Last;                   // its last
+    std::vector<DrawableLine> Lines;  // each move after the first, as MoveToEx and LineTo take it
+    int Total = 0;                    // their lengths, summed as the totals are
+    int Milled = 0;                   // those of the cutting moves
+};
+
+// A block of holes placed on the drill file's thread.
+struct PlacedHoles {
+    std::vector<PlotPoint> At;
+    std::vector<int> Lengths;  // of the moves to them
+};
 
 // The walk drawn by the move plotter, its position kept in the record.
 struct PlotterSink {
@@ -22,6 +44,160 @@ struct PlotterSink {
         PlotMoveOfKind(dx, dy, cutting);
         PlotHole();
     }
+
+    // ---- Wires mapped ahead: the pen, the screen ends and the lengths are
+    // worked out on the reading's threads for the view as it was when the
+    // reading began; the calling thread makes the same drawing calls in the
+    // same order, unless the view, the pen or the animation has changed.
+
+    bool BeginWires(const View& view, std::size_t slots, PlotPoint stand) {
+        const PlotRecord& p = PreviewState.Plot;
+        mappedView_ = view;
+        origin_ = {p.PenX - stand.X, p.PenY - stand.Y};
+        wires_.resize(slots);
+        return true;
+    }
+
+    template <class Place>
+    void PrepareWires(std::size_t slot, const WireBlock& block, Place&& place) {
+        MappedWires& m = wires_[slot];
+        if (block.PointCount == 0) return;
+        const View& v = mappedView_;
+        ScaleDivisor divisor(v.Scale);
+        const PlotPoint origin = origin_;
+        PlotPoint at = place(0);
+        m.First = at;
+        int64_t fromX = ScreenX(v, divisor, origin.X + at.X);
+        int64_t fromY = ScreenY(v, divisor, origin.Y + at.Y);
+        m.Lines.resize(block.PointCount - 1);
+        DrawableLine* line = m.Lines.data();
+        int64_t total = 0;
+        int64_t milled = 0;
+        std::size_t i = 1;
+        bool first = true;
+        for (std::size_t w = 0; w < block.Wires; ++w) {
+            const std::size_t n = block.Counts[w];
+            if (n == 0) continue;
+            std::size_t j = 0;
+            if (first) {
+                first = false;
+                j = 1;  // the block's first move is the calling thread's
+            }
+            for (; j < n; ++j, ++i, ++line) {
+                const PlotPoint to = place(i);
+                const int64_t toX = ScreenX(v, divisor, origin.X + to.X);
+                const int64_t toY = ScreenY(v, divisor, origin.Y + to.Y);
+                if (AllDrawable(fromX, fromY, toX, toY)) {
+                    *line = {static_cast<int>(fromX), static_cast<int>(fromY), static_cast<int>(toX),
+                             static_cast<int>(toY)};
+                } else {
+                    *line = CutToDrawable(fromX, fromY, toX, toY);
+                }
+                // At most INT_MAX each, a few thousand of them: no overflow.
+                const int length = MoveLength(to.X - at.X, to.Y - at.Y);
+                total += length;
+                if (j > 0) milled += length;
+                at = to;
+                fromX = toX;
+                fromY = toY;
+            }
+        }
+        m.Last = at;
+        m.Total = total > INT_MAX ? INT_MAX : static_cast<int>(total);
+        m.Milled = milled > INT_MAX ? INT_MAX : static_cast<int>(milled);
+    }
+
+    bool TakeWires(std::size_t slot, const WireBlock& block, PlotPoint stand) {
+        PreviewStateRecord& s = PreviewState;
+        PlotRecord& p = s.Plot;
+        // A key taken during an animated repaint may have changed the view
+        // or moved the pen off the mapped path: the block is then mapped here.
+        if (s.Animation.Painting || !(s.View == mappedView_) || p.PenX != origin_.X + stand.X ||
+            p.PenY != origin_.Y + stand.Y) {
+            return false;
+        }
+        const MappedWires& m = wires_[slot];
+        PlotMoveOfKind(m.First.X - stand.X, m.First.Y - stand.Y, false);
+        const HDC dc = s.Handles.DrawTarget;
+        const HGDIOBJ whitePen = GetStockObject(WHITE_PEN);
+        const HGDIOBJ whiteBrush = GetStockObject(WHITE_BRUSH);
+        const HGDIOBJ travelPen = s.Handles.Palette.TravelPen;
+        const HGDIOBJ travelBrush = s.Handles.Palette.TravelBrush;
+        const bool travelShown = s.View.TravelMoves != 0;
+        const DrawableLine* line = m.Lines.data();
+        bool first = true;
+        for (std::size_t w = 0; w < block.Wires; ++w) {
+            const std::size_t n = block.Counts[w];
+            if (n == 0) continue;
+            if (first) {
+                first = false;
+            } else {
+                if (travelShown) {
+                    SelectObject(dc, travelPen);
+                    SelectObject(dc, travelBrush);
+                    MoveToEx(dc, line->X0, line->Y0, nullptr);
+                    LineTo(dc, line->X1, line->Y1);
+                }
+                ++line;
+            }
+            for (std::size_t j = 1; j < n; ++j, ++line) {
+                SelectObject(dc, whitePen);
+                SelectObject(dc, whiteBrush);
+                MoveToEx(dc, line->X0, line->Y0, nullptr);
+                LineTo(dc, line->X1, line->Y1);
+            }
+        }
+        p.PenX = origin_.X + m.Last.X;
+        p.PenY = origin_.Y + m.Last.Y;
+        p.TotalDisplacement = AddLength(p.TotalDisplacement, m.Total);
+        p.MilledLength = AddLength(p.MilledLength, m.Milled);
+        KeepDivisor(p.Divisor, s.View.Scale);
+        return true;
+    }
+
+    // ---- Holes placed ahead: their positions and the lengths of the moves
+    // to them; the calling thread maps them, where the pen stands once the
+    // script is drawn.
+
+    bool BeginHoles(std::size_t slots) {
+        holes_.resize(slots);
+        return true;
+    }
+
+    template <class Place>
+    void PrepareHoles(std::size_t slot, const DrillBlock& block, Place&& place) {
+        PlacedHoles& h = holes_[slot];
+        h.At.resize(block.Holes);
+        h.Lengths.resize(block.Holes);
+        for (std::size_t i = 0; i < block.Holes; ++i) {
+            const PlacedHole hole = place(i);
+            h.At[i] = hole.At;
+            h.Lengths[i] = MoveLength(hole.Dx, hole.Dy);
+        }
+    }
+
+    bool TakeHoles(std::size_t slot, const DrillBlock& block, PlotPoint stand, bool cutting) {
+        PreviewStateRecord& s = PreviewState;
+        PlotRecord& p = s.Plot;
+        // A cutting move would pause and take a key, which may change the view.
+        if (cutting && s.Animation.Painting) return false;
+        const PlacedHoles& h = holes_[slot];
+        const PlotPoint base{p.PenX - stand.X, p.PenY - stand.Y};
+        std::size_t tool = 0;
+        for (std::size_t i = 0; i < block.Holes; ++i) {
+            for (; tool < block.ToolCount && block.Tools[tool] == i; ++tool) NextToolColour();
+            PlotMoveToOfLength(base.X + h.At[i].X, base.Y + h.At[i].Y, h.Lengths[i], cutting);
+            PlotHole();
+        }
+        for (; tool < block.ToolCount; ++tool) NextToolColour();
+        return true;
+    }
+
+private:
+    View mappedView_;
+    PlotPoint origin_;  // where the pen stood less the position it stood at
+    std::vector<MappedWires> wires_;
+    std::vector<PlacedHoles> holes_;
 };
 
 // The plotter has no state of its own: its walk stands in the record.
@@ -33,9 +209,14 @@ struct PlotterWalk {
 }  // namespace
 
 void PlotJob(const char* path) {
-    PlotBoardScript(path);
-    ApplyDrillOffset();
-    PlotDrillFile(path);
+    PlotterWalk plotter;
+    JobWalk<PlotterSink>& walk = plotter.Walk;
+    // The drill file is read meanwhile, where that pays.
+    DrillFileAhead holes(path, walk.HoleHandlers());
+    walk.Extent(path);
+    PreviewState.Notes.Problems.Script = walk.Wires(path);
+    walk.DrillOffset();
+    PreviewState.Notes.Problems.Drill = walk.Holes(holes);
 }
 
 void PlotBoardScript(const char* path) {

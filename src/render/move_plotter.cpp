@@ -11,12 +11,6 @@
 
 namespace {
 
-// A total after one more move (lengths are never negative).
-int AddLength(int total, int length) {
-    const int64_t sum = int64_t{total} + int64_t{length};
-    return sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
-}
-
 void AnimationStep() {
     AnimationRecord& a = PreviewState.Animation;
     if (a.QuitPending) return;
@@ -86,8 +80,11 @@ int MoveLength(int64_t dx, int64_t dy) {
 
 void PlotMove(int64_t dx, int64_t dy) { PlotMoveOfKind(dx, dy, PreviewState.Plot.Walk.Milling != 0); }
 
-[[gnu::flatten]] void PlotMoveOfKind(int64_t dx, int64_t dy, bool cutting) {
-    PreviewStateRecord& s = PreviewState;
+namespace {
+
+// The pen moved to (x, y) and the line drawn, white when cutting, grey
+// (unless hidden) when not.
+[[gnu::always_inline]] inline void DrawMoveTo(PreviewStateRecord& s, int64_t x, int64_t y, bool cutting) {
     PlotRecord& p = s.Plot;
     const HDC dc = s.Handles.DrawTarget;
     if (cutting || s.View.TravelMoves) {
@@ -101,21 +98,36 @@ void PlotMove(int64_t dx, int64_t dy) { PlotMoveOfKind(dx, dy, PreviewState.Plot
         const View& v = s.View;
         const int64_t fromX = ScreenX(v, p.Divisor, p.PenX);
         const int64_t fromY = ScreenY(v, p.Divisor, p.PenY);
-        p.PenX += dx;
-        p.PenY += dy;
+        p.PenX = x;
+        p.PenY = y;
         DrawClientLine(dc, fromX, fromY, ScreenX(v, p.Divisor, p.PenX), ScreenY(v, p.Divisor, p.PenY));
     } else {
         // A hidden travel move still moves the pen and counts in the total.
-        p.PenX += dx;
-        p.PenY += dy;
+        p.PenX = x;
+        p.PenY = y;
     }
+}
 
-    if (cutting && s.Animation.Painting) AnimationStep();
-
-    // Totals stop at the largest int rather than wrapping to a negative reading.
-    const int length = MoveLength(dx, dy);
+// Totals stop at the largest int rather than wrapping to a negative reading.
+[[gnu::always_inline]] inline void CountMove(PlotRecord& p, int length, bool cutting) {
     p.TotalDisplacement = AddLength(p.TotalDisplacement, length);
     if (cutting) p.MilledLength = AddLength(p.MilledLength, length);
+}
+
+}  // namespace
+
+[[gnu::flatten]] void PlotMoveOfKind(int64_t dx, int64_t dy, bool cutting) {
+    PreviewStateRecord& s = PreviewState;
+    PlotRecord& p = s.Plot;
+    DrawMoveTo(s, p.PenX + dx, p.PenY + dy, cutting);
+    if (cutting && s.Animation.Painting) AnimationStep();
+    CountMove(p, MoveLength(dx, dy), cutting);
+}
+
+void PlotMoveToOfLength(int64_t x, int64_t y, int length, bool cutting) {
+    PreviewStateRecord& s = PreviewState;
+    DrawMoveTo(s, x, y, cutting);
+    CountMove(s.Plot, length, cutting);
 }
 
 void PlotHole() {
