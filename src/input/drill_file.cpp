@@ -1,16 +1,16 @@
 #include "input/drill_file.h"
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "input/hand_off.h"
 #include "input/number_scan.h"
 #include "input/shown_text.h"
 #include "input/text_file.h"
@@ -117,7 +117,6 @@ struct HoleBlock {
     bool Last = false;  // the reading ended with this block
     ReadOutcome Outcome;  // how, when Last
     std::string Message;  // what the plain reading says there, when Last
-    bool Full = false;    // read and prepared, not yet taken (under the lock)
 };
 
 DrillBlock ViewOf(const HoleBlock& block, std::size_t slot) {
@@ -181,94 +180,6 @@ void HandHoles(const HoleBlock& block, const DrillFileHandlers& handlers) {
 
 }  // namespace
 
-struct DrillFileAhead::Reading {
-    TextFile File{DrillPieceLength};
-    DrillFileHandlers Handlers;
-    bool Blocks = false;  // the handlers take blocks whole
-    std::mutex Lock;
-    std::condition_variable Changed;
-    HoleBlock Slots[DrillAheadSlots];
-    bool Stop = false;  // under Lock: the owner goes without the rest
-    std::thread Thread;
-
-    void Serve() {
-        long lineNumber = 1;
-        for (std::size_t sequence = 0;; ++sequence) {
-            const std::size_t slot = sequence % DrillAheadSlots;
-            HoleBlock& block = Slots[slot];
-            {
-                std::unique_lock<std::mutex> hold(Lock);
-                Changed.wait(hold, [&] { return !block.Full || Stop; });
-                if (Stop) return;
-            }
-            const bool last = FillHoles(File, lineNumber, block);
-            if (Blocks) Handlers.PrepareBlock(Handlers.Context, ViewOf(block, slot));
-            {
-                std::lock_guard<std::mutex> hold(Lock);
-                block.Full = true;
-            }
-            Changed.notify_all();
-            if (last) return;
-        }
-    }
-};
-
-DrillFileAhead::DrillFileAhead(const char* scriptPath, const DrillFileHandlers& handlers)
-    : scriptPath_(scriptPath), handlers_(handlers) {
-    auto reading = std::make_unique<Reading>();
-    // A file that does not open is left to the plain reading, which says so.
-    if (!reading->File.Open(DrillPathOf(scriptPath).c_str()) || !ReadDrillAhead(reading->File.SizeHint())) return;
-    reading->Handlers = handlers;
-    reading->Blocks = handlers.BeginBlocks != nullptr && handlers.PrepareBlock != nullptr &&
-                      handlers.TakeBlock != nullptr && handlers.BeginBlocks(handlers.Context, DrillAheadSlots);
-    Reading* const r = reading.get();
-    try {
-        reading->Thread = std::thread([r] { r->Serve(); });
-    } catch (const std::system_error&) {
-        return;  // read the plain way
-    }
-    reading_ = std::move(reading);
-}
-
-DrillFileAhead::~DrillFileAhead() {
-    if (reading_ == nullptr) return;
-    {
-        std::lock_guard<std::mutex> hold(reading_->Lock);
-        reading_->Stop = true;
-    }
-    reading_->Changed.notify_all();
-    reading_->Thread.join();
-}
-
-ReadOutcome DrillFileAhead::Finish() {
-    if (reading_ == nullptr) return ReadDrillFile(scriptPath_.c_str(), handlers_);
-    Reading& r = *reading_;
-    ReadOutcome outcome;
-    for (std::size_t sequence = 0;; ++sequence) {
-        const std::size_t slot = sequence % DrillAheadSlots;
-        HoleBlock& block = r.Slots[slot];
-        {
-            std::unique_lock<std::mutex> hold(r.Lock);
-            r.Changed.wait(hold, [&] { return block.Full; });
-        }
-        if (!(r.Blocks && r.Handlers.TakeBlock(r.Handlers.Context, ViewOf(block, slot)))) HandHoles(block, r.Handlers);
-        const bool last = block.Last;
-        if (last) {
-            outcome = block.Outcome;
-            if (!block.Message.empty()) std::fwrite(block.Message.data(), 1, block.Message.size(), stderr);
-        }
-        {
-            std::lock_guard<std::mutex> hold(r.Lock);
-            block.Full = false;
-        }
-        r.Changed.notify_all();
-        if (last) break;
-    }
-    r.Thread.join();
-    reading_.reset();
-    return outcome;
-}
-
 bool DrillPath(const char* scriptPath, char* out, std::size_t size) {
     const std::size_t length = std::strlen(scriptPath);
     if (length < 3) {
@@ -294,4 +205,84 @@ std::string DrillPathOf(const char* scriptPath) {
 
 ReadOutcome ReadDrillFile(const char* scriptPath, const DrillFileHandlers& handlers) {
     return ReadDrillLines(DrillPathOf(scriptPath).c_str(), handlers);
+}
+
+struct DrillFileAhead::Reading {
+    TextFile File{DrillPieceLength};
+    DrillFileHandlers Handlers;
+    bool Blocks = false;  // the handlers take blocks whole
+    struct Slot {
+        HoleBlock Block;
+        Signal Free;
+        Signal Ready;
+    };
+    Slot Slots[DrillAheadSlots];
+    std::atomic<bool> Stop{false};  // the owner goes without the rest
+    std::thread Thread;
+
+    Reading() {
+        for (Slot& slot : Slots) slot.Free.Raise();
+    }
+
+    void Serve() {
+        long lineNumber = 1;
+        for (std::size_t sequence = 0;; ++sequence) {
+            Slot& slot = Slots[sequence % DrillAheadSlots];
+            slot.Free.Wait();
+            if (Stop.load(std::memory_order_acquire)) return;
+            slot.Free.Lower();
+            const bool last = FillHoles(File, lineNumber, slot.Block);
+            if (Blocks) Handlers.PrepareBlock(Handlers.Context, ViewOf(slot.Block, sequence % DrillAheadSlots));
+            slot.Ready.Raise();
+            if (last) return;
+        }
+    }
+};
+
+DrillFileAhead::DrillFileAhead(const char* scriptPath, const DrillFileHandlers& handlers)
+    : scriptPath_(scriptPath), handlers_(handlers) {
+    auto reading = std::make_unique<Reading>();
+    // A file that does not open is left to the plain reading, which says so.
+    if (!reading->File.Open(DrillPathOf(scriptPath).c_str()) || !ReadDrillAhead(reading->File.SizeHint())) return;
+    reading->Handlers = handlers;
+    reading->Blocks = handlers.BeginBlocks != nullptr && handlers.PrepareBlock != nullptr &&
+                      handlers.TakeBlock != nullptr && handlers.BeginBlocks(handlers.Context, DrillAheadSlots);
+    Reading* const r = reading.get();
+    try {
+        reading->Thread = std::thread([r] { r->Serve(); });
+    } catch (const std::system_error&) {
+        return;  // read the plain way
+    }
+    reading_ = std::move(reading);
+}
+
+DrillFileAhead::~DrillFileAhead() {
+    if (reading_ == nullptr) return;
+    reading_->Stop.store(true, std::memory_order_release);
+    for (Reading::Slot& slot : reading_->Slots) slot.Free.Raise();
+    reading_->Thread.join();
+}
+
+ReadOutcome DrillFileAhead::Finish() {
+    if (reading_ == nullptr) return ReadDrillFile(scriptPath_.c_str(), handlers_);
+    Reading& r = *reading_;
+    ReadOutcome outcome;
+    for (std::size_t sequence = 0;; ++sequence) {
+        const std::size_t index = sequence % DrillAheadSlots;
+        Reading::Slot& slot = r.Slots[index];
+        slot.Ready.Wait();
+        slot.Ready.Lower();
+        const HoleBlock& block = slot.Block;
+        if (!(r.Blocks && r.Handlers.TakeBlock(r.Handlers.Context, ViewOf(block, index)))) HandHoles(block, r.Handlers);
+        const bool last = block.Last;
+        if (last) {
+            outcome = block.Outcome;
+            if (!block.Message.empty()) std::fwrite(block.Message.data(), 1, block.Message.size(), stderr);
+        }
+        slot.Free.Raise();
+        if (last) break;
+    }
+    r.Thread.join();
+    reading_.reset();
+    return outcome;
 }

@@ -14,13 +14,23 @@
 namespace {
 
 // A block of wires mapped on a reading's thread: what the calling thread
-// hands the drawing calls, and the pen and totals after it.
+// hands the drawing calls, and the pen and totals after it. A move between
+// two points within the drawable range is drawn between their client
+// pixels as they are; one with an end beyond it, cut (few are).
+struct ClientPoint {
+    int X, Y;
+};
+struct CutMove {
+    std::size_t Move;  // the move to point Move of the block
+    DrawableLine Line;
+};
 struct MappedWires {
-    PlotPoint First;                  // the block's first point
-    PlotPoint Last;                   // its last
-    std::vector<DrawableLine> Lines;  // each move after the first, as MoveToEx and LineTo take it
-    int Total = 0;                    // their lengths, summed as the totals are
-    int Milled = 0;                   // those of the cutting moves
+    PlotPoint First;                   // the block's first point
+    PlotPoint Last;                    // its last
+    std::vector<ClientPoint> Points;   // every point's client pixel, where it is drawable
+    std::vector<CutMove> Cuts;         // in order, then one past the block's moves
+    int Total = 0;                     // the lengths of the moves after the first, summed as the totals are
+    int Milled = 0;                    // those of the cutting moves
 };
 
 // A block of holes placed on the drill file's thread.
@@ -61,16 +71,18 @@ struct PlotterSink {
     template <class Place>
     void PrepareWires(std::size_t slot, const WireBlock& block, Place&& place) {
         MappedWires& m = wires_[slot];
+        m.Cuts.clear();
         if (block.PointCount == 0) return;
         const View& v = mappedView_;
         ScaleDivisor divisor(v.Scale);
         const PlotPoint origin = origin_;
         PlotPoint at = place(0);
         m.First = at;
+        m.Points.resize(block.PointCount);
+        ClientPoint* const points = m.Points.data();
         int64_t fromX = ScreenX(v, divisor, origin.X + at.X);
         int64_t fromY = ScreenY(v, divisor, origin.Y + at.Y);
-        m.Lines.resize(block.PointCount - 1);
-        DrawableLine* line = m.Lines.data();
+        points[0] = {static_cast<int>(fromX), static_cast<int>(fromY)};
         int64_t total = 0;
         int64_t milled = 0;
         std::size_t i = 1;
@@ -83,16 +95,12 @@ struct PlotterSink {
                 first = false;
                 j = 1;  // the block's first move is the calling thread's
             }
-            for (; j < n; ++j, ++i, ++line) {
+            for (; j < n; ++j, ++i) {
                 const PlotPoint to = place(i);
                 const int64_t toX = ScreenX(v, divisor, origin.X + to.X);
                 const int64_t toY = ScreenY(v, divisor, origin.Y + to.Y);
-                if (AllDrawable(fromX, fromY, toX, toY)) {
-                    *line = {static_cast<int>(fromX), static_cast<int>(fromY), static_cast<int>(toX),
-                             static_cast<int>(toY)};
-                } else {
-                    *line = CutToDrawable(fromX, fromY, toX, toY);
-                }
+                points[i] = {static_cast<int>(toX), static_cast<int>(toY)};
+                if (!AllDrawable(fromX, fromY, toX, toY)) m.Cuts.push_back({i, CutToDrawable(fromX, fromY, toX, toY)});
                 // At most INT_MAX each, a few thousand of them: no overflow.
                 const int length = MoveLength(to.X - at.X, to.Y - at.Y);
                 total += length;
@@ -102,6 +110,7 @@ struct PlotterSink {
                 fromY = toY;
             }
         }
+        m.Cuts.push_back({block.PointCount, {}});
         m.Last = at;
         m.Total = total > INT_MAX ? INT_MAX : static_cast<int>(total);
         m.Milled = milled > INT_MAX ? INT_MAX : static_cast<int>(milled);
@@ -124,27 +133,37 @@ struct PlotterSink {
         const HGDIOBJ travelPen = s.Handles.Palette.TravelPen;
         const HGDIOBJ travelBrush = s.Handles.Palette.TravelBrush;
         const bool travelShown = s.View.TravelMoves != 0;
-        const DrawableLine* line = m.Lines.data();
-        bool first = true;
+        const ClientPoint* const points = m.Points.data();
+        const CutMove* cut = m.Cuts.data();
+        // The move to point i, as DrawClientLine draws it.
+        const auto draw = [dc, points, &cut](std::size_t i) {
+            if (i != cut->Move) {
+                MoveToEx(dc, points[i - 1].X, points[i - 1].Y, nullptr);
+                LineTo(dc, points[i].X, points[i].Y);
+                return;
+            }
+            MoveToEx(dc, cut->Line.X0, cut->Line.Y0, nullptr);
+            LineTo(dc, cut->Line.X1, cut->Line.Y1);
+            ++cut;
+        };
+        std::size_t i = 0;
         for (std::size_t w = 0; w < block.Wires; ++w) {
             const std::size_t n = block.Counts[w];
             if (n == 0) continue;
-            if (first) {
-                first = false;
-            } else {
+            if (i > 0) {
                 if (travelShown) {
                     SelectObject(dc, travelPen);
                     SelectObject(dc, travelBrush);
-                    MoveToEx(dc, line->X0, line->Y0, nullptr);
-                    LineTo(dc, line->X1, line->Y1);
+                    draw(i);
+                } else if (i == cut->Move) {
+                    ++cut;
                 }
-                ++line;
             }
-            for (std::size_t j = 1; j < n; ++j, ++line) {
+            ++i;
+            for (std::size_t j = 1; j < n; ++j, ++i) {
                 SelectObject(dc, whitePen);
                 SelectObject(dc, whiteBrush);
-                MoveToEx(dc, line->X0, line->Y0, nullptr);
-                LineTo(dc, line->X1, line->Y1);
+                draw(i);
             }
         }
         p.PenX = origin_.X + m.Last.X;
@@ -209,14 +228,9 @@ struct PlotterWalk {
 }  // namespace
 
 void PlotJob(const char* path) {
-    PlotterWalk plotter;
-    JobWalk<PlotterSink>& walk = plotter.Walk;
-    // The drill file is read meanwhile, where that pays.
-    DrillFileAhead holes(path, walk.HoleHandlers());
-    walk.Extent(path);
-    PreviewState.Notes.Problems.Script = walk.Wires(path);
-    walk.DrillOffset();
-    PreviewState.Notes.Problems.Drill = walk.Holes(holes);
+    PlotBoardScript(path);
+    ApplyDrillOffset();
+    PlotDrillFile(path);
 }
 
 void PlotBoardScript(const char* path) {

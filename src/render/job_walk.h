@@ -120,25 +120,21 @@ public:
     void DrillOffset() { sink_.DrillOffset(view_.XDrillOffset, view_.YDrillOffset); }
 
     // The holes of the drill file beside the script, the first where the pen stands.
+    // The file is read on a thread of its own while the holes before are
+    // drawn, where that pays.
     ReadOutcome Holes(const char* scriptPath) {
-        DrillFileAhead holes(scriptPath, HoleHandlers());
-        return Holes(holes);
-    }
-    // The same from a reading started earlier.
-    ReadOutcome Holes(DrillFileAhead& holes) {
         at_.FirstHole = true;
+        DrillFileAhead holes(scriptPath, HoleHandlers());
         return holes.Finish();
     }
 
-    // The whole job, as one repaint reads it; the drill file is read on a
-    // thread of its own meanwhile where that pays.
+    // The whole job, as one repaint reads it.
     JobReading Job(const char* scriptPath, bool sayExtentMessages = true) {
         JobReading reading;
-        DrillFileAhead holes(scriptPath, HoleHandlers());
         Extent(scriptPath, sayExtentMessages);
         reading.Script = Wires(scriptPath);
         DrillOffset();
-        reading.Drill = Holes(holes);
+        reading.Drill = Holes(scriptPath);
         return reading;
     }
 
