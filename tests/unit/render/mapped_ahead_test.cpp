@@ -146,6 +146,7 @@ std::string HostileScript(std::mt19937& random, std::size_t bytes, bool stopped)
         }
         s += random() % 10 == 0 ? "\r\n" : "\n";
     }
+    s += "wire (10.4 10.4) (20.8 10.4)\n";  // the pen ends near, so the holes are drawn where they are seen
     if (stopped) s += "oops\nwire (1 2) (3 4)\n";
     return s;
 }
