@@ -39,12 +39,14 @@ ROWS = [
     ("floor_fast_float", "floor: fast_float, every number"),
     ("align", "ours: --align, 20,000 pads, ~10,000 holes"),
     ("align_repaint", "ours: repaint of that board, Scale 1"),
+    ("align_dense", "ours: --align, 100,000 pads and holes at a spot"),
+    ("align_dense_repaint", "ours: repaint of that board, Scale 1"),
 ]
 # Rows that may convert numbers on other threads: shown in elapsed time
 # whatever the clock, their CPU time (all threads) in a row of its own.
 WALL_FAMILIES = ("draw", "paint_scale1", "paint_scale40")
 # Rows of one board of their own, the same in every column.
-ONE_BOARD = ("paint_empty", "align", "align_repaint")
+ONE_BOARD = ("paint_empty", "align", "align_repaint", "align_dense", "align_dense_repaint")
 
 
 def run_benchmarks(build, inputs, repetitions, min_time):
@@ -480,6 +482,8 @@ def main():
         [ratio_cell(time_of(results, "paint_scale40", s), time_of(results, floor, s)) for s in SIZES])
     row("--align / repaint of its board", [ratio_cell(time_of(results, "align", s),
                                                       time_of(results, "align_repaint", s)) for s in SIZES])
+    row("--align / repaint, dense board", [ratio_cell(time_of(results, "align_dense", s),
+                                                      time_of(results, "align_dense_repaint", s)) for s in SIZES])
     # Linear growth shows as an even time per deletion line.
     row("settings store: deletion lines", ["{:,}".format(int(n)) for n in STORE_SIZES])
     row("ours: start-up settings load (9 values)", [cell(results, "store_load", n) for n in STORE_SIZES])
@@ -559,6 +563,12 @@ def main():
          "-" if None in (small, large) else "%+.2f MiB" % ((large - small) / 1024.0), "<= 1 MiB",
          None if None in (small, large) else (large - small) <= 1024,
          "" if None in (small, large) else "10k %.2f MiB, 1M %.2f MiB" % (small / 1024.0, large / 1024.0))
+
+    for family, board in (("align", "20,000 pads"), ("align_dense", "dense")):
+        a, r = t[family], t[family + "_repaint"]
+        goal("--align within 10x a repaint (%s)" % board, ratio_cell(a, r), "<= 10x",
+             None if None in (a, r) else a <= 10 * r,
+             "" if None in (a, r) else "needs <= %s; repaint %s" % (fmt_ms(10 * r), fmt_ms(r)))
 
     if not isinstance(viewer, str):
         viewer_goals(goal, v, t["paint_scale1"])

@@ -3,6 +3,7 @@
 //   pelmorath-render SCRIPT [--png FILE] [--size WxH] [--scale N] [--pan X,Y]
 //                    [--drill-offset X,Y] [--mirrored 0|1] [--travel-moves 0|1]
 //                    [--anchor X,Y] [--mouse X,Y] [--trace FILE] [--align] [--fit] [--strict]
+//                    [--units thou|mm|inch] [--mark X,Y] [--key-panel]
 //   pelmorath-render --help | --version
 //
 // It paints exactly one frame on an offscreen window through the viewer's own
@@ -24,6 +25,7 @@
 #include "render/frame_painter.h"
 #include "render/job_problems.h"
 #include "render/preview_state.h"
+#include "render/units.h"
 #include "render/view_fit.h"
 #include "shell/board_files.h"
 #include "shell/identity.h"
@@ -34,7 +36,7 @@ namespace {
 const char kUsage[] =
     "usage: pelmorath-render SCRIPT [--png FILE] [--size WxH] [--scale N] [--pan X,Y] "
     "[--drill-offset X,Y] [--mirrored 0|1] [--travel-moves 0|1] [--anchor X,Y] [--mouse X,Y] [--trace FILE] [--align] "
-    "[--fit] [--strict]";
+    "[--fit] [--strict] [--units thou|mm|inch] [--mark X,Y] [--key-panel]";
 
 // The exit code of --strict when a reading ran into a problem (1 is a failure
 // of the renderer itself, 2 a bad command line).
@@ -49,9 +51,13 @@ struct Options {
     View view;  // a first run's
     int anchorX = 0, anchorY = 0;
     int mouseX = 0, mouseY = 0;
+    bool anchorGiven = false;
+    bool markGiven = false;
+    int markX = 0, markY = 0;  // board thou
     bool align = false;
     bool fit = false;
     bool strict = false;
+    bool keyPanel = false;
 };
 
 [[noreturn]] void UsageError(const std::string& what) {
@@ -75,6 +81,32 @@ bool ParsePair(const char* text, char separator, long min, long max, int* a, int
     if (sep == nullptr) return false;
     const std::string first(text, static_cast<size_t>(sep - text));
     return ParseInt(first.c_str(), min, max, a) && ParseInt(sep + 1, min, max, b);
+}
+
+// The options that set the view: one field, or two given as "A,B".
+struct ViewOption {
+    const char* Name;
+    int View::*First;
+    int View::*Second;  // null for one field
+    long Min, Max;
+};
+constexpr ViewOption ViewOptions[] = {
+    {"--scale", &View::Scale, nullptr, 1, INT_MAX},
+    {"--pan", &View::XOffset, &View::YOffset, INT_MIN, INT_MAX},
+    {"--drill-offset", &View::XDrillOffset, &View::YDrillOffset, INT_MIN, INT_MAX},
+    {"--mirrored", &View::Mirrored, nullptr, 0, 1},
+    {"--travel-moves", &View::TravelMoves, nullptr, 0, 1},
+};
+
+const ViewOption* FindViewOption(const std::string& name) {
+    for (const ViewOption& option : ViewOptions)
+        if (name == option.Name) return &option;
+    return nullptr;
+}
+
+bool ParseViewOption(const ViewOption& option, const char* value, View* view) {
+    if (option.Second == nullptr) return ParseInt(value, option.Min, option.Max, &(view->*option.First));
+    return ParsePair(value, ',', option.Min, option.Max, &(view->*option.First), &(view->*option.Second));
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -108,37 +140,40 @@ Options ParseOptions(int argc, char** argv) {
         } else if (name == "--strict") {
             o.strict = true;
             continue;
+        } else if (name == "--key-panel") {
+            o.keyPanel = true;
+            continue;
         } else {
             // An unknown option is named as such, also as the last argument.
-            static const char* const ValueOptions[] = {"--png",      "--trace",        "--size",
-                                                       "--scale",    "--pan",          "--drill-offset",
-                                                       "--mirrored", "--travel-moves", "--anchor",
-                                                       "--mouse"};
-            if (std::find(std::begin(ValueOptions), std::end(ValueOptions), name) == std::end(ValueOptions))
+            static const char* const ValueOptions[] = {"--png",   "--trace", "--size", "--anchor",
+                                                       "--mouse", "--mark",  "--units"};
+            if (std::find(std::begin(ValueOptions), std::end(ValueOptions), name) == std::end(ValueOptions) &&
+                FindViewOption(name) == nullptr)
                 UsageError("unknown option " + name);
             if (i + 1 >= argc) UsageError(name + " needs a value");
             value = argv[++i];
         }
-        if (name == "--align" || name == "--fit" || name == "--strict") UsageError(name + " takes no value");
+        if (name == "--align" || name == "--fit" || name == "--strict" || name == "--key-panel")
+            UsageError(name + " takes no value");
         const std::string bad = "bad value for " + name + ": '" + value + "'";
-        if (name == "--png") {
+        if (const ViewOption* option = FindViewOption(name)) {
+            if (!ParseViewOption(*option, value, &o.view)) UsageError(bad);
+        } else if (name == "--png") {
             o.png = value;
         } else if (name == "--trace") {
             o.trace = value;
         } else if (name == "--size") {
             if (!ParsePair(value, 'x', 1, 16384, &o.width, &o.height)) UsageError(bad);
-        } else if (name == "--scale") {
-            if (!ParseInt(value, 1, INT_MAX, &o.view.Scale)) UsageError(bad);
-        } else if (name == "--pan") {
-            if (!ParsePair(value, ',', INT_MIN, INT_MAX, &o.view.XOffset, &o.view.YOffset)) UsageError(bad);
-        } else if (name == "--drill-offset") {
-            if (!ParsePair(value, ',', INT_MIN, INT_MAX, &o.view.XDrillOffset, &o.view.YDrillOffset)) UsageError(bad);
-        } else if (name == "--mirrored") {
-            if (!ParseInt(value, 0, 1, &o.view.Mirrored)) UsageError(bad);
-        } else if (name == "--travel-moves") {
-            if (!ParseInt(value, 0, 1, &o.view.TravelMoves)) UsageError(bad);
         } else if (name == "--anchor") {
             if (!ParsePair(value, ',', 0, 65535, &o.anchorX, &o.anchorY)) UsageError(bad);
+            o.anchorGiven = true;
+        } else if (name == "--mark") {
+            if (!ParsePair(value, ',', INT_MIN, INT_MAX, &o.markX, &o.markY)) UsageError(bad);
+            o.markGiven = true;
+        } else if (name == "--units") {
+            LengthUnit unit = LengthUnit::Thou;
+            if (!ParseUnitName(value, &unit)) UsageError(bad);
+            o.view.Units = UnitSetting(unit);
         } else if (name == "--mouse") {
             if (!ParsePair(value, ',', 0, 65535, &o.mouseX, &o.mouseY)) UsageError(bad);
         } else {
@@ -188,6 +223,15 @@ int main(int argc, char** argv) {
         GetClientRect(s.Handles.WindowHandle, &client);
         FitViewToClient(client.right - client.left, client.bottom - client.top);
     }
+    // The board point measured from: given, or under the anchor as a click there marks it.
+    if (o.markGiven) {
+        s.Board.MarkSet = true;
+        s.Board.MarkX = o.markX;
+        s.Board.MarkY = o.markY;
+    } else if (o.anchorGiven && o.view.Units != UnitSetting(LengthUnit::Thou)) {
+        SetMeasureMark(o.anchorX, o.anchorY);
+    }
+    s.KeyPanel.Shown = o.keyPanel;
 
     FILE* trace = nullptr;
     if (o.trace != nullptr) {
@@ -210,7 +254,7 @@ int main(int argc, char** argv) {
 
     char status[256];
     FormatStatusLine(status, sizeof status);
-    char readout[128];
+    char readout[160];
     FormatReadout(readout, sizeof readout, s.Readout.MouseX, s.Readout.MouseY);
     std::printf("%s\n%s\n", status, readout);
 

@@ -25,13 +25,8 @@
 
 namespace {
 
-// One read of the script yields at most this many characters (a buffer of
-// 65,536 bytes with its terminating NUL).
-constexpr std::size_t ScriptPieceLength = 65535;
-
 static_assert(TextFile::Padding >= ScanPadding, "the scans read past the text");
 static_assert(TextFile::Padding >= 64, "the extent pass reads blocks of 64 past the text");
-static_assert(ScriptPieceLength <= MaxPlainListLength, "a whole line is checked at once");
 
 // The smallest X and Y found so far.
 struct Extent {
@@ -214,34 +209,64 @@ bool NothingToLower(const char* cursor, std::size_t length, const Extent& s) {
 void ReadLineExtent(const char* cursor, std::size_t length, Extent& s) {
     if (NothingToLower(cursor, length, s)) return;
 #if defined(__SSE2__)
+    // A list longer than one check takes is checked a part at a time, each
+    // part ending just before a "(" that follows a blank: in the plain form
+    // the pair by pair reading arrives at that "(" exactly, so the parts read
+    // as the whole list does. Where a part is not plain, the pair by pair
+    // reading goes on from its start.
+    while (length > MaxPlainListLength) {
+        std::size_t cut = MaxPlainListLength;
+        while (cut > 1 && !(cursor[cut] == PlainShape::Open && cursor[cut - 1] == PlainShape::Separator)) --cut;
+        if (cut <= 1 || !ReadPlainExtentPoints(cursor, cut, s)) {
+            ReadExtentPoints(cursor, s);
+            return;
+        }
+        cursor += cut;
+        length -= cut;
+    }
     if (ReadPlainExtentPoints(cursor, length, s)) return;
 #endif
     ReadExtentPoints(cursor, s);
 }
 
-// What one piece of the script is: a line to pass by, a wire line (its
+// What one line of the script is: a line to pass by, a wire line (its
 // point list is length characters at *cursor, followed by a NUL), or a line
 // that stops the reading.
-enum class PieceKind { Skip, Wire, Bad };
+enum class LineKind { Skip, Wire, Bad };
 
-PieceKind ClassifyPiece(const TextLine& line, const char** cursor, std::size_t* length) {
+LineKind ClassifyLine(const TextLine& line, const char** cursor, std::size_t* length) {
     // The last character of the text goes, whatever it is; a NUL in its
     // place ends the text for everything below.
     char* const text = line.Data;
     if (line.TextLength > 0) text[line.TextLength - 1] = '\0';
 
-    if (std::strncmp(text, "layer", 5) == 0 || std::strncmp(text, "set", 3) == 0) return PieceKind::Skip;
-    if (std::strncmp(text, "wire", 4) != 0) return PieceKind::Bad;
+    if (std::strncmp(text, "layer", 5) == 0 || std::strncmp(text, "set", 3) == 0) return LineKind::Skip;
+    if (std::strncmp(text, "wire", 4) != 0) return LineKind::Bad;
     *cursor = SkipBlanks(text + 4);
     *length = static_cast<std::size_t>(text + line.TextLength - 1 - *cursor);
-    return PieceKind::Wire;
+    return LineKind::Wire;
 }
 
 void SayUnknownCommand() { std::fprintf(stderr, "unknown command in script\n"); }
 
-bool OpenScript(TextFile& file, const char* path, bool sayMessages = true) {
-    if (file.Open(path)) return true;
+// Opens the script, or says why it does not (unless sayMessages is false)
+// and how the reading ends.
+bool OpenScript(TextFile& file, const char* path, ReadOutcome* outcome, bool sayMessages = true) {
+    switch (file.Open(path)) {
+    case FileOpening::Opened:
+        return true;
+    case FileOpening::NotAFile:
+        if (sayMessages)
+            std::fprintf(stderr,
+                         "board script '%s' is not a regular file (a device, a FIFO or a folder): not opened\n",
+                         ShownText(path).c_str());
+        *outcome = {ReadEnd::NotAFile, 0};
+        return false;
+    case FileOpening::CannotOpen:
+        break;
+    }
     if (sayMessages) std::fprintf(stderr, "cannot open '%s'\n", ShownText(path).c_str());
+    *outcome = {ReadEnd::CannotOpen, 0};
     return false;
 }
 
@@ -249,18 +274,17 @@ bool OpenScript(TextFile& file, const char* path, bool sayMessages = true) {
 // characters at cursor, goes to wireLine(cursor, length).
 template <class WireLine>
 ReadOutcome ReadWireLines(TextFile& file, WireLine&& wireLine, bool sayMessages = true) {
-    long lineNumber = 1;  // the line the next piece belongs to
+    long lineNumber = 0;
     TextLine line;
     while (file.Next(&line)) {
-        const long pieceLine = lineNumber;
-        if (line.Length > 0 && line.Data[line.Length - 1] == '\n') ++lineNumber;
+        ++lineNumber;
         const char* cursor = nullptr;
         std::size_t length = 0;
-        const PieceKind kind = ClassifyPiece(line, &cursor, &length);
-        if (kind == PieceKind::Skip) continue;
-        if (kind == PieceKind::Bad) {
+        const LineKind kind = ClassifyLine(line, &cursor, &length);
+        if (kind == LineKind::Skip) continue;
+        if (kind == LineKind::Bad) {
             if (sayMessages) SayUnknownCommand();
-            return {ReadEnd::BadLine, pieceLine};
+            return {ReadEnd::BadLine, lineNumber};
         }
         wireLine(cursor, length);
     }
@@ -269,8 +293,9 @@ ReadOutcome ReadWireLines(TextFile& file, WireLine&& wireLine, bool sayMessages 
 
 template <class WireLine>
 ReadOutcome ReadWireLines(const char* path, WireLine&& wireLine, bool sayMessages = true) {
-    TextFile file(ScriptPieceLength);
-    if (!OpenScript(file, path, sayMessages)) return {ReadEnd::CannotOpen, 0};
+    TextFile file;
+    ReadOutcome refused;
+    if (!OpenScript(file, path, &refused, sayMessages)) return refused;
     return ReadWireLines(file, wireLine, sayMessages);
 }
 
@@ -283,9 +308,20 @@ ReadOutcome ReadWireLines(const char* path, WireLine&& wireLine, bool sayMessage
 // list is converted by the same code as the plain reading, so the points
 // are the same; only when and where they are converted differs. A fixed
 // number of blocks is in flight, so memory does not grow with the file.
+// A list longer than LongListLength (a line of megabytes) is copied but not
+// converted ahead: the calling thread converts it in place and hands its
+// points on batch by batch, as the plain reading does, so that no block
+// holds the points of a whole long line; its copy is let go when the block
+// is filled again.
 
 // A block is closed once its text reaches this many characters.
 constexpr std::size_t BlockTextTarget = 64 * 1024;
+// Longer lists are converted by the calling thread.
+constexpr std::size_t LongListLength = 1024 * 1024;
+// The room a block's text keeps from one filling to the next.
+constexpr std::size_t KeptTextCapacity = 2 * BlockTextTarget + TextFile::Padding;
+// What Counts holds for a list the workers left to the calling thread.
+constexpr std::size_t NotConverted = SIZE_MAX;
 // Below this size a board is read the plain way: threads would cost more
 // than they save.
 constexpr unsigned long long PipelineFileBytes = 512 * 1024;
@@ -302,6 +338,7 @@ struct ListSpan {
 struct ScriptBlock {
     uint64_t Sequence = 0;
     std::size_t Slot = 0;    // its place in the ring
+    bool Converted = false;  // every list's points are in Xs and Ys (none NotConverted)
     std::vector<char> Text;  // the lists, each followed by its NUL, then padding
     std::vector<ListSpan> Lists;
     bool Last = false;       // the reading ended with this block
@@ -314,6 +351,10 @@ struct ScriptBlock {
 
 // Reads the next block: false while the reading goes on after it.
 bool FillBlock(TextFile& file, long& lineNumber, ScriptBlock& block) {
+    if (block.Text.capacity() > KeptTextCapacity) {
+        std::vector<char>().swap(block.Text);
+        block.Text.reserve(KeptTextCapacity);
+    }
     block.Text.clear();
     block.Lists.clear();
     block.Last = false;
@@ -325,18 +366,21 @@ bool FillBlock(TextFile& file, long& lineNumber, ScriptBlock& block) {
             end = true;
             break;
         }
-        const long pieceLine = lineNumber;
-        if (line.Length > 0 && line.Data[line.Length - 1] == '\n') ++lineNumber;
+        ++lineNumber;
         const char* cursor = nullptr;
         std::size_t length = 0;
-        const PieceKind kind = ClassifyPiece(line, &cursor, &length);
-        if (kind == PieceKind::Skip) continue;
-        if (kind == PieceKind::Bad) {
-            block.Outcome = {ReadEnd::BadLine, pieceLine};
+        const LineKind kind = ClassifyLine(line, &cursor, &length);
+        if (kind == LineKind::Skip) continue;
+        if (kind == LineKind::Bad) {
+            block.Outcome = {ReadEnd::BadLine, lineNumber};
             end = true;
             break;
         }
         block.Lists.push_back({block.Text.size(), length});
+        // A long list closes the block: room for it and the padding at once,
+        // so that it is copied once and never doubled.
+        const std::size_t needed = block.Text.size() + length + 1 + TextFile::Padding;
+        if (needed > block.Text.capacity()) block.Text.reserve(needed);
         block.Text.insert(block.Text.end(), cursor, cursor + length + 1);  // with its NUL
     }
     block.Text.resize(block.Text.size() + TextFile::Padding, '\0');
@@ -357,7 +401,7 @@ public:
         // Room for a whole block, so that the workers need not allocate.
         for (Slot& slot : slots_) {
             slot.Block.Slot = static_cast<std::size_t>(&slot - slots_.data());
-            slot.Block.Text.reserve(BlockTextTarget + ScriptPieceLength + 1 + TextFile::Padding);
+            slot.Block.Text.reserve(KeptTextCapacity);
             slot.Block.Lists.reserve(BlockTextTarget / 8);
             // A board's pairs take about 19 characters: more grow the lists.
             slot.Block.Xs.reserve(BlockTextTarget / 16);
@@ -433,7 +477,7 @@ private:
     };
     TextFile& file_;
     std::mutex reader_;  // held while a block is read; guards the three below
-    long lineNumber_ = 1;
+    long lineNumber_ = 0;  // lines read so far
     uint64_t nextRead_ = 0;
     bool readingDone_ = false;
     std::vector<Slot> slots_;
@@ -486,8 +530,9 @@ bool ReadWireBlocks(TextFile& file, int workers, Work&& work, Consume&& consume,
 }  // namespace
 
 ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handlers) {
-    TextFile file(ScriptPieceLength);
-    if (!OpenScript(file, path)) return {ReadEnd::CannotOpen, 0};
+    TextFile file;
+    ReadOutcome refused;
+    if (!OpenScript(file, path, &refused)) return refused;
     // Without a point handler nothing depends on the points.
     const int workers = handlers.Points != nullptr ? ScriptWorkers(file.SizeHint()) : 0;
     if (workers > 0) {
@@ -508,7 +553,13 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
             block.Xs.clear();
             block.Ys.clear();
             block.Counts.clear();
+            block.Converted = true;
             for (const ListSpan& list : block.Lists) {
+                if (list.Length > LongListLength) {
+                    block.Counts.push_back(NotConverted);
+                    block.Converted = false;
+                    continue;
+                }
                 const std::size_t before = block.Xs.size();
                 ReadPointsAhead(block.Text.data() + list.Offset, list.Length,
                                 [&block](const double* xs, const double* ys, std::size_t count) {
@@ -517,13 +568,23 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
                                 });
                 block.Counts.push_back(block.Xs.size() - before);
             }
-            if (blocks) handlers.PrepareBlock(handlers.Context, wireBlock(block));
+            if (blocks && block.Converted) handlers.PrepareBlock(handlers.Context, wireBlock(block));
         };
         const auto plot = [&handlers, blocks, &wireBlock](const ScriptBlock& block) {
-            if (blocks && handlers.TakeBlock(handlers.Context, wireBlock(block))) return;
+            if (blocks && block.Converted && handlers.TakeBlock(handlers.Context, wireBlock(block))) return;
             std::size_t at = 0;
-            for (const std::size_t count : block.Counts) {
+            for (std::size_t i = 0; i < block.Counts.size(); ++i) {
+                const std::size_t count = block.Counts[i];
                 if (handlers.WireStart != nullptr) handlers.WireStart(handlers.Context);
+                if (count == NotConverted) {
+                    const ListSpan& list = block.Lists[i];
+                    ReadPointsAhead(block.Text.data() + list.Offset, list.Length,
+                                    [&handlers](const double* xs, const double* ys, std::size_t n) {
+                                        handlers.Points(handlers.Context, xs, ys, n);
+                                    });
+                    if (handlers.WireEnd != nullptr) handlers.WireEnd(handlers.Context);
+                    continue;
+                }
                 for (std::size_t done = 0; done < count;) {
                     const std::size_t n = count - done < PointBatch ? count - done : PointBatch;
                     handlers.Points(handlers.Context, block.Xs.data() + at + done, block.Ys.data() + at + done, n);
@@ -569,3 +630,20 @@ ReadOutcome ReadBoardExtentExact(const char* path, double* minX, double* minY) {
     return outcome;
 }
 
+
+ReadOutcome ReadBoardExtentCountingCuts(const char* path, double* minX, double* minY, long long* cuttingMoves) {
+    Extent extent{*minX, *minY};
+    long long cuts = 0;
+    const ReadOutcome outcome = ReadWireLines(path, [&extent, &cuts](const char* cursor, std::size_t) {
+        long long points = 0;
+        ReadPoints(cursor, [&extent, &points](double x, double y) {
+            LowerExtent(extent, x, y);
+            ++points;
+        });
+        if (points > 1) cuts += points - 1;
+    });
+    *minX = extent.MinX;
+    *minY = extent.MinY;
+    *cuttingMoves = cuts;
+    return outcome;
+}

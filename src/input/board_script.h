@@ -12,6 +12,7 @@ constexpr double CoordinateDivisor = 1.04;
 enum class ReadEnd {
     Finished,    // read to the end of the file
     CannotOpen,  // the file did not open
+    NotAFile,    // the name leads to a device, a FIFO or a folder: never opened
     BadLine,     // a line the format does not allow stopped the reading
 };
 struct ReadOutcome {
@@ -59,12 +60,26 @@ struct WireBlock {
     std::size_t Wires = 0;
 };
 
+// Reads the script at path, a line at a time, each line whole. A name that
+// is not a regular file is never opened (ReadEnd::NotAFile).
 ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handlers);
 
 // The extent pass: lowers *minX and *minY to the smallest X and Y of the
 // points (as handed above), converting only the numbers that can lower them.
 // Prints the same messages as ReadBoardScript, unless sayMessages is false
 // (for a second look at a script whose draw pass will say them).
+// Lines are read whole, whatever their length: a line ends only at a line
+// feed (a CR LF is one), at a Ctrl-Z or at the end of the file, and a line
+// of megabytes is one line, its point list one list (the pass keeps one
+// line in memory, never the file). So a pass split into byte ranges must
+// cut only just after a line feed (a range that holds no line feed belongs
+// to the line before it), count a range's lines from the line feeds before
+// it, and end every range at the first Ctrl-Z and at the first line that
+// stops the reading, in the order of the file.
 ReadOutcome ReadBoardExtent(const char* path, double* minX, double* minY, bool sayMessages = true);
 // Its exact twin: every point converted and compared.
 ReadOutcome ReadBoardExtentExact(const char* path, double* minX, double* minY);
+// The exact extent pass that also counts the cutting moves the draw pass
+// will make, every point of a wire but its first, into *cuttingMoves: for
+// the replay, where the speed of the pass does not matter.
+ReadOutcome ReadBoardExtentCountingCuts(const char* path, double* minX, double* minY, long long* cuttingMoves);

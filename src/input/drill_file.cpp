@@ -17,10 +17,6 @@
 
 namespace {
 
-// One read of the drill file yields at most this many characters (a buffer
-// of 1,024 bytes with its terminating NUL).
-constexpr std::size_t DrillPieceLength = 1023;
-
 // "X%dY%d" at the start of text (padded, as the reader's lines are): "Y"
 // directly after the last digit of X.
 bool ConvertCoordinateLine(const char* text, std::size_t length, int32_t* x, int32_t* y) {
@@ -47,23 +43,23 @@ DrillLine ClassifyDrillLine(const TextLine& line, double* x, double* y) {
     return DrillLine::Hole;
 }
 
-// The line a piece belongs to (counted from 1), moved on past its line feed.
-long PieceLine(const TextLine& line, long& lineNumber) {
-    const long pieceLine = lineNumber;
-    if (line.Length > 0 && line.Data[line.Length - 1] == '\n') ++lineNumber;
-    return pieceLine;
-}
-
 ReadOutcome ReadDrillLines(const char* drillPath, const DrillFileHandlers& handlers) {
-    TextFile file(DrillPieceLength);
-    if (!file.Open(drillPath)) {
+    TextFile file;
+    switch (file.Open(drillPath)) {
+    case FileOpening::Opened:
+        break;
+    case FileOpening::NotAFile:
+        std::fprintf(stderr, "drill file '%s' is not a regular file (a device, a FIFO or a folder): not opened\n",
+                     ShownText(drillPath).c_str());
+        return {ReadEnd::NotAFile, 0};
+    case FileOpening::CannotOpen:
         std::fprintf(stderr, "couldn't get excellon file '%s'\n", ShownText(drillPath).c_str());
         return {ReadEnd::CannotOpen, 0};
     }
-    long lineNumber = 1;  // the line the next piece belongs to
+    long lineNumber = 0;
     TextLine line;
     while (file.Next(&line)) {
-        const long pieceLine = PieceLine(line, lineNumber);
+        ++lineNumber;
         double x = 0.0;
         double y = 0.0;
         switch (ClassifyDrillLine(line, &x, &y)) {
@@ -77,7 +73,7 @@ ReadOutcome ReadDrillLines(const char* drillPath, const DrillFileHandlers& handl
         case DrillLine::Bad:
             // The line as read, its line feed kept.
             std::fprintf(stderr, "bad format: '%.*s'\n", static_cast<int>(line.TextLength), line.Data);
-            return {ReadEnd::BadLine, pieceLine};
+            return {ReadEnd::BadLine, lineNumber};
         }
     }
     return {};
@@ -144,7 +140,7 @@ bool FillHoles(TextFile& file, long& lineNumber, HoleBlock& block) {
             block.Last = true;
             return true;
         }
-        const long pieceLine = PieceLine(line, lineNumber);
+        ++lineNumber;
         double x = 0.0;
         double y = 0.0;
         switch (ClassifyDrillLine(line, &x, &y)) {
@@ -155,11 +151,9 @@ bool FillHoles(TextFile& file, long& lineNumber, HoleBlock& block) {
             block.Ys.push_back(y);
             break;
         case DrillLine::Bad: {
-            char text[DrillPieceLength + 32];
-            const int n = std::snprintf(text, sizeof text, "bad format: '%.*s'\n", static_cast<int>(line.TextLength),
-                                        line.Data);
-            block.Message.assign(text, n > 0 ? static_cast<std::size_t>(n) : 0);
-            block.Outcome = {ReadEnd::BadLine, pieceLine};
+            // As the plain reading says it (the text stops at its first NUL).
+            block.Message = "bad format: '" + std::string(line.Data, line.TextLength) + "'\n";
+            block.Outcome = {ReadEnd::BadLine, lineNumber};
             block.Last = true;
             return true;
         }
@@ -208,7 +202,7 @@ ReadOutcome ReadDrillFile(const char* scriptPath, const DrillFileHandlers& handl
 }
 
 struct DrillFileAhead::Reading {
-    TextFile File{DrillPieceLength};
+    TextFile File;
     DrillFileHandlers Handlers;
     bool Blocks = false;  // the handlers take blocks whole
     struct Slot {
@@ -225,7 +219,7 @@ struct DrillFileAhead::Reading {
     }
 
     void Serve() {
-        long lineNumber = 1;
+        long lineNumber = 0;
         for (std::size_t sequence = 0;; ++sequence) {
             Slot& slot = Slots[sequence % DrillAheadSlots];
             slot.Free.Wait();
@@ -243,7 +237,10 @@ DrillFileAhead::DrillFileAhead(const char* scriptPath, const DrillFileHandlers& 
     : scriptPath_(scriptPath), handlers_(handlers) {
     auto reading = std::make_unique<Reading>();
     // A file that does not open is left to the plain reading, which says so.
-    if (!reading->File.Open(DrillPathOf(scriptPath).c_str()) || !ReadDrillAhead(reading->File.SizeHint())) return;
+    if (reading->File.Open(DrillPathOf(scriptPath).c_str()) != FileOpening::Opened ||
+        !ReadDrillAhead(reading->File.SizeHint())) {
+        return;
+    }
     reading->Handlers = handlers;
     reading->Blocks = handlers.BeginBlocks != nullptr && handlers.PrepareBlock != nullptr &&
                       handlers.TakeBlock != nullptr && handlers.BeginBlocks(handlers.Context, DrillAheadSlots);

@@ -1,12 +1,14 @@
-// Line reading with the rules of a text-mode stream read by fgets, over one
-// fixed buffer filled by large block reads:
+// Line reading with the rules of a text-mode stream, over one buffer filled
+// by large block reads:
 // - a carriage return directly followed by a line feed is the line feed alone;
 //   any other carriage return stays;
 // - a byte 0x1A ends the file;
-// - one read yields at most a given number of characters, up to and
-//   including the line feed; a longer line arrives as several pieces;
-// - the line text ends at the first NUL, but the piece still counts (and
-//   consumes) every character up to its line feed or its size.
+// - one read yields one whole line, up to and including its line feed, of
+//   any length: the buffer grows to hold the longest line, not the file;
+// - the line text ends at the first NUL, but the line still counts (and
+//   consumes) every character up to its line feed.
+// Only a regular file is opened: a device, a FIFO or a folder is looked at
+// (stat) and refused before any open, so that no driver is ever called.
 #pragma once
 
 #include <cstddef>
@@ -18,26 +20,28 @@ struct TextLine {
     std::size_t TextLength = 0;  // characters before the first NUL (at most Length)
 };
 
+// How an Open ended.
+enum class FileOpening {
+    Opened,
+    CannotOpen,  // missing, unreadable, or it could not be looked at
+    NotAFile,    // there, but not a regular file: never opened
+};
+
 class TextFile {
 public:
-    // Largest piece a reader may ask for.
-    static constexpr std::size_t MaxPieceLength = 65535;
     static constexpr std::size_t BlockSize = 256 * 1024;
-    // Bytes that can always be read after the end of a piece, so that a
+    // Bytes that can always be read after the end of a line, so that a
     // scan may look at several characters at once.
     static constexpr std::size_t Padding = 64;
 
-    // pieceLength: the most characters one read yields (the buffer size of
-    // fgets less one), between 1 and MaxPieceLength.
-    explicit TextFile(std::size_t pieceLength);
+    TextFile();
     ~TextFile();
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
 
-    // False if the file cannot be opened for reading (a folder cannot).
-    bool Open(const char* path);
-    // The next piece; false at the end of the file or on a read error (the
-    // piece that the error cut short is not handed out).
+    FileOpening Open(const char* path);
+    // The next line; false at the end of the file or on a read error (the
+    // line that the error cut short is not handed out).
     bool Next(TextLine* line);
     void Close();
     // The size of the open file in bytes as it stands now, or 0 when it is
@@ -46,12 +50,14 @@ public:
 
 private:
     bool Refill();
+    void Grow(std::size_t needed);
 
-    std::size_t pieceLength_;
     char* buffer_;
-    bool ownsBuffer_;
+    std::size_t capacity_;      // characters the buffer holds, the padding not counted
+    bool shared_;               // the buffer is the readers' shared one
     std::FILE* file_ = nullptr;
     std::size_t position_ = 0;  // start of the unread characters
     std::size_t end_ = 0;       // end of the characters in the buffer
+    std::size_t searched_ = 0;  // unread characters known to hold no line feed
     bool atEnd_ = false;        // nothing more comes from the file
 };

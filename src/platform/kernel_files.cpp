@@ -3,7 +3,8 @@
 // GetFileInformationByHandle and CloseHandle.
 //
 // A handle holds a descriptor opened for its path alone (O_PATH): opening
-// never blocks, not even on a pipe or a device, and reads nothing. The
+// never blocks, not even on a pipe or a device, reads nothing and calls no
+// driver (a serial port is not reset, /dev/ptmx makes no terminal). The
 // volume serial number is the device number folded to 32 bits and the file
 // index is the inode number, so together they tell one file from another as
 // on Windows. Left out: read and write access, creating files, every

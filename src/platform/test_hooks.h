@@ -111,3 +111,9 @@ size_t StoreParseCountForTest();
 void ResetStoreForTest();
 
 }  // namespace pelmorath::registry
+
+// --- Readers ------------------------------------------------------------------------
+
+// How many files the board script and drill file readers have opened in this
+// process (what they only looked at and refused is not counted).
+unsigned long ReaderOpensForTest();

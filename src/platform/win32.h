@@ -88,6 +88,12 @@ struct RECT {
 };
 typedef RECT* LPRECT;
 
+struct SIZE {
+    LONG cx;
+    LONG cy;
+};
+typedef SIZE* LPSIZE;
+
 struct MSG {
     HWND hwnd;
     UINT message;
@@ -304,6 +310,11 @@ typedef BY_HANDLE_FILE_INFORMATION* LPBY_HANDLE_FILE_INFORMATION;
 
 #define CLR_INVALID 0xFFFFFFFF
 
+// GetClipBox: what the clip holds (0 when the context is not valid).
+#define NULLREGION 1
+#define SIMPLEREGION 2
+#define COMPLEXREGION 3
+
 // Registry.
 #define HKEY_CURRENT_USER ((HKEY)(ULONG_PTR)((LONG)0x80000001))
 #define KEY_QUERY_VALUE 0x0001
@@ -352,6 +363,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ object);
 BOOL WINAPI MoveToEx(HDC dc, int x, int y, LPPOINT previous);
 BOOL WINAPI LineTo(HDC dc, int x, int y);
 BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom);
+int WINAPI GetClipBox(HDC dc, LPRECT rect);
 HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight,
                          DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
                          DWORD outPrecision, DWORD clipPrecision, DWORD quality,
@@ -359,6 +371,7 @@ HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation,
 COLORREF WINAPI SetBkColor(HDC dc, COLORREF colour);
 COLORREF WINAPI SetTextColor(HDC dc, COLORREF colour);
 BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
+BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, LPSIZE size);
 
 // user32
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass);

@@ -1,7 +1,7 @@
 // The range of client pixels the drawing calls are handed, and lines and
-// boxes of 64-bit client pixels brought into it: a line is cut along itself,
-// never by moving one end (which would bend it), so that where it crosses
-// the window it is drawn where the true line crosses it.
+// boxes of 64-bit client pixels brought into it: a line is cut to a shorter
+// one, fitted to the true line's pixels on the window, that lights there
+// exactly those (taking one end into range alone would bend it).
 #pragma once
 
 #include <cstdint>
@@ -32,20 +32,24 @@ struct DrawableLine {
     int X0, Y0, X1, Y1;
 };
 
-// The part of the line from (x0, y0) to (x1, y1) that lies within the
-// drawable range, its ends moved along the line to lattice points nearest
-// the true line (within a few thousand pixels of where it enters and leaves
-// the range; an end already in range stays where it is), so that the pixels
-// the platform lights inside the range are those of the true line to a small
-// fraction of a pixel. A line that misses the range becomes a line of no
-// length at the end point drawn back into the range, which lights nothing.
-// A line wholly in range comes back unchanged. Coordinates beyond 2^60 are
-// first taken to 2^60 (plot points never come near).
-DrawableLine CutToDrawable(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+// The line from (x0, y0) to (x1, y1) as a line within the drawable range that
+// lights, inside `window` (a box of pixels, right and bottom edges left out,
+// such as the clip box), exactly the pixels the true line lights there: a
+// line of the same direction through two lattice points, fitted to the true
+// line's pixels inside the window and one row or column beyond them (ends
+// within a few window widths of it; an end whose pixel lies there stays where
+// it is). Rounding each far end to a lattice point instead would shift the
+// line by about 1e-5 pixel, and where the true line passes that close to a
+// pixel's half a pixel would land one row across. A line that lights nothing
+// in the window becomes a line of no length at the end point drawn back into
+// the range, which lights nothing. A line wholly in range comes back
+// unchanged. The window is first taken to within 2^20 pixels of zero, and
+// coordinates beyond 2^60 to 2^60 (plot points never come near).
+DrawableLine CutToDrawable(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const RECT& window);
 
-// MoveToEx and LineTo of a line of 64-bit client pixels, cut as above when
-// an end lies out of range. Kept out of line: the plot's moves are flattened
-// into their loop, and this one is for far points only.
+// MoveToEx and LineTo of a line of 64-bit client pixels, cut as above over the
+// context's clip box when an end lies out of range. Kept out of line: the plot's
+// moves are flattened into their loop, and this one is for far points only.
 [[gnu::noinline, gnu::cold]] void DrawCutLine(HDC dc, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
 
 inline void DrawClientLine(HDC dc, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {

@@ -1,6 +1,7 @@
 #include "render/drill_alignment.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdarg>
 #include <cmath>
 #include <cstdint>
@@ -39,44 +40,74 @@ uint64_t CellKey(int64_t cx, int64_t cy) {
 
 int64_t CellOf(double v) { return static_cast<int64_t>(std::floor(v / PadCell)); }
 
-// The pads by cell, in an open-addressing table.
+// More pads than this in one cell are thinned (see PadGrid).
+constexpr std::size_t MostPadsInCell = 64;
+
+// The pads by cell, in an open-addressing table. A lookup reads the two by
+// two cells its circle reaches, and each cell holds few pads: pads at the
+// same place (a pad milled twice, many wires at one spot) are kept once, and
+// a cell still crowded beyond MostPadsInCell keeps one pad of each square of
+// a growing size, from 1/64 thou. Within a cell the pads keep the order of the
+// list, each place standing at its last pad, so that of pads equally near a
+// hole the lookup takes the same one as a scan of every pad would.
 class PadGrid {
 public:
     explicit PadGrid(const std::vector<PlanePoint>& pads) {
-        std::vector<std::pair<uint64_t, uint32_t>> byCell;
+        struct Entry {
+            uint64_t Key;
+            PlanePoint At;
+            uint32_t Index;
+        };
+        std::vector<Entry> byCell;
         byCell.reserve(pads.size());
         for (std::size_t i = 0; i < pads.size(); ++i)
-            byCell.emplace_back(CellKey(CellOf(pads[i].X), CellOf(pads[i].Y)), static_cast<uint32_t>(i));
-        std::sort(byCell.begin(), byCell.end());
+            byCell.push_back({CellKey(CellOf(pads[i].X), CellOf(pads[i].Y)), pads[i], static_cast<uint32_t>(i)});
+        std::sort(byCell.begin(), byCell.end(), [](const Entry& a, const Entry& b) {
+            if (a.Key != b.Key) return a.Key < b.Key;
+            if (a.At.X != b.At.X) return a.At.X < b.At.X;
+            if (a.At.Y != b.At.Y) return a.At.Y < b.At.Y;
+            return a.Index > b.Index;
+        });
+        byCell.erase(std::unique(byCell.begin(), byCell.end(),
+                                 [](const Entry& a, const Entry& b) {
+                                     return a.Key == b.Key && a.At.X == b.At.X && a.At.Y == b.At.Y;
+                                 }),
+                     byCell.end());
         std::size_t size = 16;
         while (size < 2 * byCell.size()) size *= 2;
         mask_ = size - 1;
         keys_.assign(size, Empty);
         first_.assign(size, 0);
         count_.assign(size, 0);
-        pads_.reserve(pads.size());
-        for (std::size_t i = 0; i < byCell.size(); ++i) {
-            const uint64_t key = byCell[i].first;
-            if (i == 0 || byCell[i - 1].first != key) {
-                std::size_t slot = Slot(key);
-                while (keys_[slot] != Empty) slot = (slot + 1) & mask_;
-                keys_[slot] = key;
-                first_[slot] = static_cast<uint32_t>(pads_.size());
-                last_ = slot;
-            }
-            pads_.push_back(pads[byCell[i].second]);
-            ++count_[last_];
+        pads_.reserve(byCell.size());
+        std::vector<Entry> cell;
+        for (std::size_t i = 0; i < byCell.size();) {
+            std::size_t j = i;
+            while (j < byCell.size() && byCell[j].Key == byCell[i].Key) ++j;
+            cell.assign(byCell.begin() + static_cast<std::ptrdiff_t>(i), byCell.begin() + static_cast<std::ptrdiff_t>(j));
+            for (double square = 1.0 / 64; cell.size() > MostPadsInCell; square *= 4) Thin(cell, square);
+            std::sort(cell.begin(), cell.end(), [](const Entry& a, const Entry& b) { return a.Index < b.Index; });
+            std::size_t slot = Slot(byCell[i].Key);
+            while (keys_[slot] != Empty) slot = (slot + 1) & mask_;
+            keys_[slot] = byCell[i].Key;
+            first_[slot] = static_cast<uint32_t>(pads_.size());
+            count_[slot] = static_cast<uint32_t>(cell.size());
+            for (const Entry& e : cell) pads_.push_back(e.At);
+            i = j;
         }
     }
 
     // The pad nearest q within radius (at most PadCell); false if none.
     bool Nearest(PlanePoint q, double radius, PlanePoint* pad) const {
-        const int64_t cx = CellOf(q.X);
-        const int64_t cy = CellOf(q.Y);
+        // Only the cells the circle reaches (two by two at most), with a
+        // millionth of a thou to spare for the rounding of the edges.
+        const double reach = radius + 1e-6;
+        const int64_t x0 = CellOf(q.X - reach), x1 = CellOf(q.X + reach);
+        const int64_t y0 = CellOf(q.Y - reach), y1 = CellOf(q.Y + reach);
         double best = radius * radius;
         bool found = false;
-        for (int64_t x = cx - 1; x <= cx + 1; ++x) {
-            for (int64_t y = cy - 1; y <= cy + 1; ++y) {
+        for (int64_t x = x0; x <= x1; ++x) {
+            for (int64_t y = y0; y <= y1; ++y) {
                 const uint64_t key = CellKey(x, y);
                 std::size_t slot = Slot(key);
                 while (keys_[slot] != Empty && keys_[slot] != key) slot = (slot + 1) & mask_;
@@ -99,12 +130,25 @@ public:
 
 private:
     static constexpr uint64_t Empty = ~uint64_t{0};
+
+    // One pad, the last of the list, of each square of the given size.
+    template <typename Entry>
+    static void Thin(std::vector<Entry>& cell, double square) {
+        const auto at = [square](const Entry& e) {
+            return std::pair<double, double>(std::floor(e.At.X / square), std::floor(e.At.Y / square));
+        };
+        std::sort(cell.begin(), cell.end(), [&](const Entry& a, const Entry& b) {
+            return at(a) != at(b) ? at(a) < at(b) : a.Index > b.Index;
+        });
+        cell.erase(std::unique(cell.begin(), cell.end(), [&](const Entry& a, const Entry& b) { return at(a) == at(b); }),
+                   cell.end());
+    }
+
     std::size_t Slot(uint64_t key) const {
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
     }
 
     std::size_t mask_ = 0;
-    std::size_t last_ = 0;
     std::vector<uint64_t> keys_;
     std::vector<uint32_t> first_;
     std::vector<uint32_t> count_;
@@ -165,7 +209,9 @@ Trial Refine(const PadGrid& grid, const std::vector<PlanePoint>& holes, double x
 
 bool Better(const Trial& a, const Trial& b) {
     if (a.Matched != b.Matched) return a.Matched > b.Matched;
-    return a.SquaredDistance < b.SquaredDistance;
+    if (a.SquaredDistance != b.SquaredDistance) return a.SquaredDistance < b.SquaredDistance;
+    // Equal fits (a part twice) in a fixed order, whatever the sort does.
+    return a.X != b.X ? a.X < b.X : a.Y < b.Y;
 }
 
 bool SameFit(const Trial& a, const Trial& b) {
@@ -179,6 +225,30 @@ std::vector<PlanePoint> Spread(const std::vector<PlanePoint>& holes, std::size_t
     some.reserve(count);
     for (std::size_t k = 0; k < count; ++k) some.push_back(holes[k * holes.size() / count]);
     return some;
+}
+
+// The votes in increasing order, by a radix sort on 16-bit digits that
+// leaves out the digits every vote shares: the bins of a board lie in a small
+// range of each half of the key, so two passes do on most boards.
+void SortVotes(std::vector<uint64_t>& votes) {
+    constexpr unsigned Digits = 4;
+    constexpr std::size_t Radix = std::size_t{1} << 16;
+    std::vector<std::size_t> counts(Digits * Radix, 0);
+    for (const uint64_t v : votes)
+        for (unsigned d = 0; d < Digits; ++d) ++counts[d * Radix + ((v >> (16 * d)) & (Radix - 1))];
+    std::vector<uint64_t> other(votes.size());
+    for (unsigned d = 0; d < Digits; ++d) {
+        std::size_t* count = counts.data() + d * Radix;
+        if (votes.empty() || count[(votes[0] >> (16 * d)) & (Radix - 1)] == votes.size()) continue;
+        std::size_t start = 0;
+        for (std::size_t b = 0; b < Radix; ++b) {
+            const std::size_t n = count[b];
+            count[b] = start;
+            start += n;
+        }
+        for (const uint64_t v : votes) other[count[(v >> (16 * d)) & (Radix - 1)]++] = v;
+        votes.swap(other);
+    }
 }
 
 // The centres of the blocks of two by two bins that the sample holes' pads
@@ -207,7 +277,7 @@ std::vector<PlanePoint> VotedOffsets(const std::vector<PlanePoint>& pads, const 
             votes.push_back((bx << 32) | (by & 0xFFFFFFFFu));
         }
     }
-    std::sort(votes.begin(), votes.end());
+    SortVotes(votes);
     struct Bin {
         uint64_t Key;
         uint32_t Votes;
@@ -301,6 +371,17 @@ std::string Printed(const char* format, ...) {
 
 bool FitsInt(double v) { return v >= -2147483648.0 && v <= 2147483647.0; }
 
+int SaturatedInt(double v) { return v <= -2147483648.0 ? INT_MIN : v >= 2147483647.0 ? INT_MAX : static_cast<int>(v); }
+
+bool MoreThanHalf(int matched, std::size_t holes) { return 2 * static_cast<uint64_t>(matched) > holes; }
+
+// A pitch shift of a row of pins keeps most of its holes on pads, but loses
+// the row's end at least; the same part twice keeps them all.
+bool ClearlyMore(int best, int second) {
+    const int64_t margin = int64_t{best} - second;
+    return margin >= MinClearMargin && RunnerUpShareDivisor * margin >= second;
+}
+
 }  // namespace
 
 bool PadCentreOfContour(const PlanePoint* points, std::size_t count, PlanePoint* centre) {
@@ -352,18 +433,41 @@ DrillFit FitDrillToPads(const std::vector<PlanePoint>& pads, const std::vector<P
     }
     const PadGrid grid(pads);
     const std::vector<Trial> fits = BestFits(grid, pads, holes);
+    if (fits.size() > 1) {
+        fit.RunnerUp = true;
+        fit.RunnerUpX = SaturatedInt(fits[1].X);
+        fit.RunnerUpY = SaturatedInt(fits[1].Y);
+        fit.RunnerUpMatched = fits[1].Matched;
+    }
+    const bool tie = fits.size() > 1 && !ClearlyMore(fits[0].Matched, fits[1].Matched);
+    if (fits.empty() || !MoreThanHalf(fits[0].Matched, holes.size()) || tie ||
+        4 * static_cast<uint64_t>(fits[0].Matched) < 3 * holes.size()) {
+        // A drill file made for the other side of the board fits only
+        // mirrored; its rows of pins may still fit the board in part, and
+        // then more than half of its holes may fall on pads at some offset.
+        std::vector<PlanePoint> mirrored = holes;
+        for (PlanePoint& h : mirrored) h.X = -h.X;
+        const std::vector<Trial> other = BestFits(grid, pads, mirrored);
+        if (!other.empty() && MoreThanHalf(other[0].Matched, holes.size()) &&
+            (fits.empty() || ClearlyMore(other[0].Matched, fits[0].Matched))) {
+            if (!fits.empty()) fit.Matched = fits[0].Matched;
+            fit.Note = Printed("drill alignment: the holes fit the board mirrored: the drill file may be for the other "
+                               "side%s", unchanged);
+            return fit;
+        }
+    }
     if (fits.empty()) {
         fit.Note = Printed("drill alignment: no offset puts a hole on a pad%s", unchanged);
         return fit;
     }
     const Trial& best = fits[0];
     fit.Matched = best.Matched;
-    if (2 * static_cast<int64_t>(best.Matched) <= static_cast<int64_t>(holes.size())) {
+    if (!MoreThanHalf(best.Matched, holes.size())) {
         fit.Note = Printed("drill alignment: at best %d of %d holes fall on pads, at (%.0f,%.0f)%s", best.Matched,
                            fit.Holes, best.X, best.Y, unchanged);
         return fit;
     }
-    if (fits.size() > 1 && 10 * static_cast<int64_t>(fits[1].Matched) >= 9 * static_cast<int64_t>(best.Matched)) {
+    if (tie) {
         fit.Note = Printed(
             "drill alignment: (%.0f,%.0f) and (%.0f,%.0f) fit about equally well (%d and %d of %d holes on pads)%s",
             best.X, best.Y, fits[1].X, fits[1].Y, best.Matched, fits[1].Matched, fit.Holes, unchanged);
@@ -378,5 +482,7 @@ DrillFit FitDrillToPads(const std::vector<PlanePoint>& pads, const std::vector<P
     fit.YOffset = static_cast<int>(best.Y);
     fit.Note = Printed("drill alignment: drill offset (%d,%d), %d of %d holes on pads", fit.XOffset, fit.YOffset,
                        best.Matched, fit.Holes);
+    if (fits.size() > 1 && 10 * static_cast<int64_t>(fits[1].Matched) >= 9 * static_cast<int64_t>(best.Matched))
+        fit.AlsoCloseNote = Printed("also close: (%.0f,%.0f), %d of %d", fits[1].X, fits[1].Y, fits[1].Matched, fit.Holes);
     return fit;
 }

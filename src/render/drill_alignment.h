@@ -35,12 +35,29 @@ struct DrillFit {
     int Matched = 0;  // holes on a pad centre at that offset
     int Holes = 0;
     std::string Note;  // one line: the offset found, or why there is none
+    // The best different offset after it, when there is one.
+    bool RunnerUp = false;
+    int RunnerUpX = 0;
+    int RunnerUpY = 0;
+    int RunnerUpMatched = 0;
+    // When an offset is found and the runner-up puts at least nine tenths as
+    // many holes on pads: "also close: (X,Y), M of N"; empty otherwise.
+    std::string AlsoCloseNote;
 };
+
+// The best offset is taken over the runner-up only when it puts clearly
+// more holes on pads: at least this many more, and at least this share
+// (as 1/RunnerUpShareDivisor of the runner-up's count) more.
+constexpr int MinClearMargin = 3;
+constexpr int RunnerUpShareDivisor = 50;
 
 // The whole-thou offset at which most holes fall on pad centres, refined to
 // the one that brings the matched holes nearest to their centres. Not found
 // when there are no holes or no pads, when no offset puts more than half of
-// the holes on pads, or when a second, different offset fits about as well.
+// the holes on pads, when a second, different offset fits about as well (it
+// falls short of the best by less than the clear margin), or when the holes
+// mirrored in X fit clearly better (tried when the fit fails or leaves a
+// quarter of the holes off pads): the note says which.
 DrillFit FitDrillToPads(const std::vector<PlanePoint>& pads, const std::vector<PlanePoint>& holes);
 
 // The holes and pad centres of the board script at path and its drill file,

@@ -85,6 +85,9 @@ DrillFit AlignDrillOffset() {
     if (fit.Found) {
         s.View.XDrillOffset = fit.XOffset;
         s.View.YDrillOffset = fit.YOffset;
+        // Taken while another offset came close: the row says which, until
+        // the view changes.
+        if (!fit.AlsoCloseNote.empty()) SetViewNote(fit.Note + "; " + fit.AlsoCloseNote);
     } else {
         // Declining changes nothing but the note, shown until the view changes.
         SetViewNote(fit.Note);

@@ -16,13 +16,14 @@ namespace {
 // A block of wires mapped on a reading's thread: what the calling thread
 // hands the drawing calls, and the pen and totals after it. A move between
 // two points within the drawable range is drawn between their client
-// pixels as they are; one with an end beyond it, cut (few are).
+// pixels as they are; one with an end beyond it is cut when it is drawn
+// (few are).
 struct ClientPoint {
     int X, Y;
 };
 struct CutMove {
     std::size_t Move;  // the move to point Move of the block
-    DrawableLine Line;
+    int64_t X0, Y0, X1, Y1;
 };
 struct MappedWires {
     PlotPoint First;                   // the block's first point
@@ -100,7 +101,7 @@ struct PlotterSink {
                 const int64_t toX = ScreenX(v, divisor, origin.X + to.X);
                 const int64_t toY = ScreenY(v, divisor, origin.Y + to.Y);
                 points[i] = {static_cast<int>(toX), static_cast<int>(toY)};
-                if (!AllDrawable(fromX, fromY, toX, toY)) m.Cuts.push_back({i, CutToDrawable(fromX, fromY, toX, toY)});
+                if (!AllDrawable(fromX, fromY, toX, toY)) m.Cuts.push_back({i, fromX, fromY, toX, toY});
                 // At most INT_MAX each, a few thousand of them: no overflow.
                 const int length = MoveLength(to.X - at.X, to.Y - at.Y);
                 total += length;
@@ -110,7 +111,7 @@ struct PlotterSink {
                 fromY = toY;
             }
         }
-        m.Cuts.push_back({block.PointCount, {}});
+        m.Cuts.push_back({block.PointCount, 0, 0, 0, 0});
         m.Last = at;
         m.Total = total > INT_MAX ? INT_MAX : static_cast<int>(total);
         m.Milled = milled > INT_MAX ? INT_MAX : static_cast<int>(milled);
@@ -142,8 +143,8 @@ struct PlotterSink {
                 LineTo(dc, points[i].X, points[i].Y);
                 return;
             }
-            MoveToEx(dc, cut->Line.X0, cut->Line.Y0, nullptr);
-            LineTo(dc, cut->Line.X1, cut->Line.Y1);
+            // Cut over the clip box, which only the calling thread asks for.
+            DrawCutLine(dc, cut->X0, cut->Y0, cut->X1, cut->Y1);
             ++cut;
         };
         std::size_t i = 0;
@@ -234,7 +235,12 @@ void PlotJob(const char* path) {
 }
 
 void PlotBoardScript(const char* path) {
-    PlotterWalk().Walk.Extent(path);
+    AnimationRecord& a = PreviewState.Animation;
+    if (a.Painting) {
+        PlotterWalk().Walk.ExtentCountingCuts(path, &a.Moves);
+    } else {
+        PlotterWalk().Walk.Extent(path);
+    }
     PlotWires(path);
 }
 

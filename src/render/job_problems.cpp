@@ -52,6 +52,8 @@ const char* ProblemMessage(const JobProblem& problem) {
         case ReadEnd::BadLine:
             return script ? "unknown command in script (the rest of the file is not drawn)"
                           : "bad format in drill file (the rest of the file is not drawn)";
+        case ReadEnd::NotAFile:
+            return "not a regular file (a device, a FIFO or a folder): not opened";
         case ReadEnd::Finished:
             break;
     }

@@ -97,6 +97,16 @@ public:
         return ReadBoardExtent(scriptPath, &at_.MinX, &at_.MinY, sayMessages);
     }
 
+    // The extent as above, also counting the cutting moves the wires will
+    // make (the replay's row says how far it is).
+    ReadOutcome ExtentCountingCuts(const char* scriptPath, long long* cuttingMoves) {
+        at_.MinX = ExtentStart;
+        at_.MinY = ExtentStart;
+        at_.LastX = 0;
+        at_.LastY = 0;
+        return ReadBoardExtentCountingCuts(scriptPath, &at_.MinX, &at_.MinY, cuttingMoves);
+    }
+
     // The wires, from the extent as it stands.
     ReadOutcome Wires(const char* scriptPath) {
         BoardScriptHandlers handlers;

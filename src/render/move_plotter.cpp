@@ -4,17 +4,36 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "render/drawable_range.h"
 #include "render/preview_state.h"
+#include "render/replay.h"
 #include "render/screen_mapping.h"
 
 namespace {
 
+// The replay's row under the readout, padded so that it covers the last one.
+void DrawReplayRow() {
+    PreviewStateRecord& s = PreviewState;
+    AnimationRecord& a = s.Animation;
+    std::string row = ReplayProgressText(a.Move, a.Moves, a.Wait);
+    row.resize(row.size() + 16, ' ');
+    const HDC dc = GetDC(s.Handles.WindowHandle);
+    SetBkColor(dc, RGB(0, 0, 0));
+    SetTextColor(dc, RGB(255, 255, 255));
+    SelectObject(dc, s.Handles.Palette.TextFont);
+    TextOutA(dc, ReplayRowLeft, ReplayRowTop, row.c_str(), static_cast<int>(row.size()));
+    ReleaseDC(s.Handles.WindowHandle, dc);
+    a.RowShown = true;
+}
+
 void AnimationStep() {
     AnimationRecord& a = PreviewState.Animation;
     if (a.QuitPending) return;
-    Sleep(50);
+    ++a.Move;
+    DrawReplayRow();
+    Sleep(static_cast<DWORD>(a.Wait));
     MSG msg;
     if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return;
     if (msg.message == WM_QUIT) {

@@ -8,7 +8,9 @@
 
 #include "input/board_script.h"
 #include "platform/win32.h"
+#include "render/replay.h"
 #include "render/screen_mapping.h"
+#include "render/wheel_zoom.h"
 #include "view/view.h"
 
 struct PaletteObjects {
@@ -60,6 +62,7 @@ struct ReadoutRecord {
 // The wheel's parts of a notch and the drag under way.
 struct GestureRecord {
     int WheelRemainder = 0;  // in wheel units, less than one notch
+    WheelBurst Burst;        // the notches turned at one pointer, to turn back exactly
     UINT DragButton = 0;     // WM_RBUTTONDOWN or WM_MBUTTONDOWN while dragging, else 0
     int DragX = 0;           // where the pointer was at the last step of the drag
     int DragY = 0;
@@ -128,11 +131,29 @@ struct AnimationRecord {
     // True while the pump dispatches a message: the command it runs was
     // given during an animation.
     bool Dispatching = false;
+    // The wait after each cutting move (Page Up and Page Down), and how far
+    // it is: the cutting moves made and those the extent pass counted.
+    int Wait = ReplayStartWait;
+    long long Move = 0;
+    long long Moves = 0;
+    bool RowShown = false;  // the row was drawn: a plain repaint follows
+};
+
+// The panel of every key (F1 or ?), shown until the next key or click.
+struct KeyPanelRecord {
+    bool Shown = false;
+    bool JustClosed = false;  // by the last key: its "?" does not open it again
 };
 
 // What belongs to the board that is open.
 struct BoardRecord {
     char ScriptPath[ScriptPathSize] = {};
+    // The board point the readout measures from in mm and inch (the last
+    // left click), in thou of the board's own directions (not mirrored);
+    // the plot origin until a click.
+    bool MarkSet = false;
+    int64_t MarkX = 0;
+    int64_t MarkY = 0;
 };
 
 struct HandlesRecord {
@@ -155,6 +176,7 @@ struct PreviewStateRecord {
     WatchRecord Watch;
     NotesRecord Notes;
     AnimationRecord Animation;
+    KeyPanelRecord KeyPanel;
     HandlesRecord Handles;
     SessionRecord Session;
 };

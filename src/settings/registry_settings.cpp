@@ -32,6 +32,21 @@ View LoadViewSettings(const char* keyName, View view) {
     return Normalised(view);
 }
 
+bool HasSetting(const char* keyName, const char* valueName) {
+    HKEY key = OpenSettingsKey(keyName, false);
+    if (key == nullptr) return false;
+    BYTE data[4] = {0, 0, 0, 0};
+    DWORD size = sizeof data;
+    const bool present = RegQueryValueExA(key, valueName, nullptr, nullptr, data, &size) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return present;
+}
+
 void SaveViewSettings(const char* keyName, const View& view) {
-    for (const StoredViewField& field : StoredViewFields) SaveSetting(view.*field.Field, keyName, field.Name);
+    const View defaults;
+    for (const StoredViewField& field : StoredViewFields) {
+        const int value = view.*field.Field;
+        if (!field.WrittenAtItsDefault && value == defaults.*field.Field && !HasSetting(keyName, field.Name)) continue;
+        SaveSetting(value, keyName, field.Name);
+    }
 }

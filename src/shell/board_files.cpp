@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "input/drill_file.h"
 #include "input/file_digest.h"
 #include "input/shown_text.h"
@@ -33,6 +37,14 @@ FileStamp StampOf(const char* path) { return StampOf(path, NowFileTime()); }
 FileStamp StampOf(const char* path, uint64_t nowFileTime) {
     FileStamp stamp;
     if (path == nullptr || *path == '\0') return stamp;
+#if defined(_WIN32)
+    // Windows opens a device even without access (a serial port's driver may
+    // then reset the machine on it): only a file or a folder is asked about.
+    // Elsewhere CreateFileA only looks at the name (see kernel_files.cpp).
+    struct _stat64 look;
+    if (_stat64(path, &look) != 0) return stamp;
+    if ((look.st_mode & _S_IFMT) != _S_IFREG && (look.st_mode & _S_IFMT) != _S_IFDIR) return stamp;
+#endif
     // No access asked: only the attributes are read, whoever holds the file.
     const HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

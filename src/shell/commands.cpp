@@ -8,8 +8,11 @@
 #include "render/job_problems.h"
 #include "render/move_plotter.h"
 #include "render/preview_state.h"
+#include "render/replay.h"
 #include "render/screen_mapping.h"
+#include "render/units.h"
 #include "render/view_fit.h"
+#include "render/wheel_zoom.h"
 
 namespace {
 
@@ -31,6 +34,17 @@ int PositionY(LPARAM position) { return static_cast<int>(HIWORD(position)); }
 // client area, and the screen position of a wheel message, are negative.
 int SignedX(LPARAM position) { return static_cast<int16_t>(LOWORD(position)); }
 int SignedY(LPARAM position) { return static_cast<int16_t>(HIWORD(position)); }
+
+// The panel of every key closes at the next key or click, which does
+// nothing else: a key pressed to close it must not also quit or move.
+bool ClosedKeyPanel(HWND window) {
+    KeyPanelRecord& k = PreviewState.KeyPanel;
+    if (!k.Shown) return false;
+    k.Shown = false;
+    k.JustClosed = true;
+    InvalidateRect(window, nullptr, TRUE);
+    return true;
+}
 
 bool PtInClient(const RECT& client, int x, int y) {
     return x >= client.left && y >= client.top && x < client.right && y < client.bottom;
@@ -59,6 +73,12 @@ LRESULT KeyCommand(HWND window, WPARAM virtualKey) {
     switch (virtualKey) {
         case VK_SHIFT:
             return 1;
+        default:
+            break;
+    }
+    if (ClosedKeyPanel(window)) return 1;
+    PreviewState.KeyPanel.JustClosed = false;
+    switch (virtualKey) {
         case VK_HOME:
             s.XOffset = 0;
             s.YOffset = 0;
@@ -108,6 +128,23 @@ LRESULT KeyCommand(HWND window, WPARAM virtualKey) {
         case 'T':
             s.TravelMoves = s.TravelMoves ? 0 : 1;
             break;
+        case 'U':
+            s.Units = UnitSetting(NextUnit(UnitFromSetting(s.Units)));
+            break;
+        case VK_F1:
+            PreviewState.KeyPanel.Shown = true;
+            break;
+        case VK_PRIOR: {
+            // Outside an animation they are keys like any unlisted one.
+            AnimationRecord& a = PreviewState.Animation;
+            if (a.Dispatching) a.Wait = FasterReplayWait(a.Wait);
+            break;
+        }
+        case VK_NEXT: {
+            AnimationRecord& a = PreviewState.Animation;
+            if (a.Dispatching) a.Wait = SlowerReplayWait(a.Wait);
+            break;
+        }
         case 'W':
             s.YDrillOffset = SaturatingAdd(s.YDrillOffset, step);
             break;
@@ -134,11 +171,29 @@ LRESULT KeyCommand(HWND window, WPARAM virtualKey) {
     return 1;
 }
 
+LRESULT CharCommand(HWND window, WPARAM character) {
+    KeyPanelRecord& k = PreviewState.KeyPanel;
+    // The character of the key that closed the panel does not open it again.
+    const bool closedByThisKey = k.JustClosed;
+    k.JustClosed = false;
+    if (character != '?') return DefWindowProcA(window, WM_CHAR, character, 0);
+    if (!closedByThisKey) {
+        k.Shown = true;
+        InvalidateRect(window, nullptr, TRUE);
+    }
+    return 0;
+}
+
 LRESULT AnchorCommand(LPARAM position) {
+    if (ClosedKeyPanel(PreviewState.Handles.WindowHandle)) return 1;
     ReadoutRecord& r = PreviewState.Readout;
     r.AnchorX = PositionX(position);
     r.AnchorY = PositionY(position);
+    SetMeasureMark(r.AnchorX, r.AnchorY);
     ShowMeasurement(r.AnchorX, r.AnchorY);
+    // In mm and inch the click marks the board: the mark is drawn by a repaint.
+    if (UnitFromSetting(PreviewState.View.Units) != LengthUnit::Thou)
+        InvalidateRect(PreviewState.Handles.WindowHandle, nullptr, TRUE);
     return 1;
 }
 
@@ -185,8 +240,13 @@ LRESULT WheelCommand(HWND window, WPARAM keysAndDelta, LPARAM screenPosition) {
     if (notches == 0) return 0;
     POINT pointer{SignedX(screenPosition), SignedY(screenPosition)};
     ScreenToClient(window, &pointer);
-    // Away from the user zooms in: one thou per pixel less for each notch.
-    ZoomAt(pointer.x, pointer.y, SaturatingAdd(PreviewState.View.Scale, -notches));
+    // Away from the user zooms in, about 1.25 times for each notch.
+    View& v = PreviewState.View;
+    const WheelView zoomed = WheelZoom(m.Burst, WheelView{v.Scale, v.XOffset, v.YOffset}, static_cast<int>(pointer.x),
+                                       static_cast<int>(pointer.y), notches);
+    v.Scale = zoomed.Scale;
+    v.XOffset = zoomed.XOffset;
+    v.YOffset = zoomed.YOffset;
     InvalidateRect(window, nullptr, TRUE);
     return 0;
 }
@@ -198,6 +258,7 @@ LRESULT DragButtonCommand(HWND window, UINT message, LPARAM position) {
     switch (message) {
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN:
+            ClosedKeyPanel(window);  // a click closes the panel; the drag goes on
             if (m.DragButton != 0) break;  // the other button joins no drag
             m.DragButton = message;
             m.DragX = x;

@@ -10,7 +10,13 @@ int CommandStep();
 // A key-down message with its virtual-key code. Returns 1.
 LRESULT KeyCommand(HWND window, WPARAM virtualKey);
 
-// The left button went down at the position packed in lParam. Returns 1.
+// WM_CHAR: "?" shows the panel of every key (as F1 does), unless its key
+// has just closed it; other characters go to the default procedure.
+LRESULT CharCommand(HWND window, WPARAM character);
+
+// The left button went down at the position packed in lParam: the readout's
+// anchor, and the board point it marks (drawn in mm and inch). While the
+// panel of every key is shown, the click only closes it. Returns 1.
 LRESULT AnchorCommand(LPARAM position);
 
 // The mouse moved to the position packed in lParam, with the buttons held
@@ -22,8 +28,8 @@ LRESULT MeasureCommand(HWND window, WPARAM keys, LPARAM position);
 void ZoomAt(int clientX, int clientY, int newScale);
 
 // WM_MOUSEWHEEL: each whole notch (WHEEL_DELTA) away from the user zooms in
-// by one step of Scale, toward the user out, about the pointer given in
-// screen coordinates; parts of a notch are summed. Returns 0.
+// by about 1.25 times (render/wheel_zoom.h), toward the user out, about the
+// pointer given in screen coordinates; parts of a notch are summed. Returns 0.
 LRESULT WheelCommand(HWND window, WPARAM keysAndDelta, LPARAM screenPosition);
 
 // The right or middle button down (starts a drag and takes the capture) or

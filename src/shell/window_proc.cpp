@@ -24,6 +24,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             return 0;
         case WM_KEYDOWN:
             return KeyCommand(window, wParam);
+        case WM_CHAR:
+            return CharCommand(window, wParam);
         case WM_MOUSEMOVE:
             return MeasureCommand(window, wParam, lParam);
         case WM_LBUTTONDOWN:

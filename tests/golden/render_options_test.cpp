@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -255,6 +256,49 @@ TEST(RenderFit, AnEmptyJobKeepsTheViewGiven) {
     EXPECT_EQ(fitted.code, 0);
     EXPECT_EQ(fitted.out, given.out);
     EXPECT_EQ(Slurp(boards.Path("a")), Slurp(boards.Path("b")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderUnits, TheStatusLineAndTheBoardReadoutInTheUnitGiven) {
+    // At Scale 2, from a mark at board (100, 50) thou: the mouse three pixels
+    // right of the mark's pixel (70, 775) and four up is 6 and 8 thou away, not mirrored.
+    const Outcome mm = Render("holes.scr --units mm --scale 2 --mirrored 0 --mark 100,50 --mouse 73,771");
+    EXPECT_EQ(mm.code, 0);
+    EXPECT_EQ(mm.out.substr(0, mm.out.find(';')), "0.0508 mm per pixel");
+    EXPECT_NE(mm.out.find("\n(dx, dy) = (0.1524, 0.2032) mm; distance 0.2540 mm"), std::string::npos) << mm.out;
+    const Outcome inch = Render("holes.scr --units=inch --scale 2 --mirrored 0 --mark 100,50 --mouse 73,771");
+    EXPECT_EQ(inch.code, 0);
+    EXPECT_NE(inch.out.find("\n(dx, dy) = (0.006, 0.008) in; distance 0.010 in"), std::string::npos) << inch.out;
+    // Thou keeps the readout of the window, from the anchor.
+    const Outcome thou = Render("holes.scr --units thou --anchor 70,776 --mouse 73,772");
+    EXPECT_NE(thou.out.find("\n(dx, dy) = (3, -4) thou"), std::string::npos) << thou.out;
+    EXPECT_EQ(thou.out, Render("holes.scr --anchor 70,776 --mouse 73,772").out);
+    // Without --mark, the board point under the anchor: the mouse on it reads 0.
+    const Outcome anchored = Render("holes.scr --units mm --scale 3 --anchor 200,300 --mouse 200,300");
+    EXPECT_NE(anchored.out.find("\n(dx, dy) = (0.0000, 0.0000) mm; distance 0.0000 mm"), std::string::npos)
+        << anchored.out;
+}
+
+TEST(RenderUnits, BadUnitsAndMarksAreUsageErrors) {
+    for (const char* args : {"holes.scr --units", "holes.scr --units cm", "holes.scr --units MM",
+                             "holes.scr --mark 1", "holes.scr --mark a,b", "holes.scr --key-panel=1"}) {
+        const Outcome o = Render(args);
+        EXPECT_EQ(o.code, 2) << args;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << args << ": " << o.err;
+    }
+}
+
+TEST(RenderUnits, TheKeyPanelIsDrawnOverTheFrame) {
+    const fs::path trace = fs::temp_directory_path() / ("pelmorath-panel-" + std::to_string(getpid()) + ".trace");
+    const Outcome o = Render("holes.scr --size 400x400 --key-panel --trace '" + trace.string() + "'");
+    EXPECT_EQ(o.code, 0);
+    const std::string lines = Slurp(trace);
+    fs::remove(trace);
+    EXPECT_NE(lines.find("TextOutA 18 18 \"Keys (any key or click closes)\""), std::string::npos);
+    EXPECT_NE(lines.find("\"F1 or ?\""), std::string::npos);
 }
 
 }  // namespace

@@ -119,16 +119,29 @@ std::string TwiceUnknown() { return "unknown command in script\nunknown command 
 const char kSaturated[] = "total displacement = 2147483.647\", milled 2147483.647\"";
 const char kEmpty[] = "total displacement = 0.000\", milled 0.000\"";
 
-// A drill line longer than one read comes in pieces of 1,023 characters;
-// the second piece of "X1Y1X1Y1..." starts with "1", which ends the reading.
+// A drill line is read whole, however long: "X1Y1X1Y1..." is one hole, what
+// follows its first "X1Y1" is passed over, and the long "%" line is ignored.
 std::string DrillLongLine() { return Repeat("X1Y1", 100000); }
+
+// A wire of 120,000 points on one line of 3.5 megabytes, cutting 1,000 thou
+// (26.416 mm, 25.4 scaled) there and back in numbers longer than the short
+// scans take, then a wire whose one point is reached by a travel of 1,000
+// thou, then a line that stops the reading: 120,000 inches in all, one less
+// cut.
+std::string MegabytesWire() {
+    return "wire " + Repeat("(0.0000000000 0.0000000000) (26.4160000000 0.0000000000) ", 60000) +
+           "\nwire (26.416 26.416)\noops\n";
+}
 
 const Row kRows[] = {
     {"RandomBytes", [] { return "\x01" + Bytes(1 << 20, 7); }, nullptr, TwiceUnknown, kEmpty},
     {"NulBytes", [] { return std::string(1 << 20, '\0'); }, nullptr, TwiceUnknown, kEmpty},
-    // Its second piece begins inside a pair, at ")".
-    {"OneHundredMegabyteLine", [] { return "wire" + Repeat(" (1 2)", (100u << 20) / 6); }, nullptr, TwiceUnknown,
+    // One wire of 17 million points, all at the corner (its last one without
+    // the ")" its missing line feed takes).
+    {"OneHundredMegabyteLine", [] { return "wire" + Repeat(" (1 2)", (100u << 20) / 6); }, nullptr, Nothing,
      kEmpty},
+    {"MegabytesWire", MegabytesWire, [] { return std::string("%\n"); }, TwiceUnknown,
+     "total displacement = 120000.000\", milled 119999.000\""},
     {"MillionEmptyWires", [] { return Repeat("wire\n", 1000000); }, [] { return std::string("%\n"); }, Nothing,
      kEmpty},
     {"HugeAndTinyNumbers",
@@ -149,7 +162,7 @@ const Row kRows[] = {
      [] { return std::string("bad format: ''\n"); }, kEmpty},
     {"DrillLongLines", Nothing,
      [] { return "T1\n" + DrillLongLine() + "\n" + Repeat("%", 5000) + "\n"; },
-     [] { return "bad format: '" + DrillLongLine().substr(1023, 1023) + "'\n"; }, kEmpty},
+     Nothing, kEmpty},
     // Ctrl-Z ends both files: neither the "garbage" nor the "M30" is read.
     {"CrLfAndCtrlZ", [] { return std::string("wire (0 0) (1 1)\r\nwire (2 2)\r\n\x1a" "garbage\n"); },
      [] { return std::string("T1\r\nX0Y0\r\n\x1aM30\n"); }, Nothing,
@@ -198,16 +211,6 @@ INSTANTIATE_TEST_SUITE_P(Inputs, HostileScript,
                          ::testing::Range(0, static_cast<int>(sizeof kRows / sizeof kRows[0])),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(kRows[info.param].name); });
 
-TEST(HostilePath, DirectoryAsScript) {
-    TempDir dir;
-    const std::string path = dir.Path() + "/boards.scr";
-    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
-    const Result r = RunProcess({PELMORATH_RENDER, path}, 20);
-    ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(Count(r.err, "cannot open '" + path + "'\n"), 2u) << r.err;
-}
-
 TEST(HostilePath, UnreadableFile) {
     TempDir dir;
     const std::string path = dir.Write("locked.scr", "wire (0 0) (1 1)\n");
@@ -238,29 +241,52 @@ TEST(HostilePath, BlanksQuotesAndBytesThatAreNotUtf8) {
     EXPECT_NE(r.out.find("total displacement = 0.393\", milled 0.393\""), std::string::npos) << r.out;
 }
 
-// A named pipe that nothing writes to: opening it must not wait for a writer.
-// Only regular files are boards, so it cannot be opened.
-TEST(HostilePath, NamedPipeAsScript) {
-    TempDir dir;
-    const std::string path = dir.Path() + "/pipe.scr";
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    const Result r = RunProcess({PELMORATH_RENDER, path}, 20);
-    ASSERT_TRUE(r.exited) << "the reader waited on the pipe";
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(Count(r.out, " thou per pixel; drill offset ("), 1u) << r.out;
-    EXPECT_EQ(Count(r.err, "cannot open '" + path + "'\n"), 2u) << r.err;
-}
-
-TEST(HostilePath, NamedPipeAsDrillFile) {
-    TempDir dir;
-    const std::string path = dir.Write("board.scr", "wire (0 0) (1 1)\n");
-    const std::string drill = dir.Path() + "/board.drd";
-    ASSERT_EQ(mkfifo(drill.c_str(), 0600), 0);
-    const Result r = RunProcess({PELMORATH_RENDER, path}, 20);
-    ASSERT_TRUE(r.exited) << "the reader waited on the pipe";
-    EXPECT_EQ(r.code, 0);
-    EXPECT_NE(r.out.find("total displacement = 0.052\", milled 0.052\""), std::string::npos) << r.out;
-    EXPECT_EQ(Count(r.err, "couldn't get excellon file '" + drill + "'\n"), 1u) << r.err;
+// A name that leads to a folder, a FIFO nothing writes to or a device, as the
+// board or as its drill file: never opened (a FIFO would hold the reading
+// until somebody writes to it, /dev/zero would never end), said on the
+// standard error stream at each reading and in the problem row, and the
+// other file drawn as usual.
+TEST(HostilePath, NotARegularFile) {
+    enum Kind { Folder, Fifo, DevNull, DevZero };
+    const struct {
+        const char* Name;
+        Kind What;
+        bool AsDrill;  // the drill file is the odd one, the board a real one
+    } cases[] = {
+        {"folder as board", Folder, false},   {"FIFO as board", Fifo, false},
+        {"/dev/null as board", DevNull, false}, {"/dev/zero as board", DevZero, false},
+        {"folder as drill file", Folder, true}, {"FIFO as drill file", Fifo, true},
+        {"/dev/zero as drill file", DevZero, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        const std::string script = dir.Path() + "/board.scr";
+        const std::string drill = dir.Path() + "/board.drd";
+        const std::string odd = c.AsDrill ? drill : script;
+        if (c.AsDrill) dir.Write("board.scr", "wire (0 0) (1 1)\n");
+        else dir.Write("board.drd", "T1\nX0Y0\n");
+        switch (c.What) {
+        case Folder: ASSERT_EQ(mkdir(odd.c_str(), 0700), 0); break;
+        case Fifo: ASSERT_EQ(mkfifo(odd.c_str(), 0600), 0); break;
+        case DevNull: ASSERT_EQ(symlink("/dev/null", odd.c_str()), 0); break;
+        case DevZero: ASSERT_EQ(symlink("/dev/zero", odd.c_str()), 0); break;
+        }
+        const Result r = RunProcess({PELMORATH_RENDER, script, "--strict"}, 20);
+        ASSERT_TRUE(r.exited) << "the reader waited on it";
+        EXPECT_EQ(r.code, 3);
+        const std::string said = std::string(c.AsDrill ? "drill file '" : "board script '") + odd +
+                                 "' is not a regular file (a device, a FIFO or a folder): not opened\n";
+        // The board is read twice (the extent, then the drawing), the drill file once.
+        EXPECT_EQ(Count(r.err, said), c.AsDrill ? 1u : 2u) << r.err;
+        EXPECT_EQ(Count(r.err, odd + ": not a regular file (a device, a FIFO or a folder): not opened\n"), 1u) << r.err;
+        EXPECT_EQ(Count(r.err, "cannot open"), 0u) << r.err;
+        EXPECT_EQ(Count(r.err, "couldn't get excellon file"), 0u) << r.err;
+        EXPECT_NE(r.out.find(c.AsDrill ? "total displacement = 0.052\", milled 0.052\""
+                                       : "total displacement = 0.000\", milled 0.000\""),
+                  std::string::npos)
+            << r.out;
+    }
 }
 
 TEST(HostilePath, MissingScriptAndDrill) {
@@ -309,9 +335,14 @@ TEST(HostileWorkers, SameFrameTraceAndMessagesAsThePlainReading) {
     struct Input {
         const char* Name;
         std::string Script, Drill;
+        bool Trace = true;
     };
     std::vector<Input> inputs;
-    for (const Row& row : kRows) inputs.push_back({row.name, row.script(), row.drill ? row.drill() : ""});
+    // The wire of 17 million points would trace 1.5 gigabytes a run: its
+    // frame, status line and messages are compared without.
+    for (const Row& row : kRows)
+        inputs.push_back({row.name, row.script(), row.drill ? row.drill() : "",
+                          std::string(row.name) != "OneHundredMegabyteLine"});
     inputs.push_back({"LargeBoard", LargeBoard(), "T1\nX0Y0\nX1040Y2080\n"});
     inputs.push_back({"LargeBoardThenUnknown", LargeBoard() + "oops\n" + LargeBoard().substr(0, 100000), ""});
     for (const Input& input : inputs) {
@@ -325,8 +356,9 @@ TEST(HostileWorkers, SameFrameTraceAndMessagesAsThePlainReading) {
             const std::string trace = dir.Path() + "/trace-" + std::to_string(workers) + ".txt";
             const std::string png = dir.Path() + "/frame-" + std::to_string(workers) + ".png";
             setenv("PELMORATH_PARSE_WORKERS", std::to_string(workers).c_str(), 1);
-            const Result r =
-                RunProcess({PELMORATH_RENDER, script, "--size", "640x480", "--scale", "3", "--trace", trace, "--png", png}, 60);
+            std::vector<std::string> args = {PELMORATH_RENDER, script, "--size", "640x480", "--scale", "3", "--png", png};
+            if (input.Trace) args.insert(args.end(), {"--trace", trace});
+            const Result r = RunProcess(args, 60);
             unsetenv("PELMORATH_PARSE_WORKERS");
             ASSERT_TRUE(r.exited) << workers << " workers";
             EXPECT_EQ(r.code, 0) << workers << " workers";
@@ -334,7 +366,7 @@ TEST(HostileWorkers, SameFrameTraceAndMessagesAsThePlainReading) {
                 plain = r;
                 plainTrace = ReadWhole(trace);
                 plainPng = ReadWhole(png);
-                EXPECT_FALSE(plainTrace.empty());
+                EXPECT_EQ(plainTrace.empty(), !input.Trace);
                 EXPECT_FALSE(plainPng.empty());
                 continue;
             }

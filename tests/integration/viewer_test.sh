@@ -326,12 +326,13 @@ case_wheel_zoom() {
     # The keys zoom about the plot origin, as always.
     local i
     for i in 4 5 6 7 8 9 10; do step 0 minus --scale "$i" --pan 319,-521 --mouse 289,255; done
-    wheel 4 324 272 --scale 9 --pan 321,-520
-    hole_near 324 272 9
+    # A notch in divides Scale by 1.25: thou (-154, 74) stays under the pointer.
+    wheel 4 324 272 --scale 8 --pan 323,-519
+    hole_near 324 272 8
     quit_and_check_exit
-    expect_stored Scale 9
-    expect_stored XOffset 321
-    expect_stored YOffset -520
+    expect_stored Scale 8
+    expect_stored XOffset 323
+    expect_stored YOffset -519
 }
 
 # client_origin: sets CLIENT_X and CLIENT_Y to the screen position of the
@@ -410,6 +411,112 @@ case_escape_during_animation() {
     step 0 Left --pan 620,-400
     quit_and_check_exit
     cmp -s <(printf 'freezing\n') "$PELMORATH_DEBUG_OUTPUT" || fail "debugger output: $(cat -A "$PELMORATH_DEBUG_OUTPUT")"
+}
+
+case_units_key() {
+    # U: thou, mm, inch, thou; the status line and the readout in each, the
+    # travel moves' state said in mm and inch.
+    start_on_board
+    local v=(--pan 400,-450)
+    step 0 u "${v[@]}" --units mm
+    step 0 u "${v[@]}" --units inch
+    step 0 t "${v[@]}" --units inch --travel-moves 0
+    step 0 u "${v[@]}" --travel-moves 0
+    step 0 t "${v[@]}"
+    # A store without Units was never written to by this run until now.
+    [ "$(stored Units)" = missing ] || fail "Units stored before the run ended: $(stored Units)"
+    step 0 u "${v[@]}" --units mm
+    quit_and_check_exit
+    expect_stored Units 1
+    # Kept for the next start.
+    start_viewer "$SCRIPT"
+    expect_frame kept "${v[@]}" --units mm
+    wait_frame kept
+    step 0 u "${v[@]}" --units inch
+    step 0 u "${v[@]}"
+    quit_and_check_exit
+    expect_stored Units 0
+}
+
+case_board_measure() {
+    # In mm a click marks the board point under the pointer: plot (-120, 150)
+    # at client (300, 200) of the mirrored view, board point (120, 150).
+    start_on_board
+    step 0 u --pan 400,-450 --units mm
+    local mm=(--units mm --mark 120,150)
+    expect_frame clicked --pan 400,-450 "${mm[@]}" --mouse 300,200
+    local orange
+    orange=$("$SCREEN_TOOL" count "$WORK/clicked.png" FF640A 295,195,11,11)
+    [ "$orange" -ge 16 ] || fail "the frame has $orange orange pixels at the clicked point, not the mark"
+    xdotool mousemove --window "$WID" 300 200 click 1
+    wait_frame clicked
+    # The readout from the mark: 30 pixels right and 40 up.
+    expect_frame moved --pan 400,-450 "${mm[@]}" --mouse 330,160
+    xdotool mousemove --window "$WID" 330 160
+    wait_frame moved
+    # The mark stays on its board point through the view's changes.
+    step 0 Left --pan 420,-450 "${mm[@]}" --mouse 330,160
+    step 0 minus --pan 420,-450 --scale 2 "${mm[@]}" --mouse 330,160
+    # A wheel notch out at (330, 160): thou (-220, 380) stays under it at Scale 3.
+    wheel 5 330 160 --pan 383,-514 --scale 3 "${mm[@]}"
+    step 0 plus --pan 383,-514 --scale 2 "${mm[@]}" --mouse 330,160
+    step 0 m --pan 383,-514 --scale 2 --mirrored 0 "${mm[@]}" --mouse 330,160
+    step 0 f --mirrored 0 --fit "${mm[@]}" --mouse 330,160
+    # In inch the same mark; in thou no mark and the window's readout.
+    step 0 u --mirrored 0 --fit --units inch --mark 120,150 --mouse 330,160
+    step 0 u --mirrored 0 --fit --mouse 330,160 --anchor 300,200
+    quit_and_check_exit
+}
+
+case_key_panel() {
+    # The first window (no store): F1 shows every key over the picture, the
+    # next key only closes it; ? shows it too and a click closes it.
+    start_display
+    use_board
+    start_viewer "$SCRIPT"
+    expect_frame start
+    wait_frame start
+    step 0 F1 --key-panel
+    step 0 q
+    viewer_ended && fail "Q closing the panel ended the viewer"
+    step 0 question --key-panel
+    expect_frame closed
+    xdotool mousemove --window "$WID" 0 0 click 1
+    wait_frame closed
+    quit_and_check_exit
+    # Without a board the frame names F1; a larger window gets the long texts.
+    seed_store MainWindow_left=10 MainWindow_top=10 MainWindow_right=1010 MainWindow_bottom=710 \
+        MainWindow_maximized=0
+    SCRIPT=
+    start_viewer
+    expect_frame empty
+    wait_frame empty
+    step 0 F1 --key-panel
+    step 0 x
+    quit_and_check_exit
+}
+
+case_replay_row() {
+    # 80 cutting moves of 50 ms. The row under the readout shows the replay
+    # going; Page Down four times makes it 800 ms a move, so it is still
+    # going well after the 4 seconds it had; Escape draws the rest.
+    start_on_animation viewer-animation-short
+    row_lit() { screenshot && [ "$("$SCREEN_TOOL" count "$SHOT" FFFFFF 10,92,400,12)" -gt 20 ]; }
+    press p
+    wait_until 20 row_lit || fail "no row under the readout during the replay"
+    press Next Next Next Next
+    sleep 6
+    partly_drawn 0 || fail "after Page Down the replay did not slow down (row 400 shows $PARTIAL pixels)"
+    row_lit || fail "the row went while the replay runs"
+    press Escape
+    expect_frame whole --pan 600,-400
+    wait_until 20 shows whole || fail "after Escape: $(cat "$WORK/compare.txt")"
+    # The next replay starts at 50 ms again: Page Up six times, 1 ms a move.
+    press p
+    wait_until 20 partly_drawn 0 || fail "P did not start a second replay"
+    press Prior Prior Prior Prior Prior Prior
+    wait_until 10 shows whole || fail "after Page Up the replay did not end within 10 s: $(cat "$WORK/compare.txt")"
+    quit_and_check_exit
 }
 
 # outer_rect: sets OUTER to the outer rectangle of the window (frame

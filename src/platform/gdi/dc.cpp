@@ -1,5 +1,5 @@
-// Device contexts over 32-bit framebuffers: their life, their clip, the
-// current point (MoveToEx), rectangle fills, and memory contexts for tools
+// Device contexts over 32-bit framebuffers: their life, their clip (and
+// GetClipBox), the current point (MoveToEx), rectangle fills, and memory contexts for tools
 // and tests (CreateMemoryDC, DeleteMemoryDC, GetDCPixels).
 //
 // Provides: one clip rectangle per context, the default selections (stock
@@ -135,6 +135,18 @@ BOOL WINAPI MoveToEx(HDC dc, int x, int y, LPPOINT previous) {
     context->CurrentX = x;
     context->CurrentY = y;
     return TRUE;
+}
+
+int WINAPI GetClipBox(HDC dc, LPRECT rect) {
+    DeviceContext* context = LiveContext(dc);
+    if (context == nullptr || rect == nullptr) return 0;
+    const ClipRect clip = EffectiveClip(*context);
+    if (clip.Empty()) {
+        *rect = RECT{0, 0, 0, 0};
+        return NULLREGION;
+    }
+    *rect = RECT{clip.Left, clip.Top, clip.Right, clip.Bottom};
+    return SIMPLEREGION;
 }
 
 HDC CreateMemoryDC(int width, int height) {

@@ -1,4 +1,5 @@
-// Text drawing: CreateFontA, SetBkColor, SetTextColor and TextOutA, with the
+// Text drawing: CreateFontA, SetBkColor, SetTextColor, TextOutA and
+// GetTextExtentPoint32A (not traced: it draws nothing), with the
 // run width and the run painter behind them (gdi::TextWidth, gdi::DrawText).
 //
 // Provides: fonts as drawing objects holding height, weight and face; opaque
@@ -158,5 +159,13 @@ BOOL WINAPI TextOutA(HDC handle, int x, int y, LPCSTR text, int count) {
     if (!dc || count < 0 || (count > 0 && !text)) return FALSE;
     if (gdi::Tracing()) TraceTextOut(x, y, text ? text : "", count);
     gdi::DrawText(dc, x, y, text, count);
+    return TRUE;
+}
+
+BOOL WINAPI GetTextExtentPoint32A(HDC handle, LPCSTR text, int count, LPSIZE size) {
+    gdi::DeviceContext* dc = gdi::LiveContext(handle);
+    if (!dc || !size || count < 0 || (count > 0 && !text)) return FALSE;
+    size->cx = gdi::TextWidth(dc->Font, text, count);
+    size->cy = gdi::FontFor(dc->Font).Metrics().Height;
     return TRUE;
 }

@@ -84,6 +84,32 @@ TEST(FitDrillToPads, RoundsToTheWholeThouNearestTheMatchedHoles) {
     EXPECT_EQ(fit.Note, "drill alignment: drill offset (700,-301), 12 of 12 holes on pads");
 }
 
+TEST(FitDrillToPads, PadsAtOneSpotCountOnce) {
+    // Pads of a part at whole and half thou, its holes (1200, -800) from them,
+    // and a hole of its own at the pad at (0, 0).
+    std::vector<PlanePoint> pads, holes;
+    for (int i = 0; i < 40; ++i) {
+        const PlanePoint pad{100.0 * (i % 10) + 0.5 * (i % 3), 300.0 * (i / 10) - 0.5 * (i % 2)};
+        pads.push_back(pad);
+        holes.push_back({pad.X - 1200, pad.Y + 800});
+    }
+    // Every pad three times over, as a pad milled in three passes; and 5,000
+    // wires more at the first pad, within a hundredth of a thou of it, beside
+    // a pad without a hole 15 thou from the second.
+    std::vector<PlanePoint> repeated;
+    for (int pass = 0; pass < 3; ++pass) repeated.insert(repeated.end(), pads.begin(), pads.end());
+    std::vector<PlanePoint> crowded = pads;
+    for (int i = 0; i < 5000; ++i) crowded.push_back({pads[0].X + 0.01 * (i % 71) / 71, pads[0].Y + 0.01 * (i % 67) / 67});
+    crowded.push_back({pads[1].X - 15, pads[1].Y});
+    for (const auto* board : {&pads, &repeated, &crowded}) {
+        const DrillFit fit = FitDrillToPads(*board, holes);
+        ASSERT_TRUE(fit.Found) << fit.Note;
+        EXPECT_EQ(fit.XOffset, 1200);
+        EXPECT_EQ(fit.YOffset, -800);
+        EXPECT_EQ(fit.Matched, 40);
+    }
+}
+
 struct DeclineCase {
     const char* Name;
     std::vector<PlanePoint> Pads;
@@ -165,6 +191,145 @@ TEST(AlignDrillOffset, FindsTheTrueOffsetOnEveryGeneratedBoard) {
     EXPECT_GE(boards, 300);
 }
 
+// The fit of a generated board of parts, read from its files as G reads them.
+DrillFit FitPartsBoard(const PartsBoard& board, int mirrored) {
+    const BoardFiles files(board);
+    const AlignmentInput input = ReadAlignmentInput(files.Script().c_str(), mirrored != 0);
+    EXPECT_EQ(input.Pads.size(), static_cast<std::size_t>(board.Pads));
+    EXPECT_EQ(input.Holes.size(), static_cast<std::size_t>(board.Holes));
+    return FitDrillToPads(input.Pads, input.Holes);
+}
+
+struct PartsCase {
+    const char* Name;
+    uint64_t Seed;
+    PartsRecipe Recipe;
+    int Mirrored;
+    // Found: the offset, the holes on pads, the note of a close runner-up.
+    int X, Y, Matched;
+    const char* AlsoClose;
+    const char* Declines;  // not found: the whole note
+};
+
+const char* const Unchanged = "; the drill offset is unchanged";
+
+TEST(FitDrillToPads, OnBoardsOfParts) {
+    const std::string mirroredNote =
+        std::string("drill alignment: the holes fit the board mirrored: the drill file may be for the other side") + Unchanged;
+    const PartsCase cases[] = {
+        // A pitch shift along the rows keeps all but each row's end on pads.
+        {"headers along X and DIPs", 3, {.Headers = 6, .AllAlongX = true, .Dips = 2}, 1,
+         469, 688, 233, "also close: (369,688), 223 of 237", nullptr},
+        {"headers along X and DIPs, not mirrored", 4, {.Headers = 6, .AllAlongX = true, .Dips = 2}, 0,
+         956, 1550, 160, "also close: (856,1550), 150 of 164", nullptr},
+        // Two rows: the shift loses two holes, no more than a part twice may.
+        {"two headers side by side", 5, {.Headers = 2, .AllAlongX = true, .Dips = 0, .SurfacePads = 0}, 1, 0, 0, 0, "",
+         "drill alignment: (1787,604) and (1687,604) fit about equally well (50 and 48 of 54 holes on pads)"},
+        {"headers both ways, DIPs, two-pad parts", 5, {.Headers = 4, .Dips = 2, .TwoPadParts = 8, .SurfacePads = 10}, 1,
+         979, -96, 144, "", nullptr},
+        {"more pads without holes than with", 6, {.Headers = 3, .SurfacePads = 150}, 1, -654, -1684, 123, "", nullptr},
+        {"30 mounting holes", 7, {.Headers = 4, .MountingHoles = 30}, 1, 505, 1090, 106,
+         "also close: (405,1090), 98 of 136", nullptr},
+        {"a panel of the part twice, the holes of one", 8, {.Headers = 4, .Dips = 1, .TwoPadParts = 3, .Panel = true}, 1,
+         0, 0, 0, "",
+         "drill alignment: (-6998,-1528) and (-398,-1528) fit about equally well (161 and 161 of 165 holes on pads)"},
+        {"a drill file for the other side", 9, {.Headers = 5, .Dips = 2, .MirroredDrill = true}, 1, 0, 0, 0, "", ""},
+        {"a drill file for the other side, not mirrored", 9, {.Headers = 5, .Dips = 2, .MirroredDrill = true}, 0,
+         0, 0, 0, "", ""},
+        // 14 to 26 thou off: beyond the pad radius, within the first round's.
+        {"70 of 127 holes off their pads", 10, {.Headers = 4, .Dips = 1, .MountingHoles = 0, .HolesOff = 70}, 1,
+         0, 0, 0, "", "drill alignment: at best 57 of 127 holes fall on pads, at (-1798,-1033)"},
+        {"20 holes off their pads", 11, {.Headers = 4, .Dips = 1, .HolesOff = 20}, 1, 1021, -827, 113, "", nullptr},
+        {"exactly half of the holes on pads", 12, {.Headers = 4, .HalfPadless = true}, 1, 0, 0, 0, "",
+         "drill alignment: at best 140 of 280 holes fall on pads, at (-1299,-360)"},
+        // The runner-up the copy of a panel that lacks pads: 3 holes short
+        // is clear, 2 are not; past 150 holes 2% more are needed as well.
+        {"panel, copy 2 short", 13,
+         {.Headers = 2, .Dips = 1, .TwoPadParts = 3, .Panel = true, .MissingInCopy = 2}, 1, 0, 0, 0, "",
+         "drill alignment: (1545,-710) and (-5355,-710) fit about equally well (83 and 81 of 87 holes on pads)"},
+        {"panel, copy 3 short", 13,
+         {.Headers = 2, .Dips = 1, .TwoPadParts = 3, .Panel = true, .MissingInCopy = 3}, 1, 416, 73, 83,
+         "also close: (-6484,73), 80 of 87", nullptr},
+        {"panel of 204 holes on pads, copy 3 short", 307,
+         {.Headers = 5, .Dips = 2, .TwoPadParts = 3, .Panel = true, .MissingInCopy = 3}, 1, 0, 0, 0, "",
+         "drill alignment: (1441,1286) and (-5359,1286) fit about equally well (204 and 201 of 208 holes on pads)"},
+        {"panel of 204 holes on pads, copy 4 short", 307,
+         {.Headers = 5, .Dips = 2, .TwoPadParts = 3, .Panel = true, .MissingInCopy = 4}, 1, -893, 232, 204,
+         "also close: (-7693,232), 200 of 208", nullptr},
+    };
+    for (const PartsCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const PartsBoard board = GeneratePartsBoard(c.Seed, c.Recipe);
+        const DrillFit fit = FitPartsBoard(board, c.Mirrored);
+        EXPECT_EQ(fit.Holes, board.Holes);
+        if (c.Declines != nullptr) {
+            EXPECT_FALSE(fit.Found);
+            EXPECT_EQ(fit.Note, *c.Declines ? std::string(c.Declines) + Unchanged : mirroredNote);
+            EXPECT_EQ(fit.AlsoCloseNote, "");
+            continue;
+        }
+        ASSERT_TRUE(fit.Found) << fit.Note;
+        // The numbers written are the board's own.
+        EXPECT_EQ(c.X, c.Mirrored ? -board.TrueX : board.TrueX);
+        EXPECT_EQ(c.Y, board.TrueY);
+        EXPECT_EQ(c.Matched, board.HolesInPads);
+        EXPECT_EQ(fit.XOffset, c.X);
+        EXPECT_EQ(fit.YOffset, c.Y);
+        EXPECT_EQ(fit.Matched, c.Matched);
+        EXPECT_EQ(fit.AlsoCloseNote, c.AlsoClose);
+    }
+}
+
+TEST(FitDrillToPads, APitchShiftIsNotATieButAPartTwiceIs) {
+    // Three rows or more along X: the shift by one pitch loses an end of each.
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("header board, seed " + std::to_string(seed));
+        PartsRecipe recipe;
+        recipe.Headers = 3 + static_cast<int>(seed % 5);
+        recipe.AllAlongX = true;
+        recipe.Dips = static_cast<int>(seed % 3);
+        const PartsBoard board = GeneratePartsBoard(seed, recipe);
+        const DrillFit fit = FitPartsBoard(board, static_cast<int>(seed % 2));
+        ASSERT_TRUE(fit.Found) << fit.Note;
+        EXPECT_EQ(fit.XOffset, seed % 2 ? -board.TrueX : board.TrueX);
+        EXPECT_EQ(fit.YOffset, board.TrueY);
+        EXPECT_EQ(fit.Matched, board.HolesInPads);
+    }
+    // The copy lacking up to two pads is still a tie, and either may come first.
+    for (uint64_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE("panel, seed " + std::to_string(seed));
+        PartsRecipe recipe;
+        recipe.Headers = 2 + static_cast<int>(seed % 6);
+        recipe.Dips = static_cast<int>(seed % 3);
+        recipe.TwoPadParts = 4;
+        recipe.Panel = true;
+        recipe.MissingInCopy = static_cast<int>(seed % 3);
+        const PartsBoard board = GeneratePartsBoard(seed, recipe);
+        const DrillFit fit = FitPartsBoard(board, 1);
+        EXPECT_FALSE(fit.Found);
+        const std::string first = "(" + std::to_string(-board.TrueX) + "," + std::to_string(board.TrueY) + ")";
+        const std::string copy = "(" + std::to_string(-board.CopyX) + "," + std::to_string(board.CopyY) + ")";
+        const std::string counts = " fit about equally well (" + std::to_string(board.HolesInPads) + " and " +
+                                   std::to_string(board.HolesInPads - recipe.MissingInCopy) + " of " +
+                                   std::to_string(board.Holes) + " holes on pads)";
+        const std::string a = "drill alignment: " + first + " and " + copy + counts + Unchanged;
+        const std::string b = "drill alignment: " + copy + " and " + first + counts + Unchanged;
+        EXPECT_TRUE(fit.Note == a || fit.Note == b) << fit.Note;
+    }
+    // A drill file for the other side, whatever the parts.
+    for (uint64_t seed = 1; seed <= 10; ++seed) {
+        SCOPED_TRACE("other side, seed " + std::to_string(seed));
+        PartsRecipe recipe;
+        recipe.Headers = 2 + static_cast<int>(seed % 6);
+        recipe.Dips = static_cast<int>(seed % 3);
+        recipe.MirroredDrill = true;
+        const DrillFit fit = FitPartsBoard(GeneratePartsBoard(seed, recipe), static_cast<int>(seed % 2));
+        EXPECT_FALSE(fit.Found);
+        EXPECT_EQ(fit.Note, std::string("drill alignment: the holes fit the board mirrored: the drill file may be for "
+                                        "the other side") + Unchanged);
+    }
+}
+
 TEST(AlignDrillOffset, ChangesNothingWhenTheHolesMatchNoPads) {
     for (uint64_t seed = 1; seed <= 40; ++seed) {
         BoardRecipe recipe;
@@ -201,6 +366,25 @@ TEST(AlignDrillOffset, TheBundledExampleMirroredAndNot) {
 }
 
 class AlignKeyTest : public ShellTest {};
+
+// Taken while a pitch shift came close: the row names the runner-up until
+// the view changes.
+TEST_F(AlignKeyTest, AnOffsetTakenBesideACloseOneSaysSoUntilTheViewChanges) {
+    PartsRecipe recipe;
+    recipe.Headers = 6;
+    recipe.AllAlongX = true;
+    recipe.Dips = 2;
+    const BoardFiles files(GeneratePartsBoard(3, recipe));
+    std::snprintf(PreviewState.Board.ScriptPath, sizeof PreviewState.Board.ScriptPath, "%s", files.Script().c_str());
+    EXPECT_EQ(KeyCommand(window_, 'G'), 1);
+    EXPECT_EQ(PreviewState.View.XDrillOffset, 469);
+    EXPECT_EQ(PreviewState.View.YDrillOffset, 688);
+    ASSERT_NE(CurrentViewNote(), nullptr);
+    EXPECT_STREQ(CurrentViewNote(),
+                 "drill alignment: drill offset (469,688), 233 of 237 holes on pads; also close: (369,688), 223 of 237");
+    EXPECT_EQ(KeyCommand(window_, 'D'), 1);
+    EXPECT_EQ(CurrentViewNote(), nullptr);
+}
 
 TEST_F(AlignKeyTest, GSetsTheOffsetAndRepaints) {
     std::snprintf(PreviewState.Board.ScriptPath, sizeof PreviewState.Board.ScriptPath, "%s", ExampleScript.c_str());

@@ -2,6 +2,8 @@
 // handlers, and the extent pass against its exact twin.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cmath>
@@ -14,7 +16,10 @@
 #include <vector>
 
 #include "input/board_script.h"
+#include "input/drill_file.h"
 #include "input/number_scan.h"
+#include "platform/test_hooks.h"
+#include "support/generated_board.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -136,22 +141,24 @@ TEST(BoardScriptGrammar, LinesPairsAndWhereReadingEnds) {
     }
 }
 
-// A line longer than one read comes as pieces, each a line of its own that
-// loses its last character; the first read holds exactly 65,535 characters.
-TEST(BoardScriptGrammar, OverlongLines) {
+// A line is read whole, however long: what lies past 65,535 characters is
+// part of the same line, not a line of its own.
+TEST(BoardScriptGrammar, LongLinesAreOneLine) {
+    const std::string x65529(65535 - 6, 'x');
     const struct {
         const char* Name;
         std::string Content;
         std::vector<std::string> Events;
         std::string Errors;
     } cases[] = {
-        {"second piece is a wire", "layer " + std::string(65535 - 6, 'x') + "wire (7 8) \n",
-         {"start", P(7, 8), "end"}, ""},
-        {"one character off", "layer " + std::string(65535 - 5, 'x') + "wire (7 8) \n", {}, Unknown},
-        {"CR LF of a full read", "layer " + std::string(65535 - 7, 'x') + "\r\nwire (7 8)\n",
-         {"start", P(7, 8), "end"}, ""},
-        {"CR LF one past a full read", "layer " + std::string(65535 - 6, 'x') + "\r\nwire (7 8)\n", {},
-         Unknown},
+        {"a wire past 65,535 characters of a layer line", "layer " + x65529 + "wire (7 8) \nwire (1 2)\n",
+         {"start", P(1, 2), "end"}, ""},
+        {"an unknown command past them", "layer " + x65529 + "oops\nwire (1 2)\n", {"start", P(1, 2), "end"}, ""},
+        {"CR LF after them", "layer " + std::string(65535 - 7, 'x') + "\r\nwire (7 8)\n", {"start", P(7, 8), "end"},
+         ""},
+        {"junk after the pairs of a long wire", "wire (1 2) " + x65529 + " (3 4)\nwire (5 6)\n",
+         {"start", P(1, 2), "end", "start", P(5, 6), "end"}, ""},
+        {"a long unknown command", x65529 + x65529 + "\nwire (1 2)\n", {}, Unknown},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -161,22 +168,6 @@ TEST(BoardScriptGrammar, OverlongLines) {
     }
 }
 
-// A 70,000-character wire line: the first read gives the pairs that fit in
-// 65,534 characters, the rest of the line is a piece that is not a command.
-TEST(BoardScriptGrammar, SeventyThousandCharacterWire) {
-    std::string line = "wire ";
-    while (line.size() < 70000) line += "(1 2) ";
-    line += "\nwire (9 9)\n";
-    // "wire " and 10,921 pairs of 6 characters fill 65,531; "(1 " is cut off.
-    std::vector<std::string> expected = {"start"};
-    for (int i = 0; i < 10921; ++i) expected.push_back(P(1, 2));
-    expected.push_back("end");
-    TempDir dir;
-    const Reading r = Read(dir.Write("wide.scr", line), RecordStart, RecordPoint, RecordEnd);
-    EXPECT_EQ(r.Events, expected);
-    EXPECT_EQ(r.Errors, Unknown);
-}
-
 TEST(BoardScriptGrammar, MissingFile) {
     TempDir dir;
     const std::string path = dir.Path() + "/no such.scr";
@@ -184,7 +175,7 @@ TEST(BoardScriptGrammar, MissingFile) {
     EXPECT_TRUE(r.Events.empty());
     EXPECT_EQ(r.Errors, "cannot open '" + path + "'\n");
     EXPECT_EQ(Read(dir.Path(), RecordStart, RecordPoint, RecordEnd).Errors,
-              "cannot open '" + dir.Path() + "'\n");
+              "board script '" + dir.Path() + "' is not a regular file (a device, a FIFO or a folder): not opened\n");
 }
 
 // Mostly millimetres with four decimals like real boards; narrow ones keep
@@ -329,7 +320,10 @@ TEST(BoardScriptExtent, PlainListsAndNearMisses) {
     for (int variant = 0; variant < 6000; ++variant) {
         std::string list;
         const bool negatives = variant % 3 != 0;
-        const int pairs = variant % 500 == 0 ? 3000 : 1 + static_cast<int>(random() % 40);
+        // Now and then a list longer than one plain check takes (65,535).
+        const int pairs = variant % 500 == 0   ? 3000
+                          : variant % 250 == 0 ? 4000 + static_cast<int>(random() % 8000)
+                                               : 1 + static_cast<int>(random() % 40);
         for (int i = 0; i < pairs; ++i) {
             if (i > 0) list += " ";
             list += "(" + PlainNumber(random, negatives) + " " + PlainNumber(random, negatives) + ")";
@@ -366,8 +360,8 @@ TEST(BoardScriptExtent, PlainListsAndNearMisses) {
 }
 
 // The reading done the plain way, as a first version would: the whole file
-// as a text-mode stream gives it, fgets-sized pieces, and pair by pair with
-// the plain scans.
+// as a text-mode stream gives it, line by line, and pair by pair with the
+// plain scans.
 std::vector<std::string> ReferenceEvents(const std::string& content, std::string* errors) {
     std::string text;
     for (std::size_t i = 0; i < content.size(); ++i) {
@@ -379,7 +373,7 @@ std::vector<std::string> ReferenceEvents(const std::string& content, std::string
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t length = 0;
-        while (at + length < text.size() && length < 65535 && (length == 0 || text[at + length - 1] != '\n')) ++length;
+        while (at + length < text.size() && (length == 0 || text[at + length - 1] != '\n')) ++length;
         std::string piece = text.substr(at, length);
         at += length;
         piece = piece.substr(0, std::strlen(piece.c_str()));
@@ -446,11 +440,10 @@ TEST(BoardScriptGrammar, SameAsThePlainReading) {
     }
 }
 
-// Both passes name the line that stopped them, counted as lines, not as
-// the pieces an over-long line arrives in (each piece is read as a line).
+// Both passes name the line that stopped them, counted as lines of any length.
 TEST(BoardScriptGrammar, TheLineThatStopsTheReading) {
     TempDir dir;
-    // 100,000 characters, every piece of 65,535 beginning with "layer".
+    // 100,000 characters, one line.
     std::string longLayer;
     for (int i = 0; i < 20000; ++i) longLayer += "layer";
     longLayer += "\n";
@@ -632,6 +625,284 @@ TEST(BoardScriptWorkers, GrammarAndStoppingLines) {
         EXPECT_EQ(r.Errors, "cannot open '" + dir.Path() + "/gone.scr'\n");
         EXPECT_EQ(r.Outcome.End, ReadEnd::CannotOpen);
         EXPECT_TRUE(r.Events.empty());
+    }
+}
+
+
+// A wire of `pairs` points on one line: point i is (i.5, -i.25) in the text.
+std::string LongWire(int pairs) {
+    std::string line = "wire";
+    char text[48];
+    for (int i = 0; i < pairs; ++i) {
+        std::snprintf(text, sizeof text, " (%d.5 -%d.25)", i, i);
+        line += text;
+    }
+    return line;
+}
+
+// A wire line of 100,000 characters and more (what a CAM program writes for
+// a large outline), and one of megabytes, each followed by another wire:
+// every point of both is handed on, in batches, the lines after them are
+// counted right, with no workers and with several, and the extent pass
+// agrees with its exact twin.
+TEST(BoardScriptWorkers, LongWireLinesAreReadWhole) {
+    const struct {
+        const char* Name;
+        int Pairs;
+    } cases[] = {
+        {"100,000 characters", 6200},    // 6,200 pairs of 14 to 18 characters
+        {"1.7 megabytes", 100000},       // past what the workers convert ahead
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string wire = LongWire(c.Pairs);
+        ASSERT_GT(wire.size(), 100000u);
+        const std::string path =
+            dir.Write("long.scr", "layer 1\n" + wire + "\r\nwire (9 9)\nset x\noops\nwire (1 1)\n");
+        std::vector<std::string> expected = {"start"};
+        for (int i = 0; i < c.Pairs; ++i) expected.push_back(P(i + 0.5, -(i + 0.25)));
+        expected.insert(expected.end(), {"end", "start", P(9, 9), "end"});
+        for (int workers : {0, 1, 2, 3, 8}) {
+            const FullReading r = ReadWith(workers, path);
+            EXPECT_EQ(WithoutBatches(r.Events), expected) << workers << " workers";
+            EXPECT_EQ(r.Errors, Unknown) << workers << " workers";
+            EXPECT_EQ(r.Outcome.End, ReadEnd::BadLine) << workers << " workers";
+            EXPECT_EQ(r.Outcome.Line, 5) << workers << " workers";
+        }
+        double fastX = 30000.0, fastY = 30000.0, exactX = 30000.0, exactY = 30000.0;
+        testing::internal::CaptureStderr();
+        const ReadOutcome fast = ReadBoardExtent(path.c_str(), &fastX, &fastY);
+        const ReadOutcome exact = ReadBoardExtentExact(path.c_str(), &exactX, &exactY);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), Unknown + Unknown);
+        EXPECT_EQ(fast.Line, 5);
+        EXPECT_EQ(exact.Line, 5);
+        EXPECT_EQ(fastX, 0.5 / 1.04);
+        EXPECT_EQ(exactX, 0.5 / 1.04);
+        EXPECT_EQ(fastY, -(c.Pairs - 1 + 0.25) / 1.04);
+        EXPECT_EQ(exactY, -(c.Pairs - 1 + 0.25) / 1.04);
+    }
+}
+
+// The plain extent check takes 65,535 characters at a time: a long plain
+// list whose smallest values lie far into it, or whose form breaks only
+// there, gives the exact twin's extent.
+TEST(BoardScriptExtent, LongPlainListsAcrossChecks) {
+    std::mt19937 random(7);
+    TempDir dir;
+    const char* const breaks[] = {"", "(1.5  2.5)", "(-3.5)", "x", "(-7.25 -8.5", " ", "(1.5 2.5)(3.5 4.5)"};
+    for (int round = 0; round < 40; ++round) {
+        std::string list;
+        const int pairs = 3000 + static_cast<int>(random() % 20000);
+        for (int i = 0; i < pairs; ++i) {
+            if (i > 0) list += random() % 50 == 0 ? "  " : " ";
+            list += "(" + PlainNumber(random, i > pairs / 2) + " " + PlainNumber(random, i > pairs / 3) + ")";
+        }
+        const std::size_t at = list.find('(', random() % list.size());
+        if (at != std::string::npos) list.insert(at, breaks[round % (sizeof breaks / sizeof breaks[0])]);
+        const std::string path = dir.Write("plain.scr", "wire " + list + "\nwire (50.5 50.5)\n");
+        for (double start : {30000.0, 5.5, 0.5, 0.0}) {
+            double fastX = start, fastY = start, exactX = start, exactY = start;
+            ReadBoardExtent(path.c_str(), &fastX, &fastY);
+            ReadBoardExtentExact(path.c_str(), &exactX, &exactY);
+            ASSERT_EQ(std::memcmp(&fastX, &exactX, 8), 0) << "round " << round << ": " << fastX << " vs " << exactX;
+            ASSERT_EQ(std::memcmp(&fastY, &exactY, 8), 0) << "round " << round << ": " << fastY << " vs " << exactY;
+        }
+    }
+}
+
+// What a fast consumer keeps of a reading: the bits of every value handed on
+// and the wire starts and ends, folded in order, so that the consumer keeps
+// up with the workers (and takes blocks as soon as they are marked ready).
+struct Checksum {
+    uint64_t Sum = 0;
+    uint64_t Points = 0;
+    uint64_t Wires = 0;
+    void Mix(uint64_t v) { Sum = (Sum ^ v) * 0x100000001B3ull + (Sum >> 29); }
+};
+void FoldStart(void* context) {
+    Checksum& folded = *static_cast<Checksum*>(context);
+    folded.Mix(0x5354415254ull);
+    ++folded.Wires;
+}
+void FoldEnd(void* context) { static_cast<Checksum*>(context)->Mix(0x454E44ull); }
+void FoldPoints(void* context, const double* xs, const double* ys, std::size_t count) {
+    Checksum& folded = *static_cast<Checksum*>(context);
+    for (std::size_t i = 0; i < count; ++i) {
+        uint64_t bits;
+        std::memcpy(&bits, &xs[i], 8);
+        folded.Mix(bits);
+        std::memcpy(&bits, &ys[i], 8);
+        folded.Mix(bits);
+    }
+    folded.Points += count;
+}
+
+struct FoldedReading {
+    Checksum Folded;
+    std::string Errors;
+    ReadOutcome Outcome;
+};
+
+FoldedReading ReadFolded(int workers, const std::string& path) {
+    Workers override(workers);
+    FoldedReading r;
+    BoardScriptHandlers handlers;
+    handlers.Context = &r.Folded;
+    handlers.WireStart = FoldStart;
+    handlers.Points = FoldPoints;
+    handlers.WireEnd = FoldEnd;
+    testing::internal::CaptureStderr();
+    r.Outcome = ReadBoardScript(path.c_str(), handlers);
+    r.Errors = testing::internal::GetCapturedStderr();
+    return r;
+}
+
+// Scripts of up to 5 megabytes read by one to three workers for a consumer
+// that does almost nothing, several times over: the same values to the bit,
+// wires, messages and end as the plain reading.
+TEST(BoardScriptWorkers, SameAsThePlainReadingForAFastConsumer) {
+    std::mt19937 random(5);
+    TempDir dir;
+    for (const std::size_t bytes : {std::size_t{600} << 10, std::size_t{2} << 20, std::size_t{5} << 20}) {
+        std::string content = ManyBlockScript(random, bytes);
+        if (bytes == (std::size_t{2} << 20)) content.insert(content.size() * 3 / 4, "\noops\n");
+        const std::string path = dir.Write("fast.scr", content);
+        const FoldedReading plain = ReadFolded(0, path);
+        ASSERT_GT(plain.Folded.Points, bytes / 40);
+        for (int round = 0; round < 3; ++round) {
+            for (int workers : {1, 2, 3}) {
+                const FoldedReading r = ReadFolded(workers, path);
+                SCOPED_TRACE(std::to_string(bytes) + " bytes, " + std::to_string(workers) + " workers, round " +
+                             std::to_string(round));
+                EXPECT_EQ(r.Folded.Points, plain.Folded.Points);
+                EXPECT_EQ(r.Folded.Wires, plain.Folded.Wires);
+                EXPECT_EQ(r.Folded.Sum, plain.Folded.Sum);
+                EXPECT_EQ(r.Errors, plain.Errors);
+                EXPECT_EQ(r.Outcome.End, plain.Outcome.End);
+                EXPECT_EQ(r.Outcome.Line, plain.Outcome.Line);
+            }
+        }
+    }
+}
+
+// A name that leads to a folder, a FIFO or a device is looked at and never
+// opened, by either reader or pass, with workers or without: opening a
+// device calls its driver (a serial port may reset the machine on it,
+// /dev/ptmx makes a new terminal) and a FIFO may hold the reading.
+TEST(NotARegularFile, IsNeverOpened) {
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir.Path() + "/folder.scr").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir.Path() + "/folder.drd").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo((dir.Path() + "/fifo.scr").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir.Path() + "/fifo.drd").c_str(), 0600), 0);
+    for (const char* device : {"/dev/null", "/dev/zero", "/dev/ptmx", "/dev/tty"}) {
+        const std::string name = dir.Path() + "/" + (device + 5);
+        ASSERT_EQ(symlink(device, (name + ".scr").c_str()), 0);
+        ASSERT_EQ(symlink(device, (name + ".drd").c_str()), 0);
+    }
+    const char* const names[] = {"folder", "fifo", "null", "zero", "ptmx", "tty"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::string script = dir.Path() + "/" + name + ".scr";
+        const std::string drill = dir.Path() + "/" + name + ".drd";
+        const unsigned long opensBefore = ReaderOpensForTest();
+        for (int workers : {0, 2}) {
+            const FullReading r = ReadWith(workers, script);
+            EXPECT_EQ(r.Outcome.End, ReadEnd::NotAFile);
+            EXPECT_EQ(r.Errors,
+                      "board script '" + script + "' is not a regular file (a device, a FIFO or a folder): not opened\n");
+            EXPECT_TRUE(r.Events.empty());
+        }
+        double minX = 30000.0, minY = 30000.0;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ReadBoardExtent(script.c_str(), &minX, &minY).End, ReadEnd::NotAFile);
+        EXPECT_EQ(ReadBoardExtentExact(script.c_str(), &minX, &minY).End, ReadEnd::NotAFile);
+        EXPECT_EQ(ReadDrillFile(script.c_str(), DrillFileHandlers{}).End, ReadEnd::NotAFile);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "board script '" + script + "' is not a regular file (a device, a FIFO or a folder): not opened\n"
+                  "board script '" + script + "' is not a regular file (a device, a FIFO or a folder): not opened\n"
+                  "drill file '" + drill + "' is not a regular file (a device, a FIFO or a folder): not opened\n");
+        EXPECT_EQ(minX, 30000.0);
+        EXPECT_EQ(ReaderOpensForTest(), opensBefore) << "opened";
+    }
+    // A regular file is opened once a reading, and a missing one not at all.
+    const std::string board = dir.Write("board.scr", "wire (1 2)\n");
+    dir.Write("board.drd", "X1Y1\n");
+    const unsigned long opensBefore = ReaderOpensForTest();
+    EXPECT_EQ(ReadWith(0, board).Outcome.End, ReadEnd::Finished);
+    EXPECT_EQ(ReadDrillFile(board.c_str(), DrillFileHandlers{}).End, ReadEnd::Finished);
+    EXPECT_EQ(ReadWith(0, dir.Path() + "/gone.scr").Outcome.End, ReadEnd::CannotOpen);
+    EXPECT_EQ(ReaderOpensForTest(), opensBefore + 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The replay's count: every point of a wire but its first, the same points
+// the draw pass hands on, and the same extent as the exact pass.
+TEST(BoardScriptExtent, CountingTheCuttingMoves) {
+    const struct {
+        const char* script;
+        long long cuts;
+    } cases[] = {
+        {"", 0},
+        {"wire (0 0)\n", 0},                                   // a travel move only
+        {"wire (0 0) (1 0) (1 1)\nwire (2 2) (3 3)\n", 3},
+        {"wire\nwire (1 1) (2 2)\nwire (5 5)\n", 1},           // an empty wire makes no move
+        {"layer 1\nset x\nwire (0 0) (1 0)\n", 1},
+        {"wire (0 0) (1 0) (1,2) (3 3)\n", 1},                 // a pair that does not read ends the list
+        {"wire (0 0) (1 0)\nbad line\nwire (4 4) (5 5)\n", 1},  // the reading stops at the bad line
+        {"wire (0 0) (1 0) (2 0\n", 2},                        // a last pair without ")"
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.Write("cuts.scr", c.script);
+        double minX = 30000.0, minY = 30000.0;
+        long long cuts = -1;
+        ReadBoardExtentCountingCuts(path.c_str(), &minX, &minY, &cuts);
+        EXPECT_EQ(cuts, c.cuts) << c.script;
+    }
+    double minX = 30000.0, minY = 30000.0;
+    long long cuts = -1;
+    const ReadOutcome missing = ReadBoardExtentCountingCuts((dir.Path() + "/none.scr").c_str(), &minX, &minY, &cuts);
+    EXPECT_EQ(missing.End, ReadEnd::CannotOpen);
+    EXPECT_EQ(cuts, 0);
+}
+
+// The draw pass's cutting moves, counted from what it hands on.
+struct DrawPassCount {
+    long long WirePoints = 0;
+    long long Cuts = 0;
+};
+
+TEST(BoardScriptExtent, TheCountIsTheDrawPassesOnARealBoard) {
+    TempDir dir;
+    for (const uint64_t seed : {1u, 2u, 3u}) {
+        const GeneratedBoard board = GenerateBoard(seed);
+        const std::string path = dir.Write("board.scr", board.Script);
+        double minX = 30000.0, minY = 30000.0;
+        long long cuts = -1;
+        ReadBoardExtentCountingCuts(path.c_str(), &minX, &minY, &cuts);
+        double exactX = 30000.0, exactY = 30000.0;
+        ReadBoardExtentExact(path.c_str(), &exactX, &exactY);
+        EXPECT_EQ(minX, exactX);
+        EXPECT_EQ(minY, exactY);
+        DrawPassCount count;
+        BoardScriptHandlers handlers;
+        handlers.Context = &count;
+        handlers.WireStart = [](void* c) { static_cast<DrawPassCount*>(c)->WirePoints = 0; };
+        handlers.Points = [](void* c, const double*, const double*, std::size_t n) {
+            static_cast<DrawPassCount*>(c)->WirePoints += static_cast<long long>(n);
+        };
+        handlers.WireEnd = [](void* c) {
+            DrawPassCount& d = *static_cast<DrawPassCount*>(c);
+            if (d.WirePoints > 1) d.Cuts += d.WirePoints - 1;
+        };
+        ReadBoardScript(path.c_str(), handlers);
+        EXPECT_GT(cuts, 100) << "seed " << seed;
+        EXPECT_EQ(cuts, count.Cuts) << "seed " << seed;
     }
 }
 

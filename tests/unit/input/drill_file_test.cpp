@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +77,43 @@ TEST(DrillFileReader, HandsToolsAndHolesAndNamesTheStoppingLine) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(ReadDrillFile((dir.Path() + "/gone.scr").c_str(), DrillFileHandlers{}).End, ReadEnd::CannotOpen);
     testing::internal::GetCapturedStderr();
+}
+
+// A drill line is read whole however long it is: a comment or a tool line of
+// thousands of characters is one line, so is a hole with a long tail, and
+// the lines after them are counted right.
+TEST(DrillFileReader, LongLinesAreOneLine) {
+    const std::string blanks(5000, ' ');
+    const struct {
+        const char* Name;
+        std::string Content;
+        std::vector<std::string> Events;
+        std::string Errors;
+        ReadEnd End;
+        long Line;
+    } cases[] = {
+        {"long comment", "%" + std::string(3000, 'x') + "X5Y5\nX1040Y0\n", {"(1000 0)"}, "", ReadEnd::Finished, 0},
+        {"long tool line", "T1" + std::string(1500, 'C') + "\nX0Y0\n", {"tool", "(0 0)"}, "", ReadEnd::Finished, 0},
+        {"hole with a long tail", "X1040Y2080" + blanks + "Z9\r\nX0Y0\nM30\n", {"(1000 2000)", "(0 0)"},
+         "bad format: 'M30\n'\n", ReadEnd::BadLine, 3},
+        {"long bad line", "X0Y0\n" + blanks + "X2Y2\nX3Y3\n", {"(0 0)"}, "bad format: '" + blanks + "X2Y2\n'\n",
+         ReadEnd::BadLine, 2},
+    };
+    TempDir dir;
+    DrillFileHandlers handlers;
+    handlers.Tool = RecordTool;
+    handlers.Hole = RecordHole;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        dir.Write("long.drd", c.Content);
+        DrillEvents.clear();
+        testing::internal::CaptureStderr();
+        const ReadOutcome outcome = ReadDrillFile((dir.Path() + "/long.scr").c_str(), handlers);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.Errors);
+        EXPECT_EQ(DrillEvents, c.Events);
+        EXPECT_EQ(outcome.End, c.End);
+        EXPECT_EQ(outcome.Line, c.Line);
+    }
 }
 
 // The drill file read ahead on a thread of its own hands on what the plain

@@ -104,10 +104,9 @@ TEST_F(DrillFileTest, LinesAndWhereReadingEnds) {
         {"CR LF lines", "X1040Y0\r\nM30\r\n", {{1000, 0, Travel}}, "bad format: 'M30\n'\n", false},
         {"NUL ends the text", "M3" + nul + "0\n", none, "bad format: 'M3'\n", false},
         {"Ctrl-Z ends the file", "X1040Y0\n\x1aM30\n", {{1000, 0, Travel}}, "", false},
-        {"1,023 characters a read", "X2080Y0" + std::string(1016, ' ') + "X3120Y0\n",
-         {{2000, 0, Travel}, {3000, 0, Travel}}, "", true},
-        {"the rest of a long line is a line of its own", "X2080Y0" + std::string(1017, ' ') + "X3120Y0\n",
-         {{2000, 0, Travel}}, "bad format: ' X3120Y0\n'\n", false},
+        // A line is read whole however long: past 1,023 characters too.
+        {"a long line is one line", "X2080Y0" + std::string(1017, ' ') + "X3120Y0\n", {{2000, 0, Travel}}, "",
+         true},
     };
     TempDir dir;
     for (const LineCase& c : cases) {

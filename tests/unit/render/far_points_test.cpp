@@ -42,25 +42,31 @@ Wide FloorDiv(Wide a, Wide b) {  // b > 0
     return q;
 }
 
-// The pixels of the true line from (x0, y0) to (x1, y1) inside a window of
-// width x height.
-PixelSet TrueLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int width, int height) {
+// The pixels of the true line from (x0, y0) to (x1, y1) inside a box of
+// pixels (right and bottom left out).
+PixelSet TrueLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const RECT& box) {
     PixelSet pixels;
     const int64_t dx = x1 - x0, dy = y1 - y0;
     const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
     const int64_t a0 = xMajor ? x0 : y0, b0 = xMajor ? y0 : x0;
     const int64_t da = xMajor ? dx : dy, db = xMajor ? dy : dx;
     const int64_t n = da < 0 ? -da : da;
-    const int limit = xMajor ? width : height;
-    for (int a = 0; a < limit; ++a) {
+    const int64_t aLow = xMajor ? box.left : box.top, aEnd = xMajor ? box.right : box.bottom;
+    for (int64_t a = aLow; a < aEnd; ++a) {
         const int64_t i = da < 0 ? a0 - a : a - a0;
         if (i < 0 || i >= n) continue;
         // The nearest integer to i*db/n, halves down: -floor((n - 2 i db) / 2n).
         const int64_t b = b0 - static_cast<int64_t>(FloorDiv(Wide(n) - Wide(2) * i * db, Wide(2) * n));
         const int64_t x = xMajor ? a : b, y = xMajor ? b : a;
-        if (x >= 0 && x < width && y >= 0 && y < height) pixels.insert({static_cast<int>(x), static_cast<int>(y)});
+        if (x >= box.left && x < box.right && y >= box.top && y < box.bottom) {
+            pixels.insert({static_cast<int>(x), static_cast<int>(y)});
+        }
     }
     return pixels;
+}
+
+PixelSet TrueLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int width, int height) {
+    return TrueLine(x0, y0, x1, y1, RECT{0, 0, width, height});
 }
 
 // The mapping as the plot defines it: the thou truncated toward zero by
@@ -88,34 +94,111 @@ void ExpectHandedInRange(const std::vector<std::string>& lines) {
 
 // --- The cut ------------------------------------------------------------------
 
-TEST(DrawableRange, FarLinesAreCutAlongThemselves) {
+// Whether the cut lights in the box exactly the true line's pixels, and
+// lies in range.
+void ExpectCutLightsTheTrueLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const RECT& box,
+                                const DrawableLine& cut, const std::string& name) {
+    for (const int v : {cut.X0, cut.Y0, cut.X1, cut.Y1}) {
+        EXPECT_GE(v, Low) << name;
+        EXPECT_LE(v, High) << name;
+    }
+    const PixelSet expected = TrueLine(x0, y0, x1, y1, box);
+    const PixelSet lit = TrueLine(cut.X0, cut.Y0, cut.X1, cut.Y1, box);
+    EXPECT_EQ(lit, expected) << name << ": (" << x0 << "," << y0 << ") to (" << x1 << "," << y1
+                             << ") in (" << box.left << "," << box.top << ")-(" << box.right << ","
+                             << box.bottom << "), cut to (" << cut.X0 << "," << cut.Y0 << ") to (" << cut.X1
+                             << "," << cut.Y1 << ")";
+}
+
+constexpr RECT Window{0, 0, 1200, 900};
+
+TEST(DrawableRange, FarLinesAreCutToTheirPixelsOnTheWindow) {
     const int64_t far = int64_t{1} << 40;
     const struct {
         const char* Name;
         int64_t X0, Y0, X1, Y1;
+        RECT Box;
         DrawableLine Cut;
     } cases[] = {
-        {"right from the origin", 20, 800, far, 800, {20, 800, 134217727, 800}},
-        {"across, far at both ends", -far, 500, far, 500, {-134217728, 500, 134217727, 500}},
-        {"up, from far below", 300, far, 300, -far, {300, 134217727, 300, -134217728}},
-        {"diagonal, its ends where it leaves the range", -(int64_t{1} << 33), -(int64_t{1} << 33) + 100,
-         int64_t{1} << 33, (int64_t{1} << 33) + 100, {-134217728, -134217628, 134217627, 134217727}},
-        // At the edge the line lies half a pixel between two; one step back
-        // it passes through a pixel.
-        {"slope one half", 0, 0, int64_t{1} << 34, int64_t{1} << 33, {0, 0, 134217726, 67108863}},
-        {"slope one third", 0, 0, 3 * (int64_t{1} << 30), int64_t{1} << 30, {0, 0, 134217726, 44739242}},
-        // x + y = 2^28 passes beside the corner of the range.
-        {"beside the range", int64_t{1} << 28, 0, 0, int64_t{1} << 28, {0, 134217727, 0, 134217727}},
-        {"a point out of range", far, 5, far, 5, {134217727, 5, 134217727, 5}},
-        {"beyond 2^60", 0, 0, INT64_MAX, 0, {0, 0, 134217727, 0}},
-        {"in range", -134217728, 134217727, 134217727, -134217728, {-134217728, 134217727, 134217727, -134217728}},
+        // An end on the window stays; the other goes one step past the
+        // window's last column (or one row past it, where the line leaves
+        // through the top or bottom).
+        {"right from the origin", 20, 800, far, 800, Window, {20, 800, 1200, 800}},
+        {"left to the origin", far, 800, 20, 800, Window, {1199, 800, 20, 800}},
+        {"across, far at both ends", -far, 500, far, 500, Window, {0, 500, 1200, 500}},
+        {"up, from far below", 300, far, 300, -far, Window, {300, 899, 300, -1}},
+        {"diagonal, out through the bottom", -(int64_t{1} << 33), -(int64_t{1} << 33) + 100, int64_t{1} << 33,
+         (int64_t{1} << 33) + 100, Window, {0, 100, 801, 901}},
+        // Lattice points of the true line two and three steps apart.
+        {"slope one half", 0, 0, int64_t{1} << 34, int64_t{1} << 33, Window, {0, 0, 1200, 600}},
+        {"slope one third", 0, 0, 3 * (int64_t{1} << 30), int64_t{1} << 30, Window, {0, 0, 1200, 400}},
+        // Through (600, 400.5) with a slope a little over 1/6 (by 1/(3 2^42)):
+        // halves go down, so it lights row 400 at column 600 and row 402 at
+        // 606 (just over 401.5); no line of slope 1/6 does both, the simplest
+        // slope that lights all of its pixels is 101/605, through lattice
+        // points 605 steps apart.
+        {"a fitted slope", -(int64_t{1} << 41) + 600, -366503875525, (int64_t{1} << 41) + 600, 366503876326,
+         Window, {-2, 300, 1208, 502}},
+        // y = x - 3000 leaves the 10 rows of the box at column -4991.
+        {"in a window away from zero", -far, -far - 3000, far, far - 3000, RECT{-5000, -8000, -4000, -7990},
+         {-5000, -8000, -4989, -7989}},
+        // Lines that light nothing on the window: a line of no length at
+        // the end point taken into the range.
+        {"beside the window", -far, -10, far, -10, Window, {134217727, -10, 134217727, -10}},
+        {"beside the range", int64_t{1} << 28, 0, 0, int64_t{1} << 28, Window, {0, 134217727, 0, 134217727}},
+        {"no window", 20, 800, far, 800, RECT{0, 0, 0, 0}, {134217727, 800, 134217727, 800}},
+        {"a point out of range", far, 5, far, 5, Window, {134217727, 5, 134217727, 5}},
+        {"beyond 2^60", 0, 0, INT64_MAX, 0, Window, {0, 0, 1200, 0}},
+        {"in range", -134217728, 134217727, 134217727, -134217728, Window,
+         {-134217728, 134217727, 134217727, -134217728}},
     };
     for (const auto& c : cases) {
-        const DrawableLine cut = CutToDrawable(c.X0, c.Y0, c.X1, c.Y1);
+        const DrawableLine cut = CutToDrawable(c.X0, c.Y0, c.X1, c.Y1, c.Box);
         EXPECT_EQ(cut.X0, c.Cut.X0) << c.Name;
         EXPECT_EQ(cut.Y0, c.Cut.Y0) << c.Name;
         EXPECT_EQ(cut.X1, c.Cut.X1) << c.Name;
         EXPECT_EQ(cut.Y1, c.Cut.Y1) << c.Name;
+        if (std::string(c.Name) != "beyond 2^60") ExpectCutLightsTheTrueLine(c.X0, c.Y0, c.X1, c.Y1, c.Box, cut, c.Name);
+    }
+}
+
+// Random far lines, both ends beyond the range, across windows of every
+// size and place; and with one end on or near the window: the cut's pixels
+// there, by the rule in exact arithmetic, are the true line's.
+TEST(DrawableRange, RandomCutsLightTheTrueLineInTheirWindow) {
+    std::mt19937_64 random(31415);
+    const auto uniform = [&](int64_t lo, int64_t hi) {
+        return lo + static_cast<int64_t>(random() % static_cast<uint64_t>(hi - lo + 1));
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const int64_t left = uniform(-(1 << 19), 1 << 19), top = uniform(-(1 << 19), 1 << 19);
+        const int64_t width = i % 10 == 0 ? uniform(1, 3) : uniform(1, 1500);
+        const int64_t height = i % 10 == 1 ? uniform(1, 3) : uniform(1, 1500);
+        const RECT box{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(left + width),
+                       static_cast<LONG>(top + height)};
+        // A point on or near the box, and far directions through it.
+        const int64_t qx = uniform(left - 2, left + width + 1), qy = uniform(top - 2, top + height + 1);
+        const auto far = [&] {
+            const int64_t reach = int64_t{1} << uniform(28, 52);
+            return std::make_pair(uniform(-reach, reach), uniform(-reach, reach));
+        };
+        const auto [ux, uy] = far();
+        int64_t x0 = qx - ux, y0 = qy - uy;
+        if (i % 3 == 0) {  // one end at the point
+            x0 = qx;
+            y0 = qy;
+        } else if (i % 3 == 1) {  // the far end in its own direction: a line that may pass beside
+            const auto [vx, vy] = far();
+            x0 = qx + vx;
+            y0 = qy + vy;
+        }
+        const int64_t x1 = qx + ux, y1 = qy + uy;
+        if (i % 2 == 0) {
+            ExpectCutLightsTheTrueLine(x0, y0, x1, y1, box, CutToDrawable(x0, y0, x1, y1, box), "forward");
+        } else {
+            ExpectCutLightsTheTrueLine(x1, y1, x0, y0, box, CutToDrawable(x1, y1, x0, y0, box), "back");
+        }
+        if (::testing::Test::HasFailure()) break;
     }
 }
 
@@ -130,7 +213,7 @@ TEST(DrawableRange, LinesInRangePassUnchanged) {
         const int64_t x0 = values[random() % values.size()], y0 = values[random() % values.size()];
         const int64_t x1 = values[random() % values.size()], y1 = values[random() % values.size()];
         ASSERT_TRUE(AllDrawable(x0, y0, x1, y1));
-        const DrawableLine cut = CutToDrawable(x0, y0, x1, y1);
+        const DrawableLine cut = CutToDrawable(x0, y0, x1, y1, RECT{0, 0, 1200, 900});
         ASSERT_EQ(cut.X0, x0);
         ASSERT_EQ(cut.Y0, y0);
         ASSERT_EQ(cut.X1, x1);
@@ -305,6 +388,79 @@ TEST_F(FarMoves, RandomFarLinesLightTheTrueLine) {
         }
     }
     EXPECT_EQ(differing, 0);
+}
+
+// Random lines across the window with both ends beyond the range, drawn: in
+// about one in a hundred the true line passes within 1e-5 of a pixel's half
+// on the window, where rounding the far ends would light the pixel across.
+TEST_F(FarMoves, RandomLinesFarAtBothEndsLightTheTrueLine) {
+    std::mt19937_64 random(1618);
+    const auto uniform = [&](int64_t lo, int64_t hi) {
+        return lo + static_cast<int64_t>(random() % static_cast<uint64_t>(hi - lo + 1));
+    };
+    int differing = 0;
+    for (int i = 0; i < 400; ++i) {
+        Clear();
+        const int64_t qx = uniform(0, Width - 1), qy = uniform(0, Height - 1);
+        const int64_t reach = int64_t{1} << uniform(35, 45);
+        const int64_t ux = uniform(-reach, reach), uy = uniform(-reach, reach);
+        const int64_t back = uniform(1, 16);
+        const int64_t x0 = qx - ux / 4 * back, y0 = qy - uy / 4 * back;
+        const int64_t x1 = qx + ux, y1 = qy + uy;
+        SelectObject(dc_, GetStockObject(WHITE_PEN));
+        TraceCapture trace;
+        DrawClientLine(dc_, x0, y0, x1, y1);
+        ExpectHandedInRange(trace.Lines());
+        const PixelSet expected = TrueLine(x0, y0, x1, y1, Width, Height);
+        const PixelSet lit = Lit();
+        if (lit != expected) {
+            ++differing;
+            ADD_FAILURE() << "(" << x0 << "," << y0 << ") to (" << x1 << "," << y1 << "): lit "
+                          << Describe(lit) << ", true line " << Describe(expected);
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// Lines that pass within 2^-40 of a pixel's half on the window, or through
+// it: rounding the far ends to lattice points moves them by about 1e-5
+// pixel, enough to light the pixel across. Each passes (X, Y +- 1/2) and
+// lights (X, Y) there (the row, or for a steep line the column, across from
+// the half is named).
+TEST_F(FarMoves, LinesThroughAHalfLightTheSideTheTrueLineLights) {
+    const struct {
+        int64_t X0, Y0, X1, Y1;
+        int X, Y;
+    } cases[] = {
+        // Through (600, 400.5) exactly: halves go to the smaller row.
+        {-1099511627176, -716971023747, 1099511628376, 716971024548, 600, 400},
+        // 2^-41 above (600, 400.5), then below it.
+        {-733007751251, -366503875526, 1466015504301, 733007752253, 600, 401},
+        {-733007751251, -366503875524, 1466015504301, 733007752249, 600, 400},
+        // Down to the left, 1/(2^40 + 6) below (17, 871.5).
+        {733007751872, -366503875058, -366503875910, 183251938836, 17, 872},
+        // Through (1187, 3.5), falling.
+        {-2199023254366, 857677878147, 2199023256740, -857677878140, 1187, 3},
+        {733007752812, 366503876045, -366503874974, -183251937842, 955, 120},
+        // Steep: the halves lie between columns.
+        {-122167958192, -733007751253, 244335917735, 1466015504303, 451, 600},
+        {-742840167144, 1099511628478, 742840167745, -1099511627078, 300, 700},
+        {2932031007471, 5864062014869, -1466015503639, -2932031007339, 65, 64},
+        {91625969785, -183251937068, -183251937168, 366503876832, 800, 899},
+    };
+    for (const auto& c : cases) {
+        Clear();
+        SelectObject(dc_, GetStockObject(WHITE_PEN));
+        TraceCapture trace;
+        DrawClientLine(dc_, c.X0, c.Y0, c.X1, c.Y1);
+        ExpectHandedInRange(trace.Lines());
+        const PixelSet expected = TrueLine(c.X0, c.Y0, c.X1, c.Y1, Width, Height);
+        EXPECT_EQ(expected.count({c.X, c.Y}), 1u) << c.X << "," << c.Y;
+        const PixelSet lit = Lit();
+        EXPECT_EQ(lit.count({c.X, c.Y}), 1u) << "(" << c.X0 << "," << c.Y0 << ") to (" << c.X1 << "," << c.Y1 << ")";
+        EXPECT_EQ(lit, expected) << "(" << c.X0 << "," << c.Y0 << ") to (" << c.X1 << "," << c.Y1 << "): lit "
+                                 << Describe(lit) << ", true line " << Describe(expected);
+    }
 }
 
 // --- Whole frames ------------------------------------------------------------------

@@ -115,8 +115,9 @@ TEST_F(BoardScriptPasses, ThouSaturate) {
     }
     // A script with a number too large for a double: the pass runs to its
     // end. Its points lie at INT_MAX, INT_MAX and 0 thou; the moves out there
-    // and back are drawn as far as the drawing calls reach (2^27 - 1 pixels,
-    // 134217707 from the origin column 20), and each counts in full.
+    // and back are handed over cut to the window (1200 pixels wide): out from
+    // the origin column 20 to one past its last column, back from that last
+    // column; each counts in full.
     TempDir dir;
     PreviewState.Plot.PenX = PreviewState.Plot.PenY = 0;
     PreviewState.Plot.Walk.WireStart = PreviewState.Plot.Walk.Milling = 0;
@@ -124,7 +125,7 @@ TEST_F(BoardScriptPasses, ThouSaturate) {
     const TracedPlot plot = RunPasses(dir.Write("huge.scr", "wire (1e400 0) (0 0)\nwire (-1e400 0)\n"));
     EXPECT_EQ(PreviewState.Plot.Walk.MinX, -inf);
     const std::vector<TracedMove> moves = {
-        {false, 134217707, 0}, {true, 0, 0}, {false, -134217707, 0}};
+        {false, 1180, 0}, {true, 0, 0}, {false, -1179, 0}};
     EXPECT_EQ(plot.Moves, moves);
     EXPECT_EQ(PreviewState.Plot.PenX, 0);
     EXPECT_EQ(PreviewState.Plot.TotalDisplacement, INT_MAX);

@@ -268,6 +268,13 @@ TEST(ProblemTexts, RowsUseTheBaseNameLocatedLinesThePathAsGiven) {
          "b.drd:7: bad format in drill file (the rest of the file is not drawn)"},
         // Shorter than the three characters the drill path replaces.
         {"ab", ProblemFile::Drill, ReadEnd::CannotOpen, 0, "drd: no drill file", "drd: no drill file"},
+        // A device, a FIFO or a folder: never opened, and no line to name.
+        {"/dev/ttyUSB0", ProblemFile::Script, ReadEnd::NotAFile, 0,
+         "ttyUSB0: not a regular file (a device, a FIFO or a folder): not opened",
+         "/dev/ttyUSB0: not a regular file (a device, a FIFO or a folder): not opened"},
+        {"jobs/board.scr", ProblemFile::Drill, ReadEnd::NotAFile, 0,
+         "board.drd: not a regular file (a device, a FIFO or a folder): not opened",
+         "jobs/board.drd: not a regular file (a device, a FIFO or a folder): not opened"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);

@@ -62,8 +62,9 @@ TEST_F(WheelTest, ANotchZoomsAboutThePointer) {
         {"out, 1 to 2", {1, 0, 0}, -120, 300, 200, {2, 140, -300}},
         // Under (300, 200): thou 280..281 and 600..601; 280 and 600 stay at the pixel.
         {"out, 2 to 3", {2, 140, -300}, -120, 300, 200, {3, 187, -400}},
-        // Under (100, 450): thou 300..309 and 2500..2509; the middle, 304 and 2504.
-        {"in, 10 to 9", {10, 50, -100}, 120, 100, 450, {9, 47, -72}},
+        // Under (100, 450): thou 300..309 and 2500..2509; the middle, 304 and
+        // 2504. A notch in divides Scale by 1.25.
+        {"in, 10 to 8", {10, 50, -100}, 120, 100, 450, {8, 42, -37}},
         // Left of the plot origin the pixel holds thou -45..-47.
         {"out left of the origin, 3 to 4", {3, 0, 0}, -120, 5, 100, {4, -4, -175}},
         {"two notches in one message, 5 to 3", {5, 0, 0}, 240, 220, 400, {3, -134, 267}},

@@ -56,3 +56,20 @@ TEST(UsageTest, HelpNamesEveryKey) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UsageTest, HelpNamesTheUnitsThePanelAndTheReplayKeys) {
+    const std::string help = ViewerUsageText();
+    for (const char* key : {"  U  ", "thou, mm, inch", "F1 or ?", "Page Up, Page Down"})
+        EXPECT_NE(help.find(key), std::string::npos) << key;
+    // Each line fits a terminal of 80 columns.
+    std::size_t start = 0;
+    while (start < help.size()) {
+        const std::size_t end = help.find('\n', start);
+        EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+        start = end + 1;
+    }
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "platform/win32.h"
@@ -89,6 +90,36 @@ TEST(FileInformation, APipeIsLookedAtWithoutBlocking) {
     // Opening it for reading would wait for a writer for ever.
     const BY_HANDLE_FILE_INFORMATION info = InfoOf(fifo);
     EXPECT_EQ(info.nFileSizeLow, 0u);
+}
+
+// How many terminals /dev/ptmx has made and not yet given back (-1: not known).
+long TerminalsInUse() {
+    std::ifstream in("/proc/sys/kernel/pty/nr");
+    long n = -1;
+    in >> n;
+    return in ? n : -1;
+}
+
+// A device is looked at, never opened: opening /dev/ptmx would make a new
+// terminal (as opening a serial port may reset the machine on it). Its
+// information is still there, the same as by its path.
+TEST(FileInformation, ADeviceIsLookedAtWithoutOpeningIt) {
+    const long before = TerminalsInUse();
+    if (before < 0) GTEST_SKIP() << "no count of terminals here";
+    HANDLE handles[8];
+    for (HANDLE& h : handles) {
+        h = Open("/dev/ptmx");
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    }
+    // Eight opens would have made eight terminals, held while the handles are.
+    EXPECT_LT(TerminalsInUse(), before + 8);
+    BY_HANDLE_FILE_INFORMATION info{};
+    EXPECT_TRUE(GetFileInformationByHandle(handles[0], &info));
+    struct stat byPath {};
+    ASSERT_EQ(stat("/dev/ptmx", &byPath), 0);
+    EXPECT_EQ(Index(info), static_cast<uint64_t>(byPath.st_ino));
+    EXPECT_EQ(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    for (HANDLE h : handles) EXPECT_TRUE(CloseHandle(h));
 }
 
 TEST(FileInformation, WhatCannotBeOpenedIsRefused) {

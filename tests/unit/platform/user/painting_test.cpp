@@ -254,6 +254,37 @@ TEST_F(PaintingTest, AReadoutInTheMiddleOfARepaintKeepsTheRepaintsClip) {
     EndPaint(w, &ps);
 }
 
+// GetClipBox gives what a repaint may change: the area being repainted,
+// the whole client area outside a repaint, nothing once the area is empty,
+// and an error (0) for a handle that is not a context.
+TEST_F(PaintingTest, TheClipBoxIsTheAreaARepaintMayChange) {
+    Register();
+    HWND w = Prepared();
+    const auto box = [](HDC dc, int expectedRegion, const RECT& expected) {
+        RECT r{-1, -1, -1, -1};
+        EXPECT_EQ(GetClipBox(dc, &r), expectedRegion);
+        EXPECT_EQ(r.left, expected.left);
+        EXPECT_EQ(r.top, expected.top);
+        EXPECT_EQ(r.right, expected.right);
+        EXPECT_EQ(r.bottom, expected.bottom);
+    };
+    HDC whole = GetDC(w);
+    box(whole, SIMPLEREGION, RECT{0, 0, 64, 48});
+    ReleaseDC(w, whole);
+    const RECT area{5, 7, 20, 90};
+    InvalidateRect(w, &area, TRUE);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    box(dc, SIMPLEREGION, RECT{5, 7, 20, 48});
+    EndPaint(w, &ps);
+    dc = BeginPaint(w, &ps);  // nothing is invalid
+    box(dc, NULLREGION, RECT{0, 0, 0, 0});
+    EndPaint(w, &ps);
+    RECT untouched{1, 2, 3, 4};
+    EXPECT_EQ(GetClipBox(nullptr, &untouched), 0);
+    EXPECT_EQ(untouched.right, 3);
+}
+
 TEST_F(PaintingTest, GetDCOutsideARepaintReachesTheWholeClientArea) {
     Register();
     HWND w = Prepared();
