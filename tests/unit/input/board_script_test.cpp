@@ -980,6 +980,12 @@ TEST(BoardScriptWorkers, WholeBlocksTakenOrDeclined) {
     }
     scripts.push_back("wire (1 2) (3 4)\nwire\n");
     scripts.push_back("");
+    // A list of more than a mebibyte, left to the calling thread, in a block
+    // of shorter ones.
+    std::string longList;
+    for (int i = 0; longList.size() < 1100000; ++i) longList += " (" + std::to_string(i % 977) + ".5 " + std::to_string(i % 89) + ")";
+    scripts.push_back(ManyBlockScript(random, 100000) + "wire (7 7) (8 8)\nwire" + longList + "\nwire (9 9)\n" +
+                      ManyBlockScript(random, 100000));
     for (std::size_t i = 0; i < scripts.size(); ++i) {
         const std::string path = dir.Write("blocks.scr", scripts[i]);
         const FullReading plain = ReadWith(0, path);
