@@ -148,6 +148,7 @@ struct PlotterSink {
             ++cut;
         };
         std::size_t i = 0;
+        bool drawn = false;
         for (std::size_t w = 0; w < block.Wires; ++w) {
             const std::size_t n = block.Counts[w];
             if (n == 0) continue;
@@ -156,11 +157,13 @@ struct PlotterSink {
                     SelectObject(dc, travelPen);
                     SelectObject(dc, travelBrush);
                     draw(i);
+                    drawn = true;
                 } else if (i == cut->Move) {
                     ++cut;
                 }
             }
             ++i;
+            drawn = drawn || n > 1;
             for (std::size_t j = 1; j < n; ++j, ++i) {
                 SelectObject(dc, whitePen);
                 SelectObject(dc, whiteBrush);
@@ -171,7 +174,7 @@ struct PlotterSink {
         p.PenY = origin_.Y + m.Last.Y;
         p.TotalDisplacement = AddLength(p.TotalDisplacement, m.Total);
         p.MilledLength = AddLength(p.MilledLength, m.Milled);
-        KeepDivisor(p.Divisor, s.View.Scale);
+        if (drawn) KeepDivisor(p.Divisor, s.View.Scale);  // as the plain plot maps the lines it draws
         return true;
     }
 
