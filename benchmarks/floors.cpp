@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -226,5 +228,174 @@ PeerTotals PeerDrawTotals(const char* path, double minX, double minY) {
         }
     }
     std::fclose(file);
+    return totals;
+}
+
+namespace {
+
+// The peer's own screen mapping: plot thou to pixels, the origin at (20, 800).
+struct PeerView {
+    int Scale;
+    long long X(long long thou) const { return thou / Scale + 20; }
+    long long Y(long long thou) const { return 800 - thou / Scale; }
+};
+
+void PeerLine(PeerFrame& frame, long long x0, long long y0, long long x1, long long y1, uint32_t pixel) {
+    // Wholly off the frame: nothing to walk.
+    if ((x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0) || (x0 >= frame.Width && x1 >= frame.Width) ||
+        (y0 >= frame.Height && y1 >= frame.Height)) {
+        return;
+    }
+    const long long dx = x1 > x0 ? x1 - x0 : x0 - x1;
+    const long long dy = y1 > y0 ? y0 - y1 : y1 - y0;  // -|dy|
+    const long long sx = x0 < x1 ? 1 : -1;
+    const long long sy = y0 < y1 ? 1 : -1;
+    long long err = dx + dy;
+    while (x0 != x1 || y0 != y1) {  // the end point left out
+        if (x0 >= 0 && y0 >= 0 && x0 < frame.Width && y0 < frame.Height) {
+            frame.Pixels[static_cast<size_t>(y0) * static_cast<size_t>(frame.Width) + static_cast<size_t>(x0)] = pixel;
+        }
+        const long long e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+}
+
+void PeerDisc(PeerFrame& frame, long long cx, long long cy, long long r, uint32_t pixel) {
+    for (long long y = cy - r; y <= cy + r; ++y) {
+        if (y < 0 || y >= frame.Height) continue;
+        for (long long x = cx - r; x <= cx + r; ++x) {
+            if (x < 0 || x >= frame.Width) continue;
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) {
+                frame.Pixels[static_cast<size_t>(y) * static_cast<size_t>(frame.Width) + static_cast<size_t>(x)] = pixel;
+            }
+        }
+    }
+}
+
+// The points of a wire line after "wire", each "(x y)" read by strtod and
+// handed to point(x, y) in millimetres over the divisor; false at the first
+// text that is not a pair.
+template <typename Point>
+void PeerWirePoints(char* p, Point&& point) {
+    for (;;) {
+        while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+        if (*p != '(') return;
+        char* end = nullptr;
+        const double x = std::strtod(p + 1, &end);
+        if (end == p + 1) return;
+        p = end;
+        const double y = std::strtod(p, &end);
+        if (end == p) return;
+        p = end;
+        while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+        if (*p != ')') return;
+        ++p;
+        point(x / PeerDivisor, y / PeerDivisor);
+    }
+}
+
+// Each wire line of the script, its text after "wire", to wire(text); false
+// if the script cannot be opened.
+template <typename Wire>
+bool PeerWires(const char* path, Wire&& wire) {
+    FILE* file = std::fopen(path, "r");
+    if (file == nullptr) return false;
+    static char line[65536];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        if (std::strncmp(line, "layer", 5) == 0 || std::strncmp(line, "set", 3) == 0) continue;
+        if (std::strncmp(line, "wire", 4) != 0) break;
+        wire(line + 4);
+    }
+    std::fclose(file);
+    return true;
+}
+
+int PeerMoveLength(long long dx, long long dy) {
+    return static_cast<int>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+}
+
+}  // namespace
+
+PeerTotals PeerRepaint(const char* scriptPath, const char* drillPath, int scale, PeerFrame& frame) {
+    PeerTotals totals;
+    frame.Pixels.assign(static_cast<size_t>(frame.Width) * static_cast<size_t>(frame.Height), 0u);
+    const PeerView view{scale};
+    // Pass one: the corner.
+    double minX = 30000.0;
+    double minY = 30000.0;
+    const bool opened = PeerWires(scriptPath, [&](char* text) {
+        PeerWirePoints(text, [&](double x, double y) {
+            if (x < minX) minX = x;
+            if (y < minY) minY = y;
+        });
+    });
+    if (!opened) {
+        totals.Points = -1;
+        return totals;
+    }
+    // Pass two: the moves, from the plot origin.
+    long long penX = 0;
+    long long penY = 0;
+    int lastX = 0;
+    int lastY = 0;
+    const auto move = [&](int tx, int ty, uint32_t pixel, bool milled) {
+        const long long dx = static_cast<long long>(tx) - lastX;
+        const long long dy = static_cast<long long>(ty) - lastY;
+        PeerLine(frame, view.X(penX), view.Y(penY), view.X(penX + dx), view.Y(penY + dy), pixel);
+        penX += dx;
+        penY += dy;
+        lastX = tx;
+        lastY = ty;
+        const int length = PeerMoveLength(dx, dy);
+        totals.TotalDisplacement = PeerAdd(totals.TotalDisplacement, length);
+        if (milled) totals.MilledLength = PeerAdd(totals.MilledLength, length);
+    };
+    PeerWires(scriptPath, [&](char* text) {
+        bool first = true;
+        PeerWirePoints(text, [&](double x, double y) {
+            move(PeerToInt((x - minX) * PeerThouPerMillimetre), PeerToInt((y - minY) * PeerThouPerMillimetre),
+                 first ? 0x808080u : 0xFFFFFFu, !first);
+            first = false;
+            ++totals.Points;
+        });
+    });
+    // The drill file: "T" lines change the tool colour, "X...Y..." are holes.
+    static const uint32_t ToolColours[4] = {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFF00u};
+    FILE* drill = std::fopen(drillPath, "r");
+    if (drill == nullptr) return totals;
+    char line[1024];
+    int tool = 0;
+    uint32_t colour = 0x808080u;
+    bool firstHole = true;
+    const long long radius = (scale > 8 ? scale : 8) / scale;
+    while (std::fgets(line, sizeof line, drill) != nullptr) {
+        if (line[0] == '%') continue;
+        if (line[0] == 'T') {
+            colour = ToolColours[tool++ % 4];
+            continue;
+        }
+        if (line[0] != 'X') break;
+        char* end = nullptr;
+        const long rawX = std::strtol(line + 1, &end, 10);
+        if (*end != 'Y') break;
+        const long rawY = std::strtol(end + 1, &end, 10);
+        const int tx = PeerToInt(rawX / PeerDivisor);
+        const int ty = PeerToInt(rawY / PeerDivisor);
+        if (firstHole) {
+            lastX = tx;
+            lastY = ty;
+            firstHole = false;
+        }
+        move(tx, ty, 0x808080u, false);
+        PeerDisc(frame, view.X(penX), view.Y(penY), radius, colour);
+    }
+    std::fclose(drill);
     return totals;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The buffer size of every streaming pass here: the board script reader's
 // line buffer.
@@ -40,3 +41,18 @@ struct PeerTotals {
     int MilledLength = 0;
 };
 PeerTotals PeerDrawTotals(const char* path, double minX, double minY);
+
+// The whole repaint as a competent first implementation writes it, on one
+// core: the board script read twice with fgets and strtod (the corner, then
+// the moves), the drill file after it, every move a plain Bresenham line
+// (grey travel, white cutting) into a Width x Height frame of 0x00RRGGBB
+// pixels, every hole a filled circle in its tool's colour; the view of the
+// repaint rows (no pan, no drill offset, not mirrored) at the given scale.
+// Its totals are the repaint's: those of the draw pass plus the drill
+// file's moves. Points == -1 if the board script cannot be opened.
+struct PeerFrame {
+    int Width = 1920;
+    int Height = 1080;
+    std::vector<uint32_t> Pixels;
+};
+PeerTotals PeerRepaint(const char* scriptPath, const char* drillPath, int scale, PeerFrame& frame);

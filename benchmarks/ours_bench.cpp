@@ -242,12 +242,55 @@ void Paint(benchmark::State& state, const BenchInput& input, int scale, const ch
     state.counters["milled_thou"] = PreviewState.Plot.MilledLength;
 }
 
+// The peer's whole repaint, one core, beside ours: the same totals as one
+// repaint of ours at the same scale, to the last thou.
+void PeerPaint(benchmark::State& state, const BenchInput& input, int scale) {
+    if (!PrepareStage()) {
+        state.SkipWithError("the offscreen platform did not start");
+        return;
+    }
+    PeerFrame frame;
+    PeerTotals peer;
+    for (auto _ : state) {
+        peer = PeerRepaint(input.ScriptPath.c_str(), input.DrillPath.c_str(), scale, frame);
+        Keep(peer.TotalDisplacement);
+        benchmark::DoNotOptimize(frame.Pixels.data());
+    }
+    if (peer.Points != input.Points) {
+        state.SkipWithError("the peer did not read every point");
+        return;
+    }
+    if (!SetScriptPath(input.ScriptPath)) {
+        state.SkipWithError("the board script path is too long");
+        return;
+    }
+    ResetView(scale);
+    PreviewState.Handles.WindowHandle = TheStage.Window;
+    InvalidateRect(TheStage.Window, nullptr, TRUE);
+    PaintFrame(TheStage.Window);
+    const bool agrees =
+        peer.TotalDisplacement == PreviewState.Plot.TotalDisplacement && peer.MilledLength == PreviewState.Plot.MilledLength;
+    state.counters["peer_agrees"] = agrees ? 1 : 0;
+    state.counters["total_thou"] = peer.TotalDisplacement;
+    state.counters["milled_thou"] = peer.MilledLength;
+    if (!agrees) {
+        std::fprintf(stderr, "peer_repaint/%s: ours total %d milled %d, the peer total %d milled %d\n",
+                     input.Name.c_str(), PreviewState.Plot.TotalDisplacement, PreviewState.Plot.MilledLength,
+                     peer.TotalDisplacement, peer.MilledLength);
+        state.SkipWithError("the repaint totals differ from the peer's");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(2 * input.ScriptBytes + input.DrillBytes));
+    state.counters["file_bytes"] = static_cast<double>(input.ScriptBytes);
+}
+
 }  // namespace
 
 void RegisterOursBenchmarks(const BenchInput& input) {
     const std::string suffix = "/" + input.Name;
+    // The extent pass of a large script reads it on other threads too.
     benchmark::RegisterBenchmark(("extent" + suffix).c_str(), Extent, input)
-        ->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
     // Draw passes and repaints may convert numbers on other threads: their
     // CPU time is the whole process's.
     benchmark::RegisterBenchmark(("draw" + suffix).c_str(), Draw, input)
@@ -261,6 +304,10 @@ void RegisterOursBenchmarks(const BenchInput& input) {
     benchmark::RegisterBenchmark(("paint_one_core_scale1" + suffix).c_str(), Paint, input, 1, "0")
         ->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark(("paint_one_core_scale40" + suffix).c_str(), Paint, input, 40, "0")
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("peer_repaint_scale1" + suffix).c_str(), PeerPaint, input, 1)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("peer_repaint_scale40" + suffix).c_str(), PeerPaint, input, 40)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 

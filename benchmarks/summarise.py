@@ -27,13 +27,15 @@ ROWS = [
     ("limit", "limit: read 64 KiB blocks, memchr line feeds"),
     ("limit_job", "limit of a repaint: script twice, drill once"),
     ("peer", "peer: fgets + sscanf extent pass"),
-    ("extent", "ours: extent pass"),
+    ("extent", "ours: extent pass (wall)"),
     ("draw", "ours: draw pass, Scale 1 (wall)"),
     ("drill", "ours: drill file"),
     ("paint_scale1", "ours: whole repaint, Scale 1 (wall)"),
     ("paint_scale40", "ours: whole repaint, Scale 40 (wall)"),
     ("paint_one_core_scale1", "ours: whole repaint, one core, Scale 1"),
     ("paint_one_core_scale40", "ours: whole repaint, one core, Scale 40"),
+    ("peer_repaint_scale1", "peer: whole repaint, fgets + strtod, Scale 1"),
+    ("peer_repaint_scale40", "peer: whole repaint, fgets + strtod, Scale 40"),
     ("paint_empty", "ours: repaint of an empty board (any size)"),
     ("floor_from_chars", "floor: std::from_chars, every number"),
     ("floor_fast_float", "floor: fast_float, every number"),
@@ -44,7 +46,7 @@ ROWS = [
 ]
 # Rows that may convert numbers on other threads: shown in elapsed time
 # whatever the clock, their CPU time (all threads) in a row of its own.
-WALL_FAMILIES = ("draw", "paint_scale1", "paint_scale40")
+WALL_FAMILIES = ("extent", "draw", "paint_scale1", "paint_scale40")
 # Rows of one board of their own, the same in every column.
 ONE_BOARD = ("paint_empty", "align", "align_repaint", "align_dense", "align_dense_repaint")
 
@@ -467,7 +469,8 @@ def main():
                                  for s in SIZES])
     row("extent: peer / ours", [ratio_cell(time_of(results, "peer", s), time_of(results, "extent", s))
                                 for s in SIZES])
-    for family, what in (("extent", "MinX, MinY"), ("draw", "totals")):
+    for family, what in (("extent", "MinX, MinY"), ("draw", "totals"), ("peer_repaint_scale1", "totals"),
+                         ("peer_repaint_scale40", "totals")):
         row("%s agrees with the peer (%s)" % (family, what),
             [("yes" if results.get(family + "/" + s, {}).get("peer_agrees") == 1 else
               ("NO" if family + "/" + s in results else "-")) for s in SIZES])
@@ -539,20 +542,54 @@ def main():
     worst_one = None
     if t["paint_one_core_scale1"] is not None and t["paint_one_core_scale40"] is not None:
         worst_one = max(t["paint_one_core_scale1"], t["paint_one_core_scale40"])
-    goal("whole repaint within 3x the limit (%s cores)" % cores,
+    goal("whole repaint within 2.5x the limit (%s cores)" % cores,
          "-" if worst_paint is None or t["limit_job"] is None else "%.2fx" % (worst_paint / t["limit_job"]),
-         "<= 3x",
+         "<= 2.5x",
          None if worst_paint is None or t["limit_job"] is None or not cores or cores < 4
-         else worst_paint <= 3 * t["limit_job"],
+         else worst_paint <= 2.5 * t["limit_job"],
          "" if t["limit_job"] is None else "needs <= %s; limit (script twice, drill once) %s; %s%s" % (
-             fmt_ms(3 * t["limit_job"]), fmt_ms(t["limit_job"]),
+             fmt_ms(2.5 * t["limit_job"]), fmt_ms(t["limit_job"]),
              "wall %s / %s" % (fmt_ms(t["paint_scale1"]), fmt_ms(t["paint_scale40"])) if worst_paint else "",
              "" if cores and cores >= 4 else "; not judged: fewer than 4 cores"))
-    goal("whole repaint on one core within 6x the limit",
+    goal("whole repaint on one core within 5x the limit",
          "-" if worst_one is None or t["limit_job"] is None else "%.2fx" % (worst_one / t["limit_job"]),
-         "<= 6x", None if worst_one is None or t["limit_job"] is None else worst_one <= 6 * t["limit_job"],
+         "<= 5x", None if worst_one is None or t["limit_job"] is None else worst_one <= 5 * t["limit_job"],
          "" if worst_one is None or t["limit_job"] is None else "needs <= %s; one core %s / %s" % (
-             fmt_ms(6 * t["limit_job"]), fmt_ms(t["paint_one_core_scale1"]), fmt_ms(t["paint_one_core_scale40"])))
+             fmt_ms(5 * t["limit_job"]), fmt_ms(t["paint_one_core_scale1"]), fmt_ms(t["paint_one_core_scale40"])))
+    # The peer's whole repaint against ours, scale by scale; the worse ratio.
+    def peer_ratio(ours_families):
+        ratios = []
+        for scale in ("1", "40"):
+            ours, peer = t[ours_families + scale], t["peer_repaint_scale" + scale]
+            if ours is None or peer is None or ours <= 0:
+                return None
+            ratios.append(peer / ours)
+        return min(ratios)
+
+    for families, text, need in (("paint_scale", "all cores", 10.0),
+                                 ("paint_one_core_scale", "one core", 6.0)):
+        ratio = peer_ratio(families)
+        goal("whole repaint %gx the peer's whole, %s" % (need, text),
+             "-" if ratio is None else "%.2fx" % ratio, ">= %gx" % need,
+             None if ratio is None else ratio >= need,
+             "" if ratio is None else "needs <= %s / %s; peer %s / %s, ours %s / %s" % (
+                 fmt_ms(t["peer_repaint_scale1"] / need), fmt_ms(t["peer_repaint_scale40"] / need),
+                 fmt_ms(t["peer_repaint_scale1"]), fmt_ms(t["peer_repaint_scale40"]),
+                 fmt_ms(t[families + "1"]), fmt_ms(t[families + "40"])))
+    # The CPU time of every thread of a repaint with the cores against the
+    # repaint on one core, scale by scale; the worse ratio.
+    cpu_ratios = []
+    for scale in ("1", "40"):
+        many = results.get(key("paint_scale" + scale, g), {}).get("cpu_all_ms")
+        one = t["paint_one_core_scale" + scale]
+        if many is not None and one:
+            cpu_ratios.append((many / one, many, one))
+    cpu_worst = max(cpu_ratios) if len(cpu_ratios) == 2 else None
+    goal("CPU time of a repaint within 1.5x one core's",
+         "-" if cpu_worst is None else "%.2fx" % cpu_worst[0], "<= 1.5x",
+         None if cpu_worst is None else cpu_worst[0] <= 1.5,
+         "" if cpu_worst is None else "all threads %s / %s, one core %s / %s" % (
+             fmt_ms(cpu_ratios[0][1]), fmt_ms(cpu_ratios[1][1]), fmt_ms(cpu_ratios[0][2]), fmt_ms(cpu_ratios[1][2])))
     goal("whole repaint on one core 10x faster than the peer",
          ratio_cell(t["peer"], worst_one), ">= 10x",
          None if worst_one is None or t["peer"] is None else t["peer"] >= 10.0 * worst_one,

@@ -31,6 +31,7 @@ seeds_of() {
         fuzz_board_script) find tests/fixtures examples -type f -name '*.scr' ;;
         fuzz_drill_file) find tests/fixtures examples -type f -name '*.drd' ;;
         fuzz_registry_store | fuzz_settings_store) find tests/fixtures examples -type f -name '*.reg' ;;
+        fuzz_file_kind) find tests/fixtures examples -type f \( -name '*.scr' -o -name '*.drd' -o -name '*.png' \) ;;
     esac
 }
 

@@ -195,7 +195,8 @@ int main(int argc, char** argv) {
 
     if (!SelectWindowBackend(WindowBackend::Offscreen)) return 1;
     PreviewStateRecord& s = PreviewState;
-    OpenBoard(nullptr, o.script);
+    // The files as given, without the viewer's per-board memory.
+    OpenBoardFiles(nullptr, o.script);
     s.View = o.view;
     s.Readout.AnchorX = o.anchorX;
     s.Readout.AnchorY = o.anchorY;

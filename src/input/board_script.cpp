@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "input/extent_ranges.h"
 #include "input/hand_off.h"
 #include "input/number_scan.h"
 #include "input/plain_pair.h"
@@ -607,10 +608,15 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
     });
 }
 
-// Plain on every machine: this pass is bound by reading the file, which one
-// thread does, and handing its blocks to other threads cost more than the
-// little converting it does (measured).
+// A large script is read in byte ranges, each by a thread of its own that
+// reads its part of the file itself (extent_ranges.cpp): the pass is bound by
+// the reading, and handing blocks read by one thread to others cost more
+// than the little converting it does (measured).
 ReadOutcome ReadBoardExtent(const char* path, double* minX, double* minY, bool sayMessages) {
+    return ReadBoardExtentInRanges(path, minX, minY, sayMessages, 0);
+}
+
+ReadOutcome ReadBoardExtentPlain(const char* path, double* minX, double* minY, bool sayMessages) {
     Extent extent{*minX, *minY};
     const ReadOutcome outcome = ReadWireLines(
         path, [&extent](const char* cursor, std::size_t length) { ReadLineExtent(cursor, length, extent); },
@@ -630,6 +636,15 @@ ReadOutcome ReadBoardExtentExact(const char* path, double* minX, double* minY) {
     return outcome;
 }
 
+
+void ReadListExtent(const char* cursor, std::size_t length, double* minX, double* minY) {
+    Extent extent{*minX, *minY};
+    ReadLineExtent(cursor, length, extent);
+    *minX = extent.MinX;
+    *minY = extent.MinY;
+}
+
+void SayUnknownScriptCommand() { SayUnknownCommand(); }
 
 ReadOutcome ReadBoardExtentCountingCuts(const char* path, double* minX, double* minY, long long* cuttingMoves) {
     Extent extent{*minX, *minY};

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "input/file_lookup.h"
 #include "input/hand_off.h"
 #include "input/number_scan.h"
 #include "input/shown_text.h"
@@ -188,7 +189,7 @@ bool DrillPath(const char* scriptPath, char* out, std::size_t size) {
     return true;
 }
 
-std::string DrillPathOf(const char* scriptPath) {
+std::string FormedDrillPath(const char* scriptPath) {
     char drillPath[DrillPathSize];
     if (DrillPath(scriptPath, drillPath, sizeof drillPath)) return drillPath;
     // Longer than the viewer's own paths can be: built without the limit.
@@ -196,6 +197,8 @@ std::string DrillPathOf(const char* scriptPath) {
     longPath.replace(longPath.size() - 3, 3, "drd");
     return longPath;
 }
+
+std::string DrillPathOf(const char* scriptPath) { return LookUpDrillFile(scriptPath).Path; }
 
 ReadOutcome ReadDrillFile(const char* scriptPath, const DrillFileHandlers& handlers) {
     return ReadDrillLines(DrillPathOf(scriptPath).c_str(), handlers);

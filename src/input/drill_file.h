@@ -48,7 +48,13 @@ struct DrillBlock {
     std::size_t ToolCount = 0;
 };
 
-// The same path for a script path of any length.
+// The same name for a script path of any length.
+std::string FormedDrillPath(const char* scriptPath);
+
+// The drill file of a board script: the name formed, or, where it is not
+// there, the one file of its folder whose name differs from it only in case,
+// as Windows finds it (see input/file_lookup.h). The one place every reader,
+// row and watch takes it from.
 std::string DrillPathOf(const char* scriptPath);
 
 // Reads the drill file that lies beside the board script at scriptPath.

@@ -1,6 +1,6 @@
 // Kernel file handles, as far as the viewer asks about its files: CreateFileA
 // for an existing file or folder with no access (attributes only),
-// GetFileInformationByHandle and CloseHandle.
+// GetFileInformationByHandle and CloseHandle; and GetFullPathNameA.
 //
 // A handle holds a descriptor opened for its path alone (O_PATH): opening
 // never blocks, not even on a pipe or a device, reads nothing and calls no
@@ -10,13 +10,20 @@
 // on Windows. Left out: read and write access, creating files, every
 // creation disposition but OPEN_EXISTING, overlapped use and last-error
 // codes (a failure answers INVALID_HANDLE_VALUE or FALSE).
+//
+// GetFullPathNameA joins a relative path to the working folder and takes out
+// "." and ".." parts and repeated slashes by the text alone, as Windows does
+// (no link is followed, the file need not exist).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/win32.h"
 
@@ -102,4 +109,42 @@ BOOL WINAPI CloseHandle(HANDLE object) {
     close(it->second);
     t.Open.erase(it);
     return TRUE;
+}
+
+DWORD WINAPI GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart) {
+    if (fileName == nullptr || *fileName == '\0') return 0;
+    std::string joined;
+    if (fileName[0] != '/') {
+        std::vector<char> folder(256);
+        while (getcwd(folder.data(), folder.size()) == nullptr) {
+            if (errno != ERANGE || folder.size() > (1u << 20)) return 0;
+            folder.resize(folder.size() * 2);
+        }
+        joined = folder.data();
+        joined += '/';
+    }
+    joined += fileName;
+    // The parts after the root, "." dropped and ".." taking the one before it.
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= joined.size()) {
+        size_t slash = joined.find('/', start);
+        if (slash == std::string::npos) slash = joined.size();
+        const std::string part = joined.substr(start, slash - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = slash + 1;
+    }
+    std::string full;
+    for (const std::string& part : parts) full += "/" + part;
+    const bool endsInFolder = joined.back() == '/' || parts.empty();
+    if (endsInFolder) full += '/';
+    // The answer counts the NUL when the buffer is too small, not when it fits.
+    if (full.size() + 1 > bufferLength || buffer == nullptr) return static_cast<DWORD>(full.size() + 1);
+    std::memcpy(buffer, full.c_str(), full.size() + 1);
+    if (filePart != nullptr) *filePart = endsInFolder ? nullptr : buffer + full.rfind('/') + 1;
+    return static_cast<DWORD>(full.size());
 }

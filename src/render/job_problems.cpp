@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "input/drill_file.h"
+#include "input/file_kind.h"
+#include "input/file_lookup.h"
 #include "input/shown_text.h"
 #include "render/preview_state.h"
 
@@ -28,6 +30,41 @@ const char* BaseName(const char* path) {
     for (const char* p = path; *p != '\0'; ++p)
         if (IsSeparator(*p)) base = p + 1;
     return base;
+}
+
+// What a file that stopped its reader in its first lines looks like, when
+// it is not the kind that reader reads: " this looks like ..." or "".
+std::string KindNote(const std::string& path, const JobProblem& problem) {
+    if (problem.Outcome.End != ReadEnd::BadLine || problem.Outcome.Line > SniffedLines) return std::string();
+    const bool script = problem.File == ProblemFile::Script;
+    const FileKind kind = SniffFile(path.c_str());
+    if (kind == FileKind::Unknown || kind == (script ? FileKind::BoardScript : FileKind::DrillFile))
+        return std::string();
+    std::string note = std::string("this looks like ") + FileKindWords(kind);
+    if (!script && kind == FileKind::Excellon)
+        return note + ", whose header the viewer does not read (only %, T and X...Y... lines)";
+    note += script ? ", not a board script" : ", not a drill file";
+    // A drill file opens its board script when there is one; say that there is none.
+    const size_t length = path.size();
+    const bool drillName = length >= 4 && path[length - 4] == '.' && (path[length - 3] | 0x20) == 'd' &&
+                           (path[length - 2] | 0x20) == 'r' && (path[length - 1] | 0x20) == 'd';
+    if (script && kind == FileKind::DrillFile && drillName &&
+        LookUpScriptOfDrillFile(path.c_str()).Result == LookupResult::Missing) {
+        std::string name = BaseName(path.c_str());
+        name.replace(name.size() - 3, 3, "scr");
+        note += ", and there is no board script " + ShownText(name) + " beside it";
+    }
+    return note;
+}
+
+// The files a drill file's name matches but for case, when they are several.
+std::string AmbiguityNote(const char* scriptPath, const JobProblem& problem) {
+    if (problem.File != ProblemFile::Drill || problem.Outcome.End != ReadEnd::CannotOpen) return std::string();
+    const FileLookup found = LookUpDrillFile(scriptPath);
+    if (found.Result != LookupResult::Ambiguous) return std::string();
+    std::string note = " (ambiguous: " + ShownText(found.Matches[0]) + " and " + ShownText(found.Matches[1]);
+    if (found.Matches.size() > 2) note += " and " + std::to_string(found.Matches.size() - 2) + " more";
+    return note + " differ from its name only in case)";
 }
 
 std::string FilePath(const char* scriptPath, const JobProblem& problem) {
@@ -64,7 +101,11 @@ std::string ProblemRowText(const char* scriptPath, const JobProblem& problem) {
     const std::string path = FilePath(scriptPath, problem);
     std::string text = ShownText(BaseName(path.c_str()));
     if (problem.Outcome.End == ReadEnd::BadLine) text += " line " + std::to_string(problem.Outcome.Line);
-    return text + ": " + ProblemMessage(problem);
+    // The wrong file of a board opened: say what it is rather than what its
+    // first line is not.
+    const std::string kind = KindNote(path, problem);
+    if (!kind.empty()) return text + ": " + kind;
+    return text + ": " + ProblemMessage(problem) + AmbiguityNote(scriptPath, problem);
 }
 
 std::string LocatedProblem(const char* scriptPath, const JobProblem& problem) {

@@ -148,6 +148,15 @@ struct KeyPanelRecord {
 // What belongs to the board that is open.
 struct BoardRecord {
     char ScriptPath[ScriptPathSize] = {};
+    // G found the drill offset and no key has slid the pattern since: a
+    // change of either file, and M, run G again.
+    bool DrillOffsetFromG = false;
+    // F set the pan and zoom last: G fits the view again after moving the
+    // pattern, so F then G ends where G then F does.
+    bool ViewFromF = false;
+    // The watch saw a change while the offset came from G: the next repaint
+    // runs G first.
+    bool AlignAgain = false;
     // The board point the readout measures from in mm and inch (the last
     // left click), in thou of the board's own directions (not mirrored);
     // the plot origin until a click.
@@ -165,6 +174,9 @@ struct HandlesRecord {
 
 struct SessionRecord {
     bool Ended = false;  // the session's end has been saved
+    // The view the store held at start-up: what a board without a record of
+    // its own opens with.
+    ::View StoredView;
 };
 
 struct PreviewStateRecord {

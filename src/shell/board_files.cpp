@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #if defined(_WIN32)
 #include <sys/stat.h>
@@ -10,9 +11,13 @@
 
 #include "input/drill_file.h"
 #include "input/file_digest.h"
+#include "input/file_lookup.h"
 #include "input/shown_text.h"
 #include "render/frame_painter.h"
+#include "render/job_problems.h"
 #include "render/preview_state.h"
+#include "settings/board_memory.h"
+#include "shell/commands.h"
 #include "shell/identity.h"
 
 namespace {
@@ -79,7 +84,19 @@ bool SameFile(const FileStamp& drawn, const FileStamp& now) {
     return a == b;
 }
 
-void OpenBoard(HWND window, const char* path) {
+void LeaveBoard() {
+    const PreviewStateRecord& s = PreviewState;
+    if (s.Board.ScriptPath[0] == '\0') return;
+    SaveBoardView(RegistryKeyName, s.Board.ScriptPath, BoardView{s.View, s.Board.DrillOffsetFromG});
+}
+
+std::string BoardScriptOf(const char* path) {
+    const FileLookup script = LookUpScriptOfDrillFile(path);
+    if (script.Result == LookupResult::Exact || script.Result == LookupResult::OtherCase) return script.Path;
+    return path;
+}
+
+void OpenBoardFiles(HWND window, const char* path) {
     BoardRecord& board = PreviewState.Board;
     board = BoardRecord();
     std::memcpy(board.ScriptPath, path, std::strlen(path) + 1);
@@ -87,6 +104,27 @@ void OpenBoard(HWND window, const char* path) {
     char title[TitleSize];
     FormatWindowTitle(title, sizeof title, board.ScriptPath);
     SetWindowTextA(window, title);
+}
+
+void OpenBoard(HWND window, const char* path) {
+    PreviewStateRecord& s = PreviewState;
+    LeaveBoard();
+    OpenBoardFiles(window, BoardScriptOf(path).c_str());
+    BoardRecord& board = s.Board;
+    // The board's own view, else the one the store held at start-up. The
+    // mirroring and the travel moves are the viewer's: every run starts
+    // mirrored, and M and T hold for the boards that follow.
+    BoardView opened{s.Session.StoredView, false};
+    opened.View.Mirrored = s.View.Mirrored;
+    opened.View.TravelMoves = s.View.TravelMoves;
+    const bool known = LoadBoardView(RegistryKeyName, board.ScriptPath, &opened);
+    const bool otherSide = opened.View.Mirrored != s.View.Mirrored;
+    opened.View.Mirrored = s.View.Mirrored;
+    s.View = opened.View;
+    board.DrillOffsetFromG = opened.DrillOffsetFromG;
+    // An offset G found fits the side it was found on: for the other, the
+    // first repaint runs G again, as M would.
+    board.AlignAgain = known && board.DrillOffsetFromG && otherSide;
 }
 
 void NoteFilesDrawn() {
@@ -103,6 +141,14 @@ LRESULT PaintWatchedFrame(HWND window) {
     if (w.DropPending) {
         w.DropPending = false;
         OpenBoard(window, w.PendingScript);
+    }
+    BoardRecord& board = PreviewState.Board;
+    if (board.AlignAgain) {
+        // The holes start at the end of the milling path: a CAM program that
+        // wrote the files again may have moved them all. G finds them again.
+        board.AlignAgain = false;
+        const DrillFit fit = AlignBoardDrill(window);
+        if (!fit.Found) SetViewNote("The board's files changed and G kept the drill offset: " + fit.Note);
     }
     NoteFilesDrawn();
     w.Repainting = true;
@@ -122,6 +168,7 @@ LRESULT WatchCommand(HWND window) {
     // painted again after it.
     w.DrawnScript = script;
     w.DrawnDrill = drill;
+    if (PreviewState.Board.DrillOffsetFromG) PreviewState.Board.AlignAgain = true;
     InvalidateRect(window, nullptr, TRUE);
     return 0;
 }

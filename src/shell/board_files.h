@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/win32.h"
 #include "render/preview_state.h"
@@ -35,18 +36,37 @@ void NoteFilesDrawn();
 LRESULT PaintWatchedFrame(HWND window);
 
 // WM_TIMER of the watch timer: invalidates the window when either file
-// differs from what the last repaint drew. Returns 0.
+// differs from what the last repaint drew, and when the drill offset came
+// from G, has the repaint run G first (a decline keeps the offset and says
+// why in the note). Returns 0.
 LRESULT WatchCommand(HWND window);
 
-// The one road to a board, at start-up and by a drop: path (which fits
-// ScriptPath) becomes the board script, everything of the board before it is
-// left, and window's title names it (start-up passes no window: the window
-// is made with that title).
+// The one road to a board, at start-up and by a drop: the board before it
+// is left (LeaveBoard), path (which fits ScriptPath) becomes the board script
+// (a drill file "X.drd" opens its "X.scr" when there is one), the pan, zoom
+// and drill offset are the board's own record's, or the ones the store held
+// at start-up (Session.StoredView), the mirroring and the travel moves stay
+// the viewer's, and window's title names it (start-up passes no window: the
+// window is made with that title). An offset G found on the other side is
+// found again by the first repaint.
 void OpenBoard(HWND window, const char* path);
+
+// The board's files alone, as pelmorath-render opens them (it reads no
+// store): path becomes the board script as it is given, everything of the
+// board before it is left behind, and window's title (if any) names it.
+void OpenBoardFiles(HWND window, const char* path);
 
 // Room for the longest title: every character of the path may be shown as
 // four.
 constexpr int TitleSize = 4 * MaxScriptPathLength + 32;
+
+// The board open is left: its record keeps its view for the next visit.
+// Nothing without a board.
+void LeaveBoard();
+
+// The board script a path opens: the script of a drill file ("X.drd" with
+// an "X.scr", in any case, beside it), else the path itself.
+std::string BoardScriptOf(const char* path);
 
 // The window title for the board script path, as at start-up (control
 // characters shown as \xHH).

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <string>
 
 #include "render/drill_alignment.h"
 #include "render/frame_painter.h"
@@ -67,9 +68,60 @@ int CommandStep() {
     return GetAsyncKeyState(VK_SHIFT) != 0 ? 20 : 2;
 }
 
+bool FitBoardView(HWND window) {
+    RECT client{};
+    if (!GetClientRect(window, &client)) {
+        ClearViewNote();
+        return false;
+    }
+    const bool found = FitViewToClient(client.right - client.left, client.bottom - client.top).Found;
+    if (found) PreviewState.Board.ViewFromF = true;
+    return found;
+}
+
+DrillFit AlignBoardDrill(HWND window) {
+    BoardRecord& board = PreviewState.Board;
+    const DrillFit fit = AlignDrillOffset();
+    if (!fit.Found) return fit;
+    board.DrillOffsetFromG = true;
+    // The fit F made took in the holes where they were. A note G left (an
+    // offset that came close) goes with the view G leaves.
+    if (board.ViewFromF) {
+        const char* note = CurrentViewNote();
+        const std::string kept = note != nullptr ? note : "";
+        FitBoardView(window);
+        if (!kept.empty()) SetViewNote(kept);
+    }
+    return fit;
+}
+
 LRESULT KeyCommand(HWND window, WPARAM virtualKey) {
     View& s = PreviewState.View;
+    BoardRecord& board = PreviewState.Board;
     const int step = CommandStep();
+    // A slide by hand ends G's hold on the offset; a pan or a zoom, F's on the view.
+    switch (virtualKey) {
+        case 'A':
+        case 'D':
+        case 'W':
+        case 'S':
+        case 'Z':
+            board.DrillOffsetFromG = false;
+            break;
+        case VK_HOME:
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN:
+        case VK_ADD:
+        case VK_OEM_PLUS:
+        case VK_SUBTRACT:
+        case VK_OEM_MINUS:
+            board.ViewFromF = false;
+            break;
+        default:
+            break;
+    }
     switch (virtualKey) {
         case VK_SHIFT:
             return 1;
@@ -101,20 +153,17 @@ LRESULT KeyCommand(HWND window, WPARAM virtualKey) {
         case 'D':
             s.XDrillOffset = SaturatingAdd(s.XDrillOffset, step);
             break;
-        case 'F': {
+        case 'F':
             // The whole job in the client area; an empty job keeps the view.
-            RECT client{};
-            if (GetClientRect(window, &client))
-                FitViewToClient(client.right - client.left, client.bottom - client.top);
-            else
-                ClearViewNote();
+            FitBoardView(window);
             break;
-        }
         case 'G':
-            AlignDrillOffset();
+            AlignBoardDrill(window);
             break;
         case 'M':
             s.Mirrored = s.Mirrored ? 0 : 1;
+            // An offset G found fits one side only: G finds the other's.
+            if (board.DrillOffsetFromG) AlignBoardDrill(window);
             break;
         case 'P':
             PreviewState.Animation.Painting = 1;
@@ -225,6 +274,7 @@ void ZoomAt(int clientX, int clientY, int newScale) {
     const int x = ClampToInt(MiddleOf(int64_t{clientX} - s.XOffset - PlotOriginX, s.Scale));
     const int y = ClampToInt(MiddleOf(int64_t{s.YOffset} + PlotOriginY - clientY, s.Scale));
     s.Scale = newScale;
+    PreviewState.Board.ViewFromF = false;
     s.XOffset = ClampToInt(int64_t{clientX} - PlotOriginX - DivideByScaleExact(x, s.Scale));
     s.YOffset = ClampToInt(int64_t{clientY} - PlotOriginY + DivideByScaleExact(y, s.Scale));
 }
@@ -290,6 +340,7 @@ void DragTo(HWND window, int x, int y) {
     if (dx == 0 && dy == 0) return;
     s.XOffset = SaturatingAdd(s.XOffset, dx);
     s.YOffset = SaturatingAdd(s.YOffset, dy);
+    PreviewState.Board.ViewFromF = false;
     // Invalid areas merge into one repaint, which waits behind the input:
     // however slow the board, one repaint at the newest pan follows.
     InvalidateRect(window, nullptr, TRUE);

@@ -3,9 +3,20 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "render/drill_alignment.h"
 
 // The step of the moving keys: 20 while Shift is held, else 2.
 int CommandStep();
+
+// F's action for the open board: the view fitted to the window's client
+// area; when it fits, the board's view is F's (ViewFromF) until a pan or a
+// zoom. Returns whether it fitted.
+bool FitBoardView(HWND window);
+
+// G's action for the open board: the drill offset found, or the note why
+// not. Found, the offset is G's (DrillOffsetFromG) until a slide by hand,
+// and a view that F set is fitted again around the holes' new places.
+DrillFit AlignBoardDrill(HWND window);
 
 // A key-down message with its virtual-key code. Returns 1.
 LRESULT KeyCommand(HWND window, WPARAM virtualKey);

@@ -55,6 +55,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     s.Handles.InstanceHandle = instance;
     // Every run of WinMain starts anew.
     s.Session.Ended = false;
+    s.Board = BoardRecord();
 
     // A cut path would open another file than the one asked for: refuse it.
 #ifdef _WIN32
@@ -71,14 +72,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
         ReportScriptPathTooLong(length);
         return ExitScriptPathTooLong;
     }
+    RegisterWindowClass();
+    CreatePalette();
+    s.View = LoadViewSettings(RegistryKeyName, s.View);
+    s.Session.StoredView = s.View;
     OpenBoard(nullptr, tail);
 
     char title[TitleSize];
     FormatWindowTitle(title, sizeof title, s.Board.ScriptPath);
-
-    RegisterWindowClass();
-    CreatePalette();
-    s.View = LoadViewSettings(RegistryKeyName, s.View);
 
     s.Handles.WindowHandle = CreateWindowExA(0, WindowClassName, title,
                                              WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 10, 10,
@@ -113,4 +114,5 @@ void EndSession() {
     const SettingsSaveBatch together;  // one rewrite: a kill leaves all old or all new
     SaveWindowPlacement(s.Handles.WindowHandle, RegistryKeyName, WindowName);
     SaveViewSettings(RegistryKeyName, s.View);
+    LeaveBoard();
 }

@@ -1,6 +1,7 @@
 // The headless renderer's command line: both option forms, defaults, and
 // one-line usage errors with exit code 2.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -261,6 +262,31 @@ TEST(RenderFit, AnEmptyJobKeepsTheViewGiven) {
 }  // namespace
 
 namespace {
+
+// The renderer reads no store and opens the file it is given: with a store
+// that would say so if it were read (a named pipe in its place), a drill
+// file given as the script is drawn as a script, not as its board's.
+TEST(RenderOptions, ReadsNoStoreAndOpensTheFileAsGiven) {
+    const fs::path config = fs::temp_directory_path() / ("pelmorath-nostore-" + std::to_string(getpid()));
+    fs::create_directories(config / "pelmorath-preview");
+    fs::permissions(config, fs::perms::owner_all);
+    fs::permissions(config / "pelmorath-preview", fs::perms::owner_all);
+    ASSERT_EQ(mkfifo((config / "pelmorath-preview" / "registry.reg").c_str(), 0600), 0);
+    const char* saved = getenv("XDG_CONFIG_HOME");
+    const std::string kept = saved != nullptr ? saved : "";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const Outcome o = Render("holes.drd");
+    if (saved != nullptr) {
+        setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    fs::remove_all(config);
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.err.find("settings store"), std::string::npos) << o.err;
+    // holes.drd read as the script (and as its own drill file).
+    EXPECT_EQ(o.err, "unknown command in script\nunknown command in script\n");
+}
 
 TEST(RenderUnits, TheStatusLineAndTheBoardReadoutInTheUnitGiven) {
     // At Scale 2, from a mark at board (100, 50) thou: the mouse three pixels

@@ -203,10 +203,18 @@ seed_store() {
     } >"$STORE"
 }
 
-# stored NAME: the signed value of a DWORD in the store, or "missing".
+# stored NAME [BOARD]: the signed value of a DWORD in the settings key, or in
+# the record of the board script at the whole path BOARD, or "missing".
 stored() {
     local hex
-    hex=$(tr -d '\r' <"$STORE" 2>/dev/null | sed -n "s/^\"$1\"=dword:\([0-9a-fA-F]\{8\}\)\$/\1/p" | tail -n 1)
+    hex=$(tr -d '\r' <"$STORE" 2>/dev/null |
+        SECTION="[HKEY_CURRENT_USER\\Software\\Pelmorath Preview]" BOARD=${2:-} awk '
+            function flush() { if (inside || (ENVIRON["BOARD"] != "" && board && path == ENVIRON["BOARD"])) printf "%s", lines; lines = "" }
+            /^\[/ { flush(); inside = ENVIRON["BOARD"] == "" && $0 == ENVIRON["SECTION"]; board = index($0, "\\Boards\\") > 0; path = ""; next }
+            /^"Path"="/ { path = substr($0, 9, length($0) - 9) }
+            { lines = lines $0 "\n" }
+            END { flush() }' |
+        sed -n "s/^\"$1\"=dword:\([0-9a-fA-F]\{8\}\)\$/\1/p" | tail -n 1)
     if [ -z "$hex" ]; then
         echo missing
         return
@@ -216,8 +224,9 @@ stored() {
     echo "$v"
 }
 
+# expect_stored NAME VALUE [BOARD]: as stored reads it.
 expect_stored() {
-    local name=$1 want=$2 got
-    got=$(stored "$name")
-    [ "$got" = "$want" ] || fail "store holds $name=$got, expected $want"
+    local name=$1 want=$2 board=${3:-} got
+    got=$(stored "$name" "$board")
+    [ "$got" = "$want" ] || fail "store holds $name=$got${board:+ for $board}, expected $want"
 }

@@ -1017,8 +1017,14 @@ case_align_key() {
         fail "pelmorath-render --align found ($mirrored) mirrored and ($plain) not"
     # The status line is part of the frame compared.
     step 0 g "${view[@]}" --drill-offset "$mirrored"
-    step 0 m "${view[@]}" --drill-offset "$mirrored" --mirrored 0
+    # M after G runs G again: the offset fits the side now shown.
+    step 0 m "${view[@]}" --drill-offset "$plain" --mirrored 0
     step 0 g "${view[@]}" --drill-offset "$plain" --mirrored 0
+    # A slide by hand ends it: M then keeps the offset as it is.
+    step 0 d "${view[@]}" --drill-offset "$((${plain%,*} + 2)),${plain#*,}" --mirrored 0
+    step 0 m "${view[@]}" --drill-offset "$((${plain%,*} + 2)),${plain#*,}"
+    step 0 a "${view[@]}" --drill-offset "$plain"
+    step 0 m "${view[@]}" --drill-offset "$plain" --mirrored 0
     quit_and_check_exit
     expect_stored XDrillOffset 454
     expect_stored YDrillOffset 378
@@ -1086,6 +1092,103 @@ case_problem_row() {
     wait_frame none
     [ "$(amber_in_row 90)" -gt 100 ] || fail "no hint in the window without a board"
     quit_and_check_exit
+}
+
+
+# Two boards, each keeping its own drill offset: switched by drops (a board
+# script, then a drill file, which opens its script) and by restarts.
+case_boards_keep_their_views() {
+    [ -n "${DROP_TOOL:-}" ] || { echo "SKIP: drop-tool was not built (no X11 development files)"; exit 77; }
+    start_display
+    use_board
+    local board=$SCRIPT
+    use_example
+    local example=$SCRIPT
+    seed_store XOffset=600 YOffset=-300 Scale=3 XDrillOffset=0 YDrillOffset=0 \
+        MainWindow_left=10 MainWindow_top=10 MainWindow_right=810 MainWindow_bottom=610 \
+        MainWindow_maximized=0
+    local view=(--scale 3 --pan 600,-300)
+    start_viewer "$example"
+    expect_frame start "${view[@]}"
+    wait_frame start
+    step 0 g "${view[@]}" --drill-offset -454,378
+
+    # A board without a record opens with the stored view, not the example's offset.
+    SCRIPT=$board
+    expect_frame board "${view[@]}"
+    "$DROP_TOOL" "$WID" "$board" || fail "the drop did not go through"
+    wait_frame board
+    step 0 d "${view[@]}" --drill-offset 2,0
+    step 0 d "${view[@]}" --drill-offset 4,0
+
+    # Back to the example: its offset again.
+    SCRIPT=$example
+    expect_frame example "${view[@]}" --drill-offset -454,378
+    "$DROP_TOOL" "$WID" "$example" || fail "the drop did not go through"
+    wait_frame example
+
+    # Its drill file dropped opens the board script beside it.
+    SCRIPT=$board
+    expect_frame board_again "${view[@]}" --drill-offset 4,0
+    "$DROP_TOOL" "$WID" "${board%scr}drd" || fail "the drop did not go through"
+    retitled() { find_window "Pelmorath Preview [$board]"; }
+    wait_until 10 retitled || fail "the drill file's drop did not open $board"
+    wait_frame board_again
+    quit_and_check_exit
+    # The settings key holds the last board's view, as ever; each record its own.
+    expect_stored XDrillOffset 4
+    expect_stored XDrillOffset 4 "$board"
+    expect_stored XDrillOffset -454 "$example"
+    expect_stored YDrillOffset 378 "$example"
+
+    # Started again on either board: its own offset.
+    start_viewer "$example"
+    SCRIPT=$example
+    wait_frame example
+    quit_and_check_exit
+    start_viewer "$board"
+    SCRIPT=$board
+    wait_frame board_again
+    quit_and_check_exit
+    [ ! -s "$WORK/err" ] || fail "unexpected standard error output: $(cat "$WORK/err")"
+}
+
+# The offset G found follows the files: a CAM program writes one more wire
+# (the holes start at its end) and the holes are on their pads again within
+# a second. After a slide by hand the next change keeps the offset.
+case_align_follows_edits() {
+    start_display
+    use_example
+    seed_store XOffset=600 YOffset=-300 Scale=3 \
+        MainWindow_left=10 MainWindow_top=10 MainWindow_right=810 MainWindow_bottom=610 \
+        MainWindow_maximized=0
+    local view=(--scale 3 --pan 600,-300)
+    start_viewer "$SCRIPT"
+    expect_frame start "${view[@]}"
+    wait_frame start
+    step 0 g "${view[@]}" --drill-offset -454,378
+
+    # The frame of the new files, aligned afresh by pelmorath-render in a
+    # copy under the example's name.
+    mkdir -p "$WORK/next"
+    { cat "$SCRIPT"; echo "wire (30 30) (20.8 10.4)"; } >"$WORK/next/demo.scr"
+    cp "$WORK/demo.drd" "$WORK/next/demo.drd"
+    local found
+    found=$("$RENDER" "$WORK/next/demo.scr" --align 2>/dev/null | sed -n 's/^.*drill offset (\([-0-9]*,[-0-9]*\)).*$/\1/p')
+    [ -n "$found" ] && [ "$found" != "-454,378" ] || fail "the appended wire leaves the offset at ($found)"
+    expect_frame_of moved "$WORK/next/demo.scr" "${view[@]}" --drill-offset "$found"
+    echo "wire (30 30) (20.8 10.4)" >>"$SCRIPT"
+    shows_within 1 moved "the offset G finds for the new files"
+
+    # By hand now: the next wire keeps the offset the user set.
+    local slid="$((${found%,*} + 2)),${found#*,}"
+    step 0 d "${view[@]}" --drill-offset "$slid"
+    { cat "$SCRIPT"; echo "wire (31 31) (10.4 20.8)"; } >"$WORK/next/demo.scr"
+    expect_frame_of kept "$WORK/next/demo.scr" "${view[@]}" --drill-offset "$slid"
+    echo "wire (31 31) (10.4 20.8)" >>"$SCRIPT"
+    shows_within 1 kept "the slid offset after the next change"
+    quit_and_check_exit
+    expect_stored XDrillOffset "${slid%,*}"
 }
 
 case=${1:?usage: viewer_test.sh CASE}

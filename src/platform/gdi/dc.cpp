@@ -3,7 +3,8 @@
 // and tests (CreateMemoryDC, DeleteMemoryDC, GetDCPixels).
 //
 // Provides: one clip rectangle per context, the default selections (stock
-// black pen, stock white brush, system font, black text on white), handles
+// black pen, stock white brush, system font, black text on white), every
+// queued line drawn before a clip, size or pixel read changes, handles
 // checked in constant time against one fixed pool of contexts before use.
 // Leaves out: mapping modes, world transforms, viewport and window origins,
 // clip regions other than one rectangle, saved states (SaveDC), raster
@@ -51,6 +52,7 @@ void Framebuffer::Resize(int width, int height, uint32_t fill) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == Width && height == Height) return;
+    FlushLines();  // no line may still be on its way into the old pixels
     Generation = NewFramebufferGeneration();
     std::vector<uint32_t> resized(size_t(width) * size_t(height), fill);
     const int keepWidth = std::min(width, Width);
@@ -72,6 +74,7 @@ DeviceContext* NewDeviceContext(Framebuffer* target) {
     dc->Target = target;
     dc->Clip = WholeFramebuffer(target);
     ClipChanged(*dc);
+    ReadBandSetting();
     dc->Pen = LiveObject(GetStockObject(BLACK_PEN));
     dc->Brush = LiveObject(GetStockObject(WHITE_BRUSH));
     dc->Font = SystemFont();
@@ -82,6 +85,7 @@ DeviceContext* NewDeviceContext(Framebuffer* target) {
 void FreeDeviceContext(DeviceContext* dc) {
     const size_t index = Contexts.IndexOf(dc);
     if (index == ContextPool::Slots) return;
+    FlushLines();
     delete OwnedFramebuffers[index];
     OwnedFramebuffers[index] = nullptr;
     Contexts.Destroy(index);
@@ -99,18 +103,21 @@ bool SelectedAnywhere(const GdiObject* object) {
 
 void SetClip(DeviceContext* dc, const RECT& rect) {
     if (dc == nullptr) return;
+    ReadBandSetting();  // draws what is queued first
     dc->Clip = IntersectClips(WholeFramebuffer(dc->Target), FromRect(rect));
     ClipChanged(*dc);
 }
 
 void ResetClip(DeviceContext* dc) {
     if (dc == nullptr) return;
+    ReadBandSetting();  // draws what is queued first
     dc->Clip = WholeFramebuffer(dc->Target);
     ClipChanged(*dc);
 }
 
 void FillRect(DeviceContext* dc, const RECT& rect, uint32_t pixel) {
     if (dc == nullptr || dc->Target == nullptr) return;
+    FlushLines();
     const ClipRect area = IntersectClips(EffectiveClip(*dc), FromRect(rect));
     if (area.Empty()) return;
     Framebuffer& fb = *dc->Target;
@@ -176,6 +183,7 @@ void DeleteMemoryDC(HDC handle) {
 bool GetDCPixels(HDC handle, PlatformPixels* out) {
     DeviceContext* dc = LiveContext(handle);
     if (dc == nullptr || dc->Target == nullptr || out == nullptr) return false;
+    FlushLines();  // the caller reads the pixels next
     out->Width = dc->Target->Width;
     out->Height = dc->Target->Height;
     out->Stride = dc->Target->Width;

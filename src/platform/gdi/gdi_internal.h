@@ -97,6 +97,10 @@ void SetClip(DeviceContext* dc, const RECT& rect);
 // Sets the clip to the whole framebuffer.
 void ResetClip(DeviceContext* dc);
 
+// Draws every line still queued for the bands (bands.cpp). Whatever reads,
+// draws into or resizes a framebuffer other than by LineTo calls it first.
+void FlushLines();
+
 // Fills a rectangle (clipped) with a colour.
 void FillRect(DeviceContext* dc, const RECT& rect, uint32_t pixel);
 

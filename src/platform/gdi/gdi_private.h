@@ -73,6 +73,65 @@ void RasterEllipse(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_
 void RasterEllipseExact(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t y0,
                         int64_t x1, int64_t y1, const uint32_t* outline, const uint32_t* fill);
 
+// --- Lines in bands (bands.cpp) ----------------------------------------------
+
+inline bool SameClip(const ClipRect& a, const ClipRect& b) {
+    return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+}
+
+// A line as LineTo was given it, with its pen's pixel.
+struct QueuedLine {
+    int32_t X0, Y0, X1, Y1;
+    uint32_t Pixel;
+};
+
+constexpr int MaxBands = 16;
+
+// The calling thread's end of the queue of lines.
+struct LineQueue {
+    int Bands = 0;                  // 0: every line drawn at once, on the calling thread
+    Framebuffer* Target = nullptr;  // of the queued lines; nullptr: none queued
+    ClipRect Clip;                  // of the queued lines
+    QueuedLine* Next = nullptr;     // the open chunk's free room
+    QueuedLine* End = nullptr;
+};
+extern LineQueue Lines;
+
+// Hands a line on when the open chunk is full or was for another target or
+// clip (which are drawn first).
+void QueueLineSlow(Framebuffer& target, const ClipRect& clip, const QueuedLine& line);
+
+// Lines this short are drawn at once while nothing is queued.
+constexpr int64_t LightLineSide = 32;
+inline bool LightLine(const QueuedLine& line) {
+    const int64_t dx = int64_t(line.X1) - line.X0;
+    const int64_t dy = int64_t(line.Y1) - line.Y0;
+    return dx <= LightLineSide && -dx <= LightLineSide && dy <= LightLineSide && -dy <= LightLineSide;
+}
+
+// False when the line is to be drawn at once: the caller draws it itself.
+inline bool QueueLine(Framebuffer& target, const ClipRect& clip, const QueuedLine& line) {
+    if (Lines.Bands == 0 || (Lines.Target == nullptr && LightLine(line))) return false;
+    if (&target == Lines.Target && Lines.Next != Lines.End && SameClip(clip, Lines.Clip)) {
+        *Lines.Next++ = line;
+    } else {
+        QueueLineSlow(target, clip, line);
+    }
+    return true;
+}
+
+// The number of bands from the environment, for the lines from now on:
+// PELMORATH_RASTER_BANDS=N (0 to MaxBands), else none with
+// PELMORATH_PARSE_WORKERS=0 (the reading of one core), else by the cores.
+// Read whenever a context's clip is set (every repaint sets it).
+void ReadBandSetting();
+
+// RasterLine for each line in turn (raster.cpp).
+void RasterLines(Framebuffer& target, const ClipRect& clip, const QueuedLine* lines, size_t count);
+// Works out what RasterLines reads for the target's width, so that other
+// threads may draw into it (raster.cpp).
+void PrepareRaster(const Framebuffer& target);
+
 // True while some live context has the object selected.
 bool SelectedAnywhere(const GdiObject* object);
 

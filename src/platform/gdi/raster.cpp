@@ -7,7 +7,8 @@
 // context's clip rectangle that never changes which pixels inside it are lit;
 // integer arithmetic only, wide enough that no coordinate overflows; lines
 // wholly inside or beside the clip drawn without clipping, and the shapes of
-// small boxes worked out once and kept.
+// small boxes worked out once and kept. Lines may be drawn in bands by other
+// threads (bands.cpp): RasterLines is what they run.
 // Leaves out: wide and styled pens, raster operations, arcs, chords, pies,
 // rounded rectangles, polygons, and the current point's use by Ellipse.
 #include <algorithm>
@@ -545,6 +546,17 @@ void RasterLine(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t y
     DrawLine(target, clip, x0, y0, x1, y1, pixel);
 }
 
+void RasterLines(Framebuffer& target, const ClipRect& clip, const QueuedLine* lines, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const QueuedLine& line = lines[i];
+        DrawLine(target, clip, line.X0, line.Y0, line.X1, line.Y1, line.Pixel);
+    }
+}
+
+void PrepareRaster(const Framebuffer& target) {
+    if (TinyLineOffsets.Width != target.Width) MakeTinyOffsets(target.Width);
+}
+
 namespace {
 
 void DrawEllipse(Framebuffer& target, const ClipRect& clip, int64_t x0, int64_t y0, int64_t x1,
@@ -628,7 +640,17 @@ BOOL WINAPI LineTo(HDC dc, int x, int y) {
     context->CurrentY = y;
     const GdiObject* pen = context->Pen;
     if (context->Target == nullptr || pen == nullptr || pen->Hollow) return TRUE;
-    DrawLine(*context->Target, EffectiveClip(*context), fromX, fromY, x, y, pen->Pixel);
+    const ClipRect clip = EffectiveClip(*context);
+    if (Lines.Bands != 0) {
+        // Lines wholly beside the clip (most of a large board at Scale 1)
+        // are left out here, before they cost the bands anything.
+        if (clip.Empty() || (fromY < clip.Top && y < clip.Top) || (fromY >= clip.Bottom && y >= clip.Bottom) ||
+            (fromX < clip.Left && x < clip.Left) || (fromX >= clip.Right && x >= clip.Right)) {
+            return TRUE;
+        }
+        if (QueueLine(*context->Target, clip, QueuedLine{fromX, fromY, x, y, pen->Pixel})) return TRUE;
+    }
+    DrawLine(*context->Target, clip, fromX, fromY, x, y, pen->Pixel);
     return TRUE;
 }
 
@@ -637,6 +659,7 @@ BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom) {
     DeviceContext* context = LiveContext(dc);
     if (context == nullptr) return FALSE;
     if (context->Target == nullptr) return TRUE;
+    FlushLines();
     const GdiObject* pen = context->Pen;
     const GdiObject* brush = context->Brush;
     uint32_t outline = 0, fill = 0;

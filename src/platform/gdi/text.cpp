@@ -36,6 +36,7 @@ int TextWidth(const GdiObject* font, const char* text, int count) {
 
 void DrawText(DeviceContext* dc, int x, int y, const char* text, int count) {
     if (!dc || !text || count <= 0 || !dc->Target) return;
+    FlushLines();
     TextFont& face = FontFor(dc->Font);
     const FontMetrics& metrics = face.Metrics();
 

@@ -27,4 +27,7 @@ void Trace(const char* format, ...) {
 
 }  // namespace pelmorath::gdi
 
-void SetDrawTrace(FILE* file) { pelmorath::gdi::TraceFile = file; }
+void SetDrawTrace(FILE* file) {
+    pelmorath::gdi::FlushLines();  // a trace's reader may look at the pixels
+    pelmorath::gdi::TraceFile = file;
+}

@@ -1,8 +1,9 @@
 // The registry operations of advapi32 over the per-user store file.
 //
 // Provides: HKEY_CURRENT_USER; RegOpenKeyExA, RegCreateKeyExA,
-// RegQueryValueExA, RegSetValueExA and RegCloseKey with the Windows answers
-// (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_MORE_DATA, ERROR_ACCESS_DENIED,
+// RegQueryValueExA, RegSetValueExA, RegEnumKeyExA, RegDeleteKeyA and
+// RegCloseKey with the Windows answers (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND,
+// ERROR_MORE_DATA, ERROR_NO_MORE_ITEMS, ERROR_ACCESS_DENIED,
 // ERROR_INVALID_HANDLE, ERROR_INVALID_PARAMETER). Key and value names compare
 // without regard to ASCII case and keep the case they were created with;
 // value types are kept. "Software" under HKEY_CURRENT_USER always exists.
@@ -12,9 +13,15 @@
 // Between BeginRegistryBatch and EndRegistryBatch (pelmorath_platform.h) the
 // changes are held by the process, seen by its own reads, and land in one
 // read-modify-write at the end, applied in order to the store as it is then.
-// Leaves out: other predefined keys, deleting keys or values, enumeration,
-// volatile keys, security, and names with line breaks (the store's text
-// format cannot hold them: ERROR_INVALID_PARAMETER).
+// Subkeys are enumerated in the order the store first names them (Windows
+// gives no order either); a key is deleted with its values only when it has
+// no subkeys, as Windows does (ERROR_ACCESS_DENIED otherwise), and its
+// parent stays.
+// Leaves out: other predefined keys, deleting values, enumerating values,
+// the class and time of a key (RegEnumKeyExA answers an empty class and no
+// time), deleting a key by an empty subkey name, volatile keys, security,
+// and names with line breaks (the store's text format cannot hold them:
+// ERROR_INVALID_PARAMETER).
 #include <cstring>
 #include <map>
 #include <memory>
@@ -59,9 +66,23 @@ struct PendingChange {
     std::string Name;
     DWORD Type = 0;
     std::vector<BYTE> Data;
+    bool DeletesKey = false;  // the key goes with its values (not when it has subkeys by then)
 };
 
+// The root and its "Software" key exist even before anything is stored.
+bool AlwaysExists(std::string_view path) {
+    return RegistryNamesEqual(path, RootPath) || RegistryNamesEqual(path, SoftwarePath);
+}
+
 void ApplyChange(RegistryDocument& document, const PendingChange& change) {
+    if (change.DeletesKey) {
+        if (RegistryKeyHasSubkeys(document, change.KeyPath)) return;
+        RemoveRegistryKey(document, change.KeyPath);
+        // The parent stays, as on Windows, even when it lived only through this subkey.
+        const std::string parent = change.KeyPath.substr(0, change.KeyPath.rfind('\\'));
+        if (!AlwaysExists(parent) && !RegistryKeyExists(document, parent)) EnsureRegistryKey(document, parent);
+        return;
+    }
     // A key whose section was edited out meanwhile comes back with the value.
     RegistryKey& key = EnsureRegistryKey(document, change.KeyPath);
     if (change.SetsValue) SetRegistryValue(key, change.Name, change.Type, change.Data.data(), change.Data.size());
@@ -145,11 +166,6 @@ LSTATUS JoinSubKey(const std::string& base, const char* subKey, std::string* out
     out->push_back('\\');
     out->append(rest);
     return ERROR_SUCCESS;
-}
-
-// The root and its "Software" key exist even before anything is stored.
-bool AlwaysExists(std::string_view path) {
-    return RegistryNamesEqual(path, RootPath) || RegistryNamesEqual(path, SoftwarePath);
 }
 
 }  // namespace
@@ -287,6 +303,56 @@ LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD 
     if (HoldInBatch(change)) return ERROR_SUCCESS;
     return ModifyRegistryStore([&](RegistryDocument& document, bool* write) {
         ApplyChange(document, change);
+        *write = true;
+        return static_cast<LSTATUS>(ERROR_SUCCESS);
+    });
+}
+
+LSTATUS WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD reserved,
+                             LPSTR keyClass, LPDWORD classLength, PFILETIME lastWriteTime) {
+    if (name == nullptr || nameLength == nullptr || reserved != nullptr) return ERROR_INVALID_PARAMETER;
+    if (keyClass != nullptr && classLength == nullptr) return ERROR_INVALID_PARAMETER;
+    OpenKey open;
+    if (!ResolveKey(key, &open)) return ERROR_INVALID_HANDLE;
+    if ((open.Access & KEY_ENUMERATE_SUB_KEYS) == 0) return ERROR_ACCESS_DENIED;
+
+    std::shared_ptr<const RegistryDocument> document;
+    if (const LSTATUS status = ReadStore(&document); status != ERROR_SUCCESS) return status;
+    if (!AlwaysExists(open.Path) && !RegistryKeyExists(*document, open.Path)) return ERROR_FILE_NOT_FOUND;
+    const std::vector<std::string> names = RegistrySubkeyNames(*document, open.Path);
+    if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
+    const std::string& found = names[index];
+    // The room is counted in characters with the terminating NUL.
+    if (found.size() + 1 > *nameLength) return ERROR_MORE_DATA;
+    std::memcpy(name, found.c_str(), found.size() + 1);
+    *nameLength = static_cast<DWORD>(found.size());
+    if (keyClass != nullptr) {
+        if (*classLength < 1) return ERROR_MORE_DATA;
+        keyClass[0] = '\0';
+        *classLength = 0;
+    }
+    if (lastWriteTime != nullptr) *lastWriteTime = FILETIME{0, 0};
+    return ERROR_SUCCESS;
+}
+
+LSTATUS WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
+    if (subKey == nullptr || subKey[0] == '\0') return ERROR_INVALID_PARAMETER;
+    OpenKey base;
+    if (!ResolveKey(key, &base)) return ERROR_INVALID_HANDLE;
+    std::string path;
+    if (const LSTATUS status = JoinSubKey(base.Path, subKey, &path); status != ERROR_SUCCESS) return status;
+    if (AlwaysExists(path)) return ERROR_ACCESS_DENIED;
+    std::shared_ptr<const RegistryDocument> document;
+    if (const LSTATUS status = ReadStore(&document); status != ERROR_SUCCESS) return status;
+    if (!RegistryKeyExists(*document, path)) return ERROR_FILE_NOT_FOUND;
+    if (RegistryKeyHasSubkeys(*document, path)) return ERROR_ACCESS_DENIED;
+    PendingChange change{path, false, {}, 0, {}, true};
+    if (HoldInBatch(change)) return ERROR_SUCCESS;
+    return ModifyRegistryStore([&](RegistryDocument& current, bool* write) {
+        // Another process may have changed it since it was looked at.
+        if (!RegistryKeyExists(current, path)) return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
+        if (RegistryKeyHasSubkeys(current, path)) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
+        ApplyChange(current, change);
         *write = true;
         return static_cast<LSTATUS>(ERROR_SUCCESS);
     });

@@ -576,6 +576,36 @@ bool RegistryKeyExists(const RegistryDocument& document, std::string_view path) 
     return false;
 }
 
+std::vector<std::string> RegistrySubkeyNames(const RegistryDocument& document, std::string_view path) {
+    std::vector<std::string> names;
+    for (const RegistryKey& key : document.Keys) {
+        const std::string_view below(key.Path);
+        if (below.size() <= path.size() + 1 || !IsSameOrBelow(below, path) || below[path.size()] != '\\') continue;
+        std::string_view name = below.substr(path.size() + 1);
+        name = name.substr(0, name.find('\\'));
+        bool seen = false;
+        for (const std::string& known : names) seen = seen || RegistryNamesEqual(known, name);
+        if (!seen) names.emplace_back(name);
+    }
+    return names;
+}
+
+bool RegistryKeyHasSubkeys(const RegistryDocument& document, std::string_view path) {
+    for (const RegistryKey& key : document.Keys) {
+        if (key.Path.size() > path.size() && IsSameOrBelow(key.Path, path)) return true;
+    }
+    return false;
+}
+
+bool RemoveRegistryKey(RegistryDocument& document, std::string_view path) {
+    for (auto key = document.Keys.begin(); key != document.Keys.end(); ++key) {
+        if (!RegistryNamesEqual(key->Path, path)) continue;
+        document.Keys.erase(key);
+        return true;
+    }
+    return false;
+}
+
 std::string CanonicalRegistryPath(const RegistryDocument& document, std::string_view path) {
     const std::vector<std::string_view> wanted = SplitPath(path);
     size_t bestCount = 0;

@@ -73,6 +73,16 @@ bool RegistryKeyExists(const RegistryDocument& document, std::string_view path);
 // so a new key under "SOFTWARE" lands beside the ones already there.
 std::string CanonicalRegistryPath(const RegistryDocument& document, std::string_view path);
 
+// The names of the keys directly below path, spelled as their first section
+// spells them, once each, in the order the store first names them.
+std::vector<std::string> RegistrySubkeyNames(const RegistryDocument& document, std::string_view path);
+
+// Whether any key lies below path (its own section aside).
+bool RegistryKeyHasSubkeys(const RegistryDocument& document, std::string_view path);
+
+// Removes the key's section with its values and comments; false when it has none.
+bool RemoveRegistryKey(RegistryDocument& document, std::string_view path);
+
 // The key's section, added at the end when missing.
 RegistryKey& EnsureRegistryKey(RegistryDocument& document, std::string_view path);
 

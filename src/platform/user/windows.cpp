@@ -566,6 +566,7 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE, LPCSTR name) {
 bool GetWindowPixels(HWND window, PlatformPixels* out) {
     WindowRecord* w = FindWindowRecord(window);
     if (w == nullptr || out == nullptr) return false;
+    gdi::FlushLines();  // the caller reads the pixels next
     out->Width = w->Pixels.Width;
     out->Height = w->Pixels.Height;
     out->Stride = w->Pixels.Width;

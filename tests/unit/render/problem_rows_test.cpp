@@ -287,3 +287,107 @@ TEST(ProblemTexts, RowsUseTheBaseNameLocatedLinesThePathAsGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+struct WrongFileCase {
+    const char* What;
+    std::vector<std::pair<std::string, std::string>> Files;  // name, content
+    const char* Script;                                      // the file opened as the board script
+    std::vector<std::string> Rows;
+    std::string Err;  // with DIR for the folder
+};
+
+const char KicadGerber[] =
+    "%TF.GenerationSoftware,KiCad,Pcbnew,7.0.1*%\n%TF.FileFunction,Copper,L1,Top*%\n%FSLAX46Y46*%\n"
+    "G04 Gerber Fmt 4.6, Leading zero omitted, Abs format (unit mm)*\n%MOMM*%\n%LPD*%\nG01*\n";
+const char HeaderedExcellon[] = "M48\n; DRILL file {KiCad 7.0.1}\nFMAT,2\nMETRIC,TZ\nT1C0.800\n%\nT1\nX10Y20\n";
+
+}  // namespace
+
+TEST_F(ProblemRowTest, TheWrongFileOfABoardSaysWhatItLooksLike) {
+    const std::string unknown = "unknown command in script\n";
+    const WrongFileCase cases[] = {
+        {"a Gerber file opened as the board",
+         {{"top.gbr", KicadGerber}},
+         "top.gbr",
+         {"top.gbr line 1: this looks like a Gerber file, not a board script", "top.drd: no drill file"},
+         unknown + unknown + "couldn't get excellon file 'DIR/top.drd'\n"},
+        {"a drill file without its board script",
+         {{"board.drd", GoodDrill}},
+         "board.drd",
+         {"board.drd line 1: this looks like a drill file, not a board script, and there is no board script "
+          "board.scr beside it"},
+         unknown + unknown},
+        {"G-code",
+         {{"board.ngc", "(made by a CAM program)\nG21\nG90\nG0 X0 Y0\n"}},
+         "board.ngc",
+         {"board.ngc line 1: this looks like a G-code program, not a board script", "board.drd: no drill file"},
+         unknown + unknown + "couldn't get excellon file 'DIR/board.drd'\n"},
+        {"a picture",
+         {{"board.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)}, {"board.drd", GoodDrill}},
+         "board.png",
+         {"board.png line 1: this looks like a binary file, not a board script"},
+         unknown + unknown},
+        {"an Excellon file with its header as the drill file",
+         {{"board.scr", GoodScript}, {"board.drd", HeaderedExcellon}},
+         "board.scr",
+         {"board.drd line 1: this looks like an Excellon drill file with a header, whose header the viewer does "
+          "not read (only %, T and X...Y... lines)"},
+         "bad format: 'M48\n'\n"},
+        {"a Gerber file as the drill file, its % lines skipped",
+         {{"board.scr", GoodScript}, {"board.drd", KicadGerber}},
+         "board.scr",
+         {"board.drd line 4: this looks like a Gerber file, not a drill file"},
+         "bad format: 'G04 Gerber Fmt 4.6, Leading zero omitted, Abs format (unit mm)*\n'\n"},
+        {"a board script that is a Gerber file inside",
+         {{"board.scr", "%FSLAX24Y24*%\n"}, {"board.drd", GoodDrill}},
+         "board.scr",
+         {"board.scr line 1: this looks like a Gerber file, not a board script"},
+         unknown + unknown},
+        {"two drill files that differ only in case",
+         {{"BOARD.SCR", GoodScript}, {"BOARD.DRD", GoodDrill}, {"board.drd", GoodDrill}},
+         "BOARD.SCR",
+         {"BOARD.drd: no drill file (ambiguous: BOARD.DRD and board.drd differ from its name only in case)"},
+         "couldn't get excellon file 'DIR/BOARD.drd'\n"},
+        {"a typo after the first lines keeps the usual row",
+         {{"board.scr", "layer 1\nwire (0 0) (1 1)\n%FSLAX24Y24*%\n"}, {"board.drd", GoodDrill}},
+         "board.scr",
+         {"board.scr line 3: unknown command in script (the rest of the file is not drawn)"},
+         unknown + unknown},
+        {"one drill file in capitals is the drill file",
+         {{"BOARD.SCR", GoodScript}, {"BOARD.DRD", GoodDrill}},
+         "BOARD.SCR",
+         {},
+         ""},
+    };
+    for (const WrongFileCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TempDir dir;
+        for (const auto& [name, content] : c.Files) dir.Write(name, content);
+        SetScript(dir.Path() + "/" + c.Script);
+        std::string err;
+        const std::vector<std::string> trace = Repaint(&err);
+        std::vector<std::string> expected;
+        for (const std::string& row : c.Rows) expected.push_back(Quoted(row));
+        EXPECT_EQ(RowTexts(trace), expected);
+        std::string want = c.Err;
+        for (size_t at; (at = want.find("DIR")) != std::string::npos;) want.replace(at, 3, dir.Path());
+        EXPECT_EQ(err, want) << "the readers' messages stay as they were";
+    }
+}
+
+TEST_F(ProblemRowTest, ADrillFileFoundInAnotherCaseIsDrawnAndWatchedAsItIs) {
+    TempDir dir;
+    dir.Write("BOARD.SCR", GoodScript);
+    dir.Write("BOARD.DRD", GoodDrill);
+    SetScript(dir.Path() + "/BOARD.SCR");
+    std::string err;
+    const std::vector<std::string> trace = Repaint(&err);
+    const auto holes = [](const std::string& l) { return l.rfind("Ellipse", 0) == 0; };
+    EXPECT_EQ(std::count_if(trace.begin(), trace.end(), holes), 2);
+    // Its own faults are named by its own name.
+    dir.Write("BOARD.DRD", "%\nT1\nX1040Y2080\nM30\nX0Y0\n");
+    EXPECT_EQ(RowTexts(Repaint(&err)),
+              std::vector<std::string>{Quoted("BOARD.DRD line 4: bad format in drill file (the rest of the file is not drawn)")});
+}

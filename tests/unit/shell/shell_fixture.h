@@ -12,6 +12,7 @@
 #include "render/preview_state.h"
 #include "shell/commands.h"
 #include "shell/shell.h"
+#include "unit/platform/registry/temp_store.h"
 
 class ShellTest : public ::testing::Test {
 protected:
@@ -35,6 +36,9 @@ protected:
         PreviewState = PreviewStateRecord{};
         ResetWindowsForTest();
     }
+
+    // A store of the test's own: opening and leaving boards write records.
+    TempStore store_;
 
     // Marks the whole window as painted, without drawing anything.
     void Validate() {

@@ -310,6 +310,7 @@ public:
             data->SurfaceHeight = surface->h;
             data->PresentAll = true;
         }
+        gdi::FlushLines();
         const gdi::Framebuffer& fb = w.Pixels;
         const int width = std::min(surface->w, fb.Width);
         const int height = std::min(surface->h, fb.Height);

@@ -32,8 +32,10 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
 
-    // A memory context's framebuffer stays where it is for its whole life.
+    // A memory context's framebuffer stays where it is for its whole life;
+    // asking for it again draws the lines still queued for the bands.
     uint32_t At(int x, int y) const {
+        GetDCPixels(dc_, &pixels_);
         if (pixels_.Pixels == nullptr) return 0xFFFFFFFFu;
         return pixels_.Pixels[static_cast<size_t>(y) * static_cast<size_t>(pixels_.Stride) +
                               static_cast<size_t>(x)];
@@ -42,6 +44,7 @@ public:
     // Every pixel that is not black.
     std::set<Pixel> Lit() const {
         std::set<Pixel> lit;
+        GetDCPixels(dc_, &pixels_);
         for (int y = 0; y < height_; ++y)
             for (int x = 0; x < width_; ++x)
                 if (At(x, y) != Black) lit.insert({x, y});
@@ -70,7 +73,7 @@ private:
     }
 
     HDC dc_;
-    PlatformPixels pixels_;
+    mutable PlatformPixels pixels_;
     int width_;
     int height_;
     std::set<HGDIOBJ> made_;

@@ -239,6 +239,7 @@ TEST(Clip, DrawingAfterTheFramebufferShrankStaysInsideIt) {
     MoveToEx(handle, 0, 0, nullptr);
     LineTo(handle, 19, 19);
     Ellipse(handle, 0, 0, 20, 20);
+    gdi::FlushLines();  // the pixels are read straight from the framebuffer
     EXPECT_EQ(fb.Pixels.size(), 20u);
     EXPECT_EQ(fb.Pixels[0], 0xFFFFFFu);
     gdi::FreeDeviceContext(dc);
@@ -257,6 +258,7 @@ TEST(Clip, EachLineSeesTheFramebufferAndClipOfItsTime) {
     const auto row = [&](int y) {
         MoveToEx(handle, -3, y, nullptr);
         LineTo(handle, 30, y);
+        gdi::FlushLines();  // the pixels are read straight from the framebuffer
         int lit = 0;
         for (int x = 0; x < fb.Width; ++x) lit += fb.Pixels[static_cast<size_t>(y * fb.Width + x)] != 0 ? 1 : 0;
         return lit;
