@@ -88,8 +88,8 @@ ReadOutcome ReadDrillLines(const char* drillPath, const DrillFileHandlers& handl
 // whatever the file's size.
 
 // A block is closed once it has this many holes.
-constexpr std::size_t DrillBlockHoles = 1024;
-constexpr std::size_t DrillAheadSlots = 4;
+constexpr std::size_t DrillBlockHoles = 512;
+constexpr std::size_t DrillAheadSlots = 3;
 // Below this size a drill file is read the plain way: a thread would cost
 // more than it saves.
 constexpr unsigned long long DrillAheadBytes = 64 * 1024;
