@@ -104,6 +104,9 @@ g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -o "$compare" tests/windows/
 launch=$work/launch.exe
 i686-w64-mingw32-g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -static -o "$launch" \
     tests/windows/launch.cpp || { echo "Windows tests FAILED: the launcher does not build" >&2; exit 1; }
+text_rows=$work/text-rows.exe
+i686-w64-mingw32-g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -static -mwindows -o "$text_rows" \
+    tests/windows/text_rows.cpp || { echo "Windows tests FAILED: text-rows does not build" >&2; exit 1; }
 render=${PELMORATH_RENDER:-$root/build/tools/pelmorath-render}
 [ -x "$render" ] || render=""
 # Drops files on a window through XDND, as a file manager does; the drop
@@ -149,6 +152,7 @@ done
 echo "Windows tests: prefix ready in $((SECONDS - start)) s ($(wine --version 2>/dev/null))"
 
 export PELMORATH_RENDER=$render PELMORATH_FRAME_COMPARE=$compare PELMORATH_LAUNCH=$launch
+export PELMORATH_TEXT_ROWS=$text_rows
 export PELMORATH_DROP_TOOL=$drop_tool
 export PELMORATH_WIN_FIXTURES=$root/tests/windows/fixtures
 

@@ -75,7 +75,7 @@ struct PlotterSink {
         m.Cuts.clear();
         if (block.PointCount == 0) return;
         const View& v = mappedView_;
-        ScaleDivisor divisor(v.Scale);
+        const ScaleDivisor divisor(v.Scale);
         const PlotPoint origin = origin_;
         PlotPoint at = place(0);
         m.First = at;

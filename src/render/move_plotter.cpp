@@ -114,12 +114,14 @@ namespace {
             SelectObject(dc, s.Handles.Palette.TravelPen);
             SelectObject(dc, s.Handles.Palette.TravelBrush);
         }
-        const View& v = s.View;
-        const int64_t fromX = ScreenX(v, p.Divisor, p.PenX);
-        const int64_t fromY = ScreenY(v, p.Divisor, p.PenY);
+        // The view as it is now, in registers for the move's four ends.
+        const View v = s.View;
+        const ScaleDivisor d = KeepDivisor(p.Divisor, v.Scale);
+        const int64_t fromX = ScreenX(v, d, p.PenX);
+        const int64_t fromY = ScreenY(v, d, p.PenY);
         p.PenX = x;
         p.PenY = y;
-        DrawClientLine(dc, fromX, fromY, ScreenX(v, p.Divisor, p.PenX), ScreenY(v, p.Divisor, p.PenY));
+        DrawClientLine(dc, fromX, fromY, ScreenX(v, d, p.PenX), ScreenY(v, d, p.PenY));
     } else {
         // A hidden travel move still moves the pen and counts in the total.
         p.PenX = x;

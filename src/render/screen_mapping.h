@@ -103,18 +103,18 @@ inline int64_t DivideByScaleExact(int64_t x, int scale) { return x / scale; }
 // Client pixel column and row of a plot point in thou in view, its Scale's
 // divisor kept in kept. A pen of moves between 32-bit thou values stays far
 // below 2^62, so neither sum can overflow.
+inline int64_t ScreenX(const View& view, const ScaleDivisor& divisor, int64_t x) {
+    return DivideByScale(x, divisor) + view.XOffset + PlotOriginX;
+}
+inline int64_t ScreenY(const View& view, const ScaleDivisor& divisor, int64_t y) {
+    return int64_t{view.YOffset} + PlotOriginY - DivideByScale(y, divisor);
+}
 inline int64_t ScreenX(const View& view, ScaleDivisor& kept, int64_t x) {
-    return DivideByScale(x, KeepDivisor(kept, view.Scale)) + view.XOffset + PlotOriginX;
+    return ScreenX(view, static_cast<const ScaleDivisor&>(KeepDivisor(kept, view.Scale)), x);
 }
 inline int64_t ScreenY(const View& view, ScaleDivisor& kept, int64_t y) {
-    return int64_t{view.YOffset} + PlotOriginY - DivideByScale(y, KeepDivisor(kept, view.Scale));
+    return ScreenY(view, static_cast<const ScaleDivisor&>(KeepDivisor(kept, view.Scale)), y);
 }
 // The same for one point.
-inline int64_t ScreenX(const View& view, int64_t x) {
-    ScaleDivisor divisor(view.Scale);
-    return ScreenX(view, divisor, x);
-}
-inline int64_t ScreenY(const View& view, int64_t y) {
-    ScaleDivisor divisor(view.Scale);
-    return ScreenY(view, divisor, y);
-}
+inline int64_t ScreenX(const View& view, int64_t x) { return ScreenX(view, ScaleDivisor(view.Scale), x); }
+inline int64_t ScreenY(const View& view, int64_t y) { return ScreenY(view, ScaleDivisor(view.Scale), y); }

@@ -3,6 +3,8 @@
 // over as text/uri-list when the target asks for the selection.
 //
 //   drop-tool WINDOW-ID PATH...
+// A PATH that begins with '#' goes into the list as it is, a comment line,
+// as some file managers and scripts write.
 // Exits 0 once the target reports the drop finished (or, for a target that
 // never says, once it has taken the list), 1 when it refuses or does not
 // answer within ten seconds.
@@ -99,7 +101,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string list;
-    for (int i = 2; i < argc; ++i) list += FileUri(argv[i]) + "\r\n";
+    for (int i = 2; i < argc; ++i) list += (argv[i][0] == '#' ? std::string(argv[i]) : FileUri(argv[i])) + "\r\n";
 
     const Window source = XCreateSimpleWindow(D, DefaultRootWindow(D), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(D, selection, source, CurrentTime);

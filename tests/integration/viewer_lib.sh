@@ -85,11 +85,12 @@ wait_until() {
 
 # --- The display ------------------------------------------------------------
 
+# start_display [XVFB-OPTION...]: a display of the test's own.
 start_display() {
     : >"$WORK/display"
     # -noreset: the server would start afresh (pointer and all) whenever its
     # last client leaves, e.g. between two runs of the viewer.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" \
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset "$@" 3>"$WORK/display" \
         >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     wait_until 30 grep -q '^[0-9]' "$WORK/display" || fail "Xvfb did not start"

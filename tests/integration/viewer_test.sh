@@ -13,6 +13,9 @@ use_board() {
     SCRIPT=$WORK/board.scr
 }
 
+# Options of the display start_on_board starts (none: the server's defaults).
+XVFB_OPTIONS=()
+
 # A 600 by 500 window with the board in view (origin at client (420, 350)).
 seed_board_view() {
     seed_store XOffset=400 YOffset=-450 \
@@ -21,7 +24,7 @@ seed_board_view() {
 }
 
 start_on_board() {
-    start_display
+    start_display "${XVFB_OPTIONS[@]}"
     use_board
     seed_board_view
     start_viewer "$SCRIPT"
@@ -159,11 +162,13 @@ case_shift_alone() {
 }
 
 case_held_key_repeats() {
-    start_on_board
     # Holding a key is a length of time by nature; every repeat is one
-    # message and applies its step once.
+    # message and applies its step once. The keys repeat from 200 ms on,
+    # every 40 ms, here (the server's default waits 660 ms).
+    XVFB_OPTIONS=(-ardelay 200 -arinterval 40)
+    start_on_board
     xdotool keydown Left
-    sleep 1.5
+    sleep 0.6
     xdotool keyup Left
     quit_and_check_exit
     local x
@@ -294,13 +299,13 @@ hole_near() {
 
 # wheel BUTTON X Y RENDER-OPTION...: turns the wheel a notch (4 away from
 # the user, 5 toward) with the pointer at client (X, Y), and waits for the
-# frame of the view the options describe.
+# frame of the view the options describe. The server hands the motion to
+# the viewer before the click: no pause between them.
 wheel() {
     local button=$1 x=$2 y=$3
     shift 3
     expect_frame step "$@" --mouse "$x,$y"
     xdotool mousemove --window "$WID" "$x" "$y"
-    sleep 0.2
     xdotool click "$button"
     wait_until 20 shows step || fail "after wheel button $button at ($x, $y) the window does not show $*: $(cat "$WORK/compare.txt")"
 }
@@ -348,7 +353,6 @@ case_drag_pans() {
     for button in 3 2; do
         # Right, then middle: each drag of (+37, -21) moves the picture by that.
         xdotool mousemove --window "$WID" 200 200
-        sleep 0.2
         xdotool mousedown "$button"
         xdotool mousemove --window "$WID" 220 190
         xdotool mousemove --window "$WID" 237 179
@@ -362,7 +366,6 @@ case_drag_pans() {
     # movement; the readout keeps the last point inside the window.
     client_origin
     xdotool mousemove --window "$WID" 300 250
-    sleep 0.2
     xdotool mousedown 3
     xdotool mousemove "$((CLIENT_X + 300 - 280))" "$((CLIENT_Y + 250 + 290))"
     xdotool mousemove "$((CLIENT_X - 5))" "$((CLIENT_Y + 250 + 300))"
@@ -497,16 +500,25 @@ case_key_panel() {
 }
 
 case_replay_row() {
-    # 80 cutting moves of 50 ms. The row under the readout shows the replay
-    # going; Page Down four times makes it 800 ms a move, so it is still
-    # going well after the 4 seconds it had; Escape draws the rest.
+    # 80 cutting moves of 50 ms along 378 pixels, about 4.7 pixels a move.
+    # The row under the readout shows the replay going; Page Down four times
+    # makes it 800 ms a move: the replay takes one message a move, so the
+    # eight key messages are in after about 1.5 s, and from then on the path
+    # grows by at most three moves in 1.6 s (at 50 ms a move it would be 32).
+    # Escape draws the rest.
     start_on_animation viewer-animation-short
     row_lit() { screenshot && [ "$("$SCREEN_TOOL" count "$SHOT" FFFFFF 10,92,400,12)" -gt 20 ]; }
     press p
     wait_until 20 row_lit || fail "no row under the readout during the replay"
     press Next Next Next Next
-    sleep 6
+    sleep 2
     partly_drawn 0 || fail "after Page Down the replay did not slow down (row 400 shows $PARTIAL pixels)"
+    local slowed=$PARTIAL
+    sleep 1.6
+    partly_drawn 0 || fail "after Page Down the replay did not slow down (row 400 shows $PARTIAL pixels)"
+    # Four moves' worth at most, for a key message still coming at 400 ms.
+    [ $((PARTIAL - slowed)) -le 19 ] ||
+        fail "after Page Down the path grew by $((PARTIAL - slowed)) pixels in 1.6 s (from $slowed): not 800 ms a move"
     row_lit || fail "the row went while the replay runs"
     press Escape
     expect_frame whole --pan 600,-400
@@ -739,8 +751,11 @@ case_edits_show_at_once() {
 
 case_idle_does_not_repaint() {
     start_on_board_counting
-    # Whatever the first showing asked for is over within a second.
-    sleep 1
+    # Whatever the first showing asked for is over once the readout, drawn
+    # without a repaint, shows a pointer moved after it.
+    expect_frame settled --pan 400,-450 --mouse 300,200
+    xdotool mousemove --window "$WID" 300 200
+    wait_frame settled
     local before
     before=$(repaints)
     sleep 3
@@ -749,7 +764,7 @@ case_idle_does_not_repaint() {
     # (Under the board's name: the problem row names its missing drill file.)
     mkdir -p "$WORK/next"
     { cat "$SCRIPT"; echo "wire (-1 -1) (7 5)"; } >"$WORK/next/board.scr"
-    expect_frame_of next "$WORK/next/board.scr" --pan 400,-450
+    expect_frame_of next "$WORK/next/board.scr" --pan 400,-450 --mouse 300,200
     echo "wire (-1 -1) (7 5)" >>"$SCRIPT"
     shows_within 1 next "a wire appended"
     sleep 1
@@ -913,6 +928,18 @@ case_dropped_file_opens() {
     wait_until 10 said || fail "no line for the long path: $(cat "$WORK/err")"
     [ "$(wc -l <"$WORK/err")" = 1 ] || fail "standard error: $(cat "$WORK/err")"
     find_window "Pelmorath Preview [$dropped]" || fail "the title changed for a refused path"
+    # A list with comment lines, the first line among them: the file opens
+    # (the first board again, under another name), and the comments are no
+    # entries.
+    local listed="$WORK/listed.scr"
+    cp "$FIXTURES/viewer-board.scr" "$listed"
+    cp "$FIXTURES/viewer-board.drd" "$WORK/listed.drd"
+    : >"$WORK/err"
+    "$DROP_TOOL" "$WID" "# dropped by a script" "$listed" "#" || fail "the drop with comments did not go through"
+    retitled_listed() { find_window "Pelmorath Preview [$listed]"; }
+    wait_until 10 retitled_listed || fail "a list with comment lines did not open its file: $(cat "$WORK/err")"
+    wait_frame start
+    [ ! -s "$WORK/err" ] || fail "standard error: $(cat "$WORK/err")"
     quit_and_check_exit
 }
 

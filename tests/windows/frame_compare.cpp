@@ -9,6 +9,10 @@
 //                                                    are lit and how many of them warm
 //                                                    (red over green over blue: the
 //                                                    problem rows' amber, smoothed or not)
+//   frame-compare rows SHOT.xwd OTHER.xwd FIRST-LAST exit 0 if those rows of the two dumps
+//                                                    are equal, lit and not cut by the
+//                                                    edge, 1 if not (two windows' text
+//                                                    drawn by one font engine)
 //
 // Each SKIP is FIRST-LAST, an inclusive range of rows left out of the
 // comparison (the text rows, whose glyphs come from another font engine).
@@ -174,6 +178,56 @@ int Diff(const Image& shot, const Image& frame, const std::vector<RowRange>& ski
     return 1;
 }
 
+// The lit columns of rows FIRST-LAST, as "first-last" or "none".
+std::string LitColumns(const Image& image, const RowRange& rows, int width) {
+    int left = width, right = -1;
+    for (int y = rows.First; y <= rows.Last && y < image.Height; ++y)
+        for (int x = 0; y >= 0 && x < width; ++x)
+            if (image.At(x, y) != 0) {
+                if (x < left) left = x;
+                if (x > right) right = x;
+            }
+    return right < 0 ? "none" : std::to_string(left) + "-" + std::to_string(right);
+}
+
+// Rows FIRST-LAST of both dumps over the columns they share.
+int SameRows(const Image& shot, const Image& other, const RowRange& rows) {
+    if (rows.First < 0 || rows.Last >= shot.Height || rows.Last >= other.Height) {
+        std::printf("rows %d-%d are not in both dumps (%d and %d rows high)\n", rows.First, rows.Last,
+                    shot.Height, other.Height);
+        return 1;
+    }
+    const int width = shot.Width < other.Width ? shot.Width : other.Width;
+    const std::string shotLit = LitColumns(shot, rows, width), otherLit = LitColumns(other, rows, width);
+    long long differing = 0;
+    std::string examples;
+    for (int y = rows.First; y <= rows.Last; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t a = shot.At(x, y), b = other.At(x, y);
+            if (a == b) continue;
+            if (++differing <= 8) {
+                char line[96];
+                std::snprintf(line, sizeof line, "  (%d, %d): %06X, %06X\n", x, y,
+                              static_cast<unsigned>(a), static_cast<unsigned>(b));
+                examples += line;
+            }
+        }
+    // A row cut by the window's edge would hide the end of its text.
+    const std::string edge = "-" + std::to_string(width - 1);
+    const auto atEdge = [&](const std::string& lit) {
+        return lit.size() > edge.size() && lit.compare(lit.size() - edge.size(), edge.size(), edge) == 0;
+    };
+    if (atEdge(shotLit) || atEdge(otherLit)) {
+        std::printf("lit columns %s and %s: the text reaches the edge of the %d columns\n", shotLit.c_str(),
+                    otherLit.c_str(), width);
+        return 1;
+    }
+    if (differing == 0 && shotLit != "none") return 0;
+    std::printf("lit columns %s and %s; %lld pixels differ%s\n%s", shotLit.c_str(), otherLit.c_str(),
+                differing, differing > 0 ? ", the first:" : "", examples.c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -216,10 +270,12 @@ int main(int argc, char** argv) {
         std::printf("%lld %lld\n", lit, warm);
         return 0;
     }
+    if (argc == 5 && std::strcmp(argv[1], "rows") == 0)
+        return SameRows(ReadXwd(argv[2]), ReadXwd(argv[3]), ParseRange(argv[4]));
     if (argc >= 4 && std::strcmp(argv[1], "diff") == 0) {
         std::vector<RowRange> skips;
         for (int i = 4; i < argc; ++i) skips.push_back(ParseRange(argv[i]));
         return Diff(ReadXwd(argv[2]), ReadPng(argv[3]), skips);
     }
-    Fail("usage: frame-compare size SHOT.xwd | frame-compare pixel SHOT.xwd X Y | frame-compare lit FRAME.png [FIRST-LAST...] | frame-compare warm SHOT.xwd FIRST-LAST | frame-compare diff SHOT.xwd FRAME.png [FIRST-LAST...]");
+    Fail("usage: frame-compare size SHOT.xwd | frame-compare pixel SHOT.xwd X Y | frame-compare lit FRAME.png [FIRST-LAST...] | frame-compare warm SHOT.xwd FIRST-LAST | frame-compare rows SHOT.xwd OTHER.xwd FIRST-LAST | frame-compare diff SHOT.xwd FRAME.png [FIRST-LAST...]");
 }

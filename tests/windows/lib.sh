@@ -5,6 +5,7 @@
 #   PELMORATH_RENDER           the headless renderer (empty when not built)
 #   PELMORATH_FRAME_COMPARE    tests/windows/frame_compare.cpp, built
 #   PELMORATH_LAUNCH           tests/windows/launch.cpp, built for Windows
+#   PELMORATH_TEXT_ROWS        tests/windows/text_rows.cpp, built for Windows
 #   PELMORATH_DROP_TOOL        tests/integration/drop_tool.cpp, built (empty
 #                              without the X11 development files)
 #   PELMORATH_WIN_FIXTURES     tests/windows/fixtures
@@ -20,7 +21,8 @@ readonly REG_KEY='HKCU\Software\Pelmorath Preview'
 # engine, so the comparison leaves them out.
 readonly TEXT_ROWS=10-85
 # The problem rows under them (at rows 90 and 110), drawn only when a file
-# does not read: a case whose board has a problem leaves them out too.
+# does not read: a case whose board has a problem leaves them out of the
+# comparison too, and checks their text with expect_row_texts.
 readonly PROBLEM_ROWS=86-125
 
 fail() {
@@ -38,14 +40,14 @@ need_renderer() {
         skip "the headless renderer pelmorath-render is not built"
 }
 
-# wait_for SECONDS COMMAND...: runs COMMAND every 0.2 s until it succeeds.
+# wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds.
 wait_for() {
     local seconds=$1
     shift
     local deadline=$((SECONDS + seconds))
     while ! "$@"; do
         [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.2
+        sleep 0.1
     done
 }
 
@@ -236,6 +238,42 @@ expect_frame() {
         fail "the window does not show the renderer's frame $1 (window dump kept as $PELMORATH_CASE_DIR/$1.window.xwd):
 $(cat "$PELMORATH_CASE_DIR/diff.txt")"
     fi
+}
+
+# expect_row_texts FIRST-LAST TEXT...: rows FIRST-LAST of the window show
+# exactly the problem rows TEXT... (the first row's text first), pixel for
+# pixel as text-rows draws them in a window of the same size: both come from
+# the system's font engine, so the glyphs, their colour and their places must
+# agree. Nothing else may be drawn in those rows.
+expect_row_texts() {
+    local rows=$1 width height helper_pid helper_wid="" diff=$PELMORATH_CASE_DIR/rows-diff.txt
+    shift
+    read -r width height < <(client_size)
+    shot "$PELMORATH_CASE_DIR/rows.viewer.xwd" || fail "no screenshot of the viewer"
+    (
+        cd "$PELMORATH_CASE_DIR" || exit 1
+        exec wine "$PELMORATH_TEXT_ROWS" "$width" "$height" "$@" >text-rows.out 2>&1
+    ) &
+    helper_pid=$!
+    helper_window() {
+        helper_wid=$(xdotool search --onlyvisible --name '^Text rows$' 2>/dev/null | head -1)
+        [ -n "$helper_wid" ]
+    }
+    helper_rows_match() {
+        xwd -id "$helper_wid" -silent >"$PELMORATH_CASE_DIR/rows.expected.xwd" 2>/dev/null &&
+            "$PELMORATH_FRAME_COMPARE" rows "$PELMORATH_CASE_DIR/rows.viewer.xwd" \
+                "$PELMORATH_CASE_DIR/rows.expected.xwd" "$rows" >"$diff" 2>&1
+    }
+    local matched=0
+    if wait_for 40 helper_window; then
+        wait_for 10 helper_rows_match && matched=1
+        wmctrl -i -c "$helper_wid" 2>/dev/null
+    fi
+    wait_for 10 sh -c "! kill -0 $helper_pid 2>/dev/null" || kill "$helper_pid" 2>/dev/null
+    wait "$helper_pid" 2>/dev/null
+    [ -n "$helper_wid" ] || fail "the text-rows window did not appear ($(cat "$PELMORATH_CASE_DIR/text-rows.out"))"
+    [ $matched -eq 1 ] || fail "rows $rows are not the text $(printf "'%s' " "$@")as the system draws it (window dumps kept as rows.viewer.xwd and rows.expected.xwd):
+$(cat "$diff")"
 }
 
 # A board script and its drill file, copied into the case folder, so the

@@ -14,9 +14,10 @@ view() { render "$1" "$board" "$width" "$height" --drill-offset 0,0 --units mm "
 view start --scale 1 --pan 450,-300 --mirrored 1
 expect_frame start
 
+# pointer X Y: the pointer to client (X, Y); the server hands the motion
+# to the viewer before any button event that follows.
 pointer() {
     xdotool mousemove --window "$VIEWER_WID" "$1" "$2"
-    sleep 0.3
 }
 
 viewer_keys u

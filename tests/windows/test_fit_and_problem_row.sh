@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # F in the Windows viewer's first window fits the bundled example as
 # pelmorath-render --fit does at that client size, and Q stores the view; a
-# broken board shows its problem row under the readout in a warm colour (its
-# glyphs come from the system's font engine), a good one shows none, a
-# declining G shows its note there until the view changes, and without a
-# board the row says how to open one.
+# broken board shows its problem rows under the readout in a warm colour, a
+# good one shows none, a declining G shows its note there until the view
+# changes, and without a board the row says how to open one. The rows' glyphs
+# come from the system's font engine: their text is checked against the same
+# text drawn by the system (text-rows).
 . "$(dirname "$0")/lib.sh"
 need_renderer
 
@@ -23,6 +24,13 @@ warm_row() {
     local lit warm
     read -r lit warm < <(warm_pixels "$1")
     [ "$warm" -gt 50 ] && [ $((warm * 2)) -gt "$lit" ]
+}
+
+# wide_window: the next start's window is 800x600, wide enough for a whole
+# problem row, with the other settings left at their defaults.
+wide_window() {
+    reg_set MainWindow_left=10 MainWindow_top=10 MainWindow_right=810 MainWindow_bottom=610 \
+        MainWindow_maximized=0
 }
 
 reg_clear
@@ -48,11 +56,13 @@ cmp -s "$PELMORATH_CASE_DIR/stored.png" "$PELMORATH_CASE_DIR/fitted.png" ||
     fail "the stored view ($stored, $x, $y) is not the fitted frame"
 echo "ok: F fits the example at Scale $scale in ${width}x$height, stored as ($x, $y)"
 
-# A typo on line 4 and no drill file: two rows, each warm, the frame
+# A typo on line 4 and no drill file: two rows, each warm, naming the files
+# by their base names though the board was opened by its full path, the frame
 # otherwise the renderer's.
 sed '4s/^wire/wrie/' "$board" >"$PELMORATH_CASE_DIR/typo.scr"
 reg_clear
-viewer_start typo.scr
+wide_window
+viewer_start "$(winepath_of "$PELMORATH_CASE_DIR/typo.scr")"
 read -r width height < <(client_size)
 render typo "$PELMORATH_CASE_DIR/typo.scr" "$width" "$height"
 grep -qx 'unknown command in script' "$PELMORATH_CASE_DIR/typo.err" || fail "no message from the renderer"
@@ -62,6 +72,8 @@ for row in 90-105 110-125; do
 done
 read -r lit warm < <(warm_pixels 130-145)
 [ "$lit" = 0 ] || fail "a third row for two problems ($lit pixels)"
+expect_row_texts 86-145 'typo.scr line 4: unknown command in script (the rest of the file is not drawn)' \
+    'typo.drd: no drill file'
 viewer_quit
 echo "ok: a typo and a missing drill file show two warm rows"
 
@@ -69,6 +81,7 @@ echo "ok: a typo and a missing drill file show two warm rows"
 printf 'wire (0 0) (40 0) (40 1) (0 1) (0 0)\n' >"$PELMORATH_CASE_DIR/traces.scr"
 printf 'T1\nX100Y100\nX300Y100\n' >"$PELMORATH_CASE_DIR/traces.drd"
 reg_clear
+wide_window
 viewer_start traces.scr
 read -r width height < <(client_size)
 render traces "$PELMORATH_CASE_DIR/traces.scr" "$width" "$height"
@@ -77,6 +90,7 @@ read -r lit warm < <(warm_pixels 90-105)
 [ "$lit" = 0 ] || fail "a row before G"
 viewer_keys g
 wait_for 20 warm_row 90-105 || fail "no note after a declining G: $(warm_pixels 90-105) pixels lit and warm"
+expect_row_texts 86-145 'drill alignment: no pads found in the milling path; the drill offset is unchanged'
 viewer_keys Left
 render traces.left "$PELMORATH_CASE_DIR/traces.scr" "$width" "$height" --pan 20,0
 expect_frame traces.left
@@ -87,8 +101,10 @@ echo "ok: a declining G leaves its note until the view changes"
 
 # No board at all.
 reg_clear
+wide_window
 viewer_launch ''
 wait_for 20 warm_row 90-105 || fail "no hint without a board: $(warm_pixels 90-105) pixels lit and warm"
 [ "$(viewer_title)" = "Pelmorath Preview []" ] || fail "title '$(viewer_title)'"
+expect_row_texts 86-145 'No board open: drag a board script onto this window, or start the viewer with its path'
 viewer_quit
 echo "ok: without a board the row says how to open one"

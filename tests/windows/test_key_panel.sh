@@ -39,7 +39,6 @@ echo "ok: the next key only closes it"
 viewer_keys question
 wait_for 20 shown || fail "? showed no panel"
 xdotool mousemove --window "$VIEWER_WID" 5 300
-sleep 0.3
 xdotool click 1
 expect_frame start
 echo "ok: ? shows it and a click closes it"

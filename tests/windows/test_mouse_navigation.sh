@@ -15,9 +15,10 @@ view() { render "$1" "$board" "$width" "$height" --mirrored 1 --drill-offset 0,0
 view start --scale 1 --pan 450,-300
 expect_frame start
 
+# pointer X Y: the pointer to client (X, Y); the server hands the motion
+# to the viewer before any button event that follows.
 pointer() {
     xdotool mousemove --window "$VIEWER_WID" "$1" "$2"
-    sleep 0.3
 }
 
 # Toward the user at (300, 200): plot thou (-170, 300) stays under the pointer.
@@ -53,9 +54,7 @@ read -r cx cy < <(xwininfo -id "$VIEWER_WID" | awk '/Absolute upper-left X/ { x 
 pointer 300 250
 xdotool mousedown 3
 xdotool mousemove $((cx + 100)) $((cy + height + 40))
-sleep 0.3
 xdotool mousemove $((cx > 5 ? cx - 5 : 0)) $((cy + height + 60))
-sleep 0.3
 xdotool mouseup 3
 dx=$(( (cx > 5 ? cx - 5 : 0) - cx - 300 ))
 dy=$((height + 60 - 250))
@@ -95,7 +94,7 @@ wait_for 5 partial || fail "P: the window never showed a partial picture"
 viewer_keys Escape
 # More than 15 seconds of the animation were left.
 wait_for 8 frame_matches "$PELMORATH_CASE_DIR/whole.png" || fail "Escape did not end the animation's pauses"
-sleep 0.5
+# Still running, and taking keys as ever.
 viewer_running || fail "the viewer ended after Escape"
 viewer_keys Left
 render left "$PELMORATH_CASE_DIR/path.scr" "$width" "$height" --scale 1 --pan 620,-400

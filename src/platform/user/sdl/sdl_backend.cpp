@@ -36,6 +36,9 @@
 //   would only meet the dead connection again.
 // - Without a display SDL falls back to its "offscreen" driver: that counts
 //   as no display unless SDL_VIDEODRIVER asked for it.
+// - A dropped text/uri-list with a comment line, or another line that is not
+//   a file URI, is misread (before its buffer when that line comes first):
+//   the list is mended before SDL reads it (sdl_uri_list.h).
 #include <SDL.h>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -58,6 +61,7 @@
 
 #include "platform/test_hooks.h"
 #include "platform/user/sdl/sdl_keys.h"
+#include "platform/user/sdl/sdl_uri_list.h"
 #include "platform/user/window_manager.h"
 
 namespace pelmorath::user {
@@ -787,6 +791,7 @@ bool StartSdl() {
     static Sdl backend;
     Started = &backend;
     HandleDisplayLoss();
+    sdl::MendDroppedUriLists();
     // SDL keeps a connection to the session bus and the display until it is
     // shut down; the process's end closes them in order.
     std::atexit([] {

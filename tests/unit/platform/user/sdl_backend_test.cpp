@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -705,6 +706,19 @@ XGeometry XWindowGeometry(const std::string& title, bool frame) {
     return g;
 }
 
+// Whether a window manager runs on the display: it names its check window
+// on the root window (as openbox does before wmctrl -m answers).
+bool WindowManagerRuns() {
+    FILE* pipe = popen("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
+    if (pipe == nullptr) return false;
+    char text[256];
+    bool named = false;
+    while (std::fgets(text, sizeof text, pipe))
+        if (std::strstr(text, "window id #") != nullptr) named = true;
+    pclose(pipe);
+    return named;
+}
+
 class SdlGeometryTest : public SdlTest {
 protected:
     // Window titles no other program on the display has.
@@ -795,11 +809,13 @@ TEST_F(SdlGeometryTest, MaximisedStaysPutAndReportsItsRealRectangle) {
     EXPECT_TRUE(IsZoomed(w));
     RECT client;
     // A window manager makes it larger than asked; without one only the
-    // state changes.
-    PumpUntil([&] {
-        GetClientRect(w, &client);
-        return client.right > 300;
-    });
+    // state changes, and there is nothing to wait for.
+    if (WindowManagerRuns()) {
+        EXPECT_TRUE(PumpUntil([&] {
+            GetClientRect(w, &client);
+            return client.right > 300;
+        })) << Describe(w, Title("max"));
+    }
     RECT before;
     GetWindowRect(w, &before);
     MoveWindow(w, 100, 100, 200, 150, TRUE);  // ignored while maximised
