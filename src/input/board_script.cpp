@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "input/extent_ranges.h"
+#include "input/hand_off.h"
 #include "input/number_scan.h"
 #include "input/plain_pair.h"
 #include "input/text_file.h"
@@ -337,6 +338,8 @@ struct ListSpan {
 
 struct ScriptBlock {
     uint64_t Sequence = 0;
+    std::size_t Slot = 0;    // its place in the ring
+    bool Converted = false;  // every list's points are in Xs and Ys (none NotConverted)
     std::vector<char> Text;  // the lists, each followed by its NUL, then padding
     std::vector<ListSpan> Lists;
     bool Last = false;       // the reading ended with this block
@@ -386,47 +389,19 @@ bool FillBlock(TextFile& file, long& lineNumber, ScriptBlock& block) {
     return end;
 }
 
-// A flag one thread raises and another waits for: first by looking for a
-// while (a block takes tens of microseconds, and putting a thread to sleep
-// and waking it costs about as much), then asleep.
-class Signal {
-public:
-    bool Raised() const { return raised_.load(std::memory_order_acquire); }
-    void Raise() {
-        raised_.store(true, std::memory_order_release);
-        { std::lock_guard<std::mutex> hold(lock_); }  // a waiter is either asleep or sees it
-        woken_.notify_all();
-    }
-    void Lower() { raised_.store(false, std::memory_order_relaxed); }
-    void Wait() {
-        for (int i = 0; i < SpinLooks; ++i) {
-            if (Raised()) return;
-            Relax();
-        }
-        std::unique_lock<std::mutex> hold(lock_);
-        woken_.wait(hold, [this] { return Raised(); });
-    }
-
-private:
-    static constexpr int SpinLooks = 4000;
-    static void Relax() {
-#if defined(__SSE2__)
-        _mm_pause();
-#endif
-    }
-    std::atomic<bool> raised_{false};
-    std::mutex lock_;
-    std::condition_variable woken_;
-};
-
 // The blocks in flight, a ring: block n of the text lives in slot n modulo
 // the ring's size, so a slot is free once the block one round before it has
 // been taken.
 class Pipeline {
 public:
-    Pipeline(TextFile& file, int workers) : file_(file), slots_(static_cast<std::size_t>(workers) + 2) {
+    // The blocks in flight at most: one per worker, the one being taken and
+    // the one being read.
+    static std::size_t SlotsFor(int workers) { return static_cast<std::size_t>(workers) + 2; }
+
+    Pipeline(TextFile& file, int workers) : file_(file), slots_(SlotsFor(workers)) {
         // Room for a whole block, so that the workers need not allocate.
         for (Slot& slot : slots_) {
+            slot.Block.Slot = static_cast<std::size_t>(&slot - slots_.data());
             slot.Block.Text.reserve(KeptTextCapacity);
             slot.Block.Lists.reserve(BlockTextTarget / 8);
             // A board's pairs take about 19 characters: more grow the lists.
@@ -562,13 +537,28 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
     // Without a point handler nothing depends on the points.
     const int workers = handlers.Points != nullptr ? ScriptWorkers(file.SizeHint()) : 0;
     if (workers > 0) {
-        const auto convert = [](ScriptBlock& block) {
+        const bool blocks = handlers.BeginBlocks != nullptr && handlers.PrepareBlock != nullptr &&
+                            handlers.TakeBlock != nullptr &&
+                            handlers.BeginBlocks(handlers.Context, Pipeline::SlotsFor(workers));
+        const auto wireBlock = [](const ScriptBlock& block) {
+            WireBlock wires;
+            wires.Slot = block.Slot;
+            wires.Xs = block.Xs.data();
+            wires.Ys = block.Ys.data();
+            wires.PointCount = block.Xs.size();
+            wires.Counts = block.Counts.data();
+            wires.Wires = block.Counts.size();
+            return wires;
+        };
+        const auto convert = [&handlers, blocks, &wireBlock](ScriptBlock& block) {
             block.Xs.clear();
             block.Ys.clear();
             block.Counts.clear();
+            block.Converted = true;
             for (const ListSpan& list : block.Lists) {
                 if (list.Length > LongListLength) {
                     block.Counts.push_back(NotConverted);
+                    block.Converted = false;
                     continue;
                 }
                 const std::size_t before = block.Xs.size();
@@ -579,8 +569,10 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
                                 });
                 block.Counts.push_back(block.Xs.size() - before);
             }
+            if (blocks && block.Converted) handlers.PrepareBlock(handlers.Context, wireBlock(block));
         };
-        const auto plot = [&handlers](const ScriptBlock& block) {
+        const auto plot = [&handlers, blocks, &wireBlock](const ScriptBlock& block) {
+            if (blocks && block.Converted && handlers.TakeBlock(handlers.Context, wireBlock(block))) return;
             std::size_t at = 0;
             for (std::size_t i = 0; i < block.Counts.size(); ++i) {
                 const std::size_t count = block.Counts[i];

@@ -26,11 +26,38 @@ constexpr std::size_t PointBatch = 32;
 // What the board script reader hands on, in the order of the text; any of
 // them may be null. Each is called with Context. The points of a wire are in
 // millimetres divided by CoordinateDivisor, one to PointBatch at a time.
+struct WireBlock;
 struct BoardScriptHandlers {
     void* Context = nullptr;
     void (*WireStart)(void* context) = nullptr;
     void (*Points)(void* context, const double* xs, const double* ys, std::size_t count) = nullptr;
     void (*WireEnd)(void* context) = nullptr;
+
+    // Whole blocks of wires, for a reading on other threads (all three or
+    // none). BeginBlocks runs on the calling thread before the other threads
+    // start, with the number of slots (at most that many blocks are in
+    // flight at once, each in a slot of its own); false leaves the blocks to
+    // the handlers above. PrepareBlock runs on the thread that converted the
+    // block, right after it, on several threads at once (each with a block
+    // of another slot): it may read only what stays the same while the
+    // script is read. TakeBlock runs on the calling thread, in the order of
+    // the text: true when it took the block's wires whole, false hands them
+    // to WireStart, Points and WireEnd as any other reading would.
+    bool (*BeginBlocks)(void* context, std::size_t slots) = nullptr;
+    void (*PrepareBlock)(void* context, const WireBlock& block) = nullptr;
+    bool (*TakeBlock)(void* context, const WireBlock& block) = nullptr;
+};
+
+// A block of whole wire lines read ahead and converted: their points as the
+// Points handler would receive them, wire after wire, and how many each wire
+// has (a wire of none included).
+struct WireBlock {
+    std::size_t Slot = 0;  // below BeginBlocks's count
+    const double* Xs = nullptr;
+    const double* Ys = nullptr;
+    std::size_t PointCount = 0;
+    const std::size_t* Counts = nullptr;
+    std::size_t Wires = 0;
 };
 
 // Reads the script at path, a line at a time, each line whole. A name that

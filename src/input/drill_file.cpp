@@ -1,11 +1,17 @@
 #include "input/drill_file.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "input/file_lookup.h"
+#include "input/hand_off.h"
 #include "input/number_scan.h"
 #include "input/shown_text.h"
 #include "input/text_file.h"
@@ -20,6 +26,22 @@ bool ConvertCoordinateLine(const char* text, std::size_t length, int32_t* x, int
     const char* p = ScanDrillInteger(text + 1, end, x);
     if (p == nullptr || p == end || *p != 'Y') return false;
     return ScanDrillInteger(p + 1, end, y) != nullptr;
+}
+
+// What one line of a drill file is: passed by, a tool line, a hole at
+// (*x, *y) in thou, or a line that stops the reading.
+enum class DrillLine { Skip, Tool, Hole, Bad };
+
+[[gnu::always_inline]] inline DrillLine ClassifyDrillLine(const TextLine& line, double* x, double* y) {
+    const char first = line.TextLength > 0 ? line.Data[0] : '\0';
+    if (first == '%') return DrillLine::Skip;
+    if (first == 'T') return DrillLine::Tool;
+    int32_t rawX = 0;
+    int32_t rawY = 0;
+    if (!ConvertCoordinateLine(line.Data, line.TextLength, &rawX, &rawY)) return DrillLine::Bad;
+    *x = rawX / CoordinateDivisor;
+    *y = rawY / CoordinateDivisor;
+    return DrillLine::Hole;
 }
 
 ReadOutcome ReadDrillLines(const char* drillPath, const DrillFileHandlers& handlers) {
@@ -39,22 +61,119 @@ ReadOutcome ReadDrillLines(const char* drillPath, const DrillFileHandlers& handl
     TextLine line;
     while (file.Next(&line)) {
         ++lineNumber;
-        const char first = line.TextLength > 0 ? line.Data[0] : '\0';
-        if (first == '%') continue;
-        if (first == 'T') {
+        double x = 0.0;
+        double y = 0.0;
+        switch (ClassifyDrillLine(line, &x, &y)) {
+        case DrillLine::Skip: break;
+        case DrillLine::Tool:
             if (handlers.Tool != nullptr) handlers.Tool(handlers.Context);
-            continue;
-        }
-        int32_t rawX = 0;
-        int32_t rawY = 0;
-        if (!ConvertCoordinateLine(line.Data, line.TextLength, &rawX, &rawY)) {
+            break;
+        case DrillLine::Hole:
+            if (handlers.Hole != nullptr) handlers.Hole(handlers.Context, x, y);
+            break;
+        case DrillLine::Bad:
             // The line as read, its line feed kept.
             std::fprintf(stderr, "bad format: '%.*s'\n", static_cast<int>(line.TextLength), line.Data);
             return {ReadEnd::BadLine, lineNumber};
         }
-        if (handlers.Hole != nullptr) handlers.Hole(handlers.Context, rawX / CoordinateDivisor, rawY / CoordinateDivisor);
     }
     return {};
+}
+
+// ---- The drill file read ahead on a thread of its own ----
+//
+// The reading's thread fills a ring of blocks of holes (and prepares each
+// with the handlers' PrepareBlock); Finish takes them in the order of the
+// file. A block waits for its slot to be taken, so memory stays the same
+// whatever the file's size.
+
+// A block is closed once it has this many holes.
+constexpr std::size_t DrillBlockHoles = 512;
+constexpr std::size_t DrillAheadSlots = 3;
+// Below this size a drill file is read the plain way: a thread would cost
+// more than it saves.
+constexpr unsigned long long DrillAheadBytes = 64 * 1024;
+
+// Whether a drill file may be read ahead at all: never with one core or
+// PELMORATH_PARSE_WORKERS=0 (the board script's worker count), which read
+// it the plain way without opening it first; -1 when the size decides.
+int DrillAheadAllowed() {
+    if (const char* text = std::getenv("PELMORATH_PARSE_WORKERS")) {
+        char* end = nullptr;
+        const long n = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && n >= 0 && n <= 64) return n > 0 ? 1 : 0;
+    }
+    static const unsigned cores = std::thread::hardware_concurrency();  // asked once: it reads a file
+    return cores > 1 ? -1 : 0;
+}
+
+// Whether to read a drill file of the given size ahead, once it is allowed.
+bool ReadDrillAhead(int allowed, unsigned long long fileBytes) { return allowed > 0 || fileBytes >= DrillAheadBytes; }
+
+struct HoleBlock {
+    std::vector<double> Xs;
+    std::vector<double> Ys;
+    std::vector<std::size_t> Tools;
+    bool Last = false;  // the reading ended with this block
+    ReadOutcome Outcome;  // how, when Last
+    std::string Message;  // what the plain reading says there, when Last
+};
+
+DrillBlock ViewOf(const HoleBlock& block, std::size_t slot) {
+    DrillBlock view;
+    view.Slot = slot;
+    view.Xs = block.Xs.data();
+    view.Ys = block.Ys.data();
+    view.Holes = block.Xs.size();
+    view.Tools = block.Tools.data();
+    view.ToolCount = block.Tools.size();
+    return view;
+}
+
+// The lines of the next block: true when the reading ended with it.
+bool FillHoles(TextFile& file, long& lineNumber, HoleBlock& block) {
+    block.Xs.clear();
+    block.Ys.clear();
+    block.Tools.clear();
+    block.Last = false;
+    block.Outcome = {};
+    block.Message.clear();
+    TextLine line;
+    while (block.Xs.size() < DrillBlockHoles) {
+        if (!file.Next(&line)) {
+            block.Last = true;
+            return true;
+        }
+        ++lineNumber;
+        double x = 0.0;
+        double y = 0.0;
+        switch (ClassifyDrillLine(line, &x, &y)) {
+        case DrillLine::Skip: break;
+        case DrillLine::Tool: block.Tools.push_back(block.Xs.size()); break;
+        case DrillLine::Hole:
+            block.Xs.push_back(x);
+            block.Ys.push_back(y);
+            break;
+        case DrillLine::Bad: {
+            // As the plain reading says it (the text stops at its first NUL).
+            block.Message = "bad format: '" + std::string(line.Data, line.TextLength) + "'\n";
+            block.Outcome = {ReadEnd::BadLine, lineNumber};
+            block.Last = true;
+            return true;
+        }
+        }
+    }
+    return false;
+}
+
+// A block's tools and holes handed on one by one.
+void HandHoles(const HoleBlock& block, const DrillFileHandlers& handlers) {
+    std::size_t tool = 0;
+    for (std::size_t i = 0; i <= block.Xs.size(); ++i) {
+        for (; tool < block.Tools.size() && block.Tools[tool] == i; ++tool)
+            if (handlers.Tool != nullptr) handlers.Tool(handlers.Context);
+        if (i < block.Xs.size() && handlers.Hole != nullptr) handlers.Hole(handlers.Context, block.Xs[i], block.Ys[i]);
+    }
 }
 
 }  // namespace
@@ -86,4 +205,89 @@ std::string DrillPathOf(const char* scriptPath) { return LookUpDrillFile(scriptP
 
 ReadOutcome ReadDrillFile(const char* scriptPath, const DrillFileHandlers& handlers) {
     return ReadDrillLines(DrillPathOf(scriptPath).c_str(), handlers);
+}
+
+struct DrillFileAhead::Reading {
+    TextFile File;
+    DrillFileHandlers Handlers;
+    bool Blocks = false;  // the handlers take blocks whole
+    struct Slot {
+        HoleBlock Block;
+        Signal Free;
+        Signal Ready;
+    };
+    Slot Slots[DrillAheadSlots];
+    std::atomic<bool> Stop{false};  // the owner goes without the rest
+    std::thread Thread;
+
+    Reading() {
+        for (Slot& slot : Slots) slot.Free.Raise();
+    }
+
+    void Serve() {
+        long lineNumber = 0;
+        for (std::size_t sequence = 0;; ++sequence) {
+            Slot& slot = Slots[sequence % DrillAheadSlots];
+            slot.Free.Wait();
+            if (Stop.load(std::memory_order_acquire)) return;
+            slot.Free.Lower();
+            const bool last = FillHoles(File, lineNumber, slot.Block);
+            if (Blocks) Handlers.PrepareBlock(Handlers.Context, ViewOf(slot.Block, sequence % DrillAheadSlots));
+            slot.Ready.Raise();
+            if (last) return;
+        }
+    }
+};
+
+DrillFileAhead::DrillFileAhead(const char* scriptPath, const DrillFileHandlers& handlers)
+    : scriptPath_(scriptPath), handlers_(handlers) {
+    const int allowed = DrillAheadAllowed();
+    if (allowed == 0) return;
+    auto reading = std::make_unique<Reading>();
+    // A file that does not open is left to the plain reading, which says so.
+    if (reading->File.Open(DrillPathOf(scriptPath).c_str()) != FileOpening::Opened ||
+        !ReadDrillAhead(allowed, reading->File.SizeHint())) {
+        return;
+    }
+    reading->Handlers = handlers;
+    reading->Blocks = handlers.BeginBlocks != nullptr && handlers.PrepareBlock != nullptr &&
+                      handlers.TakeBlock != nullptr && handlers.BeginBlocks(handlers.Context, DrillAheadSlots);
+    Reading* const r = reading.get();
+    try {
+        reading->Thread = std::thread([r] { r->Serve(); });
+    } catch (const std::system_error&) {
+        return;  // read the plain way
+    }
+    reading_ = std::move(reading);
+}
+
+DrillFileAhead::~DrillFileAhead() {
+    if (reading_ == nullptr) return;
+    reading_->Stop.store(true, std::memory_order_release);
+    for (Reading::Slot& slot : reading_->Slots) slot.Free.Raise();
+    reading_->Thread.join();
+}
+
+ReadOutcome DrillFileAhead::Finish() {
+    if (reading_ == nullptr) return ReadDrillFile(scriptPath_.c_str(), handlers_);
+    Reading& r = *reading_;
+    ReadOutcome outcome;
+    for (std::size_t sequence = 0;; ++sequence) {
+        const std::size_t index = sequence % DrillAheadSlots;
+        Reading::Slot& slot = r.Slots[index];
+        slot.Ready.Wait();
+        slot.Ready.Lower();
+        const HoleBlock& block = slot.Block;
+        if (!(r.Blocks && r.Handlers.TakeBlock(r.Handlers.Context, ViewOf(block, index)))) HandHoles(block, r.Handlers);
+        const bool last = block.Last;
+        if (last) {
+            outcome = block.Outcome;
+            if (!block.Message.empty()) std::fwrite(block.Message.data(), 1, block.Message.size(), stderr);
+        }
+        slot.Free.Raise();
+        if (last) break;
+    }
+    r.Thread.join();
+    reading_.reset();
+    return outcome;
 }

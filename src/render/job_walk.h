@@ -11,8 +11,32 @@
 //   void Tool();                                       // the next tool of the drill file
 //   void Hole(int64_t dx, int64_t dy, bool cutting);   // the move to a hole, already mirrored;
 //                                                      // the hole lies at its end
+//
+// A sink may also take the blocks that the readers read ahead on other
+// threads whole (the plotter does, to map its moves there; see
+// TakesBlocks). A block's points come as positions: a point's thou from the
+// smallest corner, X mirrored as the moves are (for holes, less the file's
+// first hole's), so that a move is the difference of two positions and the
+// pen after a point is where the pen stood less the position it stood at
+// plus the point's.
+//   bool BeginWires(const View& view, std::size_t slots, PlotPoint stand);
+//       // calling thread, before the reading's threads start; stand is the
+//       // position the path stands at; false: no blocks
+//   template <class Place> void PrepareWires(std::size_t slot, const WireBlock& block, Place&& place);
+//       // any thread; place(i) is the position of point i; the first point of
+//       // each wire is reached by a travel move, the others by cutting moves
+//   bool TakeWires(std::size_t slot, const WireBlock& block, PlotPoint stand);
+//       // calling thread, in the order of the text: the block's moves and
+//       // wire ends, its first move from stand; false (nothing done): the
+//       // block comes point by point
+//   bool BeginHoles(std::size_t slots);
+//   template <class Place> void PrepareHoles(std::size_t slot, const DrillBlock& block, Place&& place);
+//       // the drill file's thread; place(i) is the position of hole i
+//   bool TakeHoles(std::size_t slot, const DrillBlock& block, PlotPoint stand, bool cutting);
+//       // calling thread: the block's tools, moves and holes
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,6 +50,21 @@ constexpr double ThouPerMillimetre = 39.37007874015748;
 
 // Where the extent pass starts: a board's smallest X and Y lower it.
 constexpr double ExtentStart = 30000.0;
+
+// A position of the path in plot thou (see above).
+struct PlotPoint {
+    int64_t X = 0;
+    int64_t Y = 0;
+};
+
+template <class Sink>
+concept TakesBlocks = requires(Sink& sink, const View& view, std::size_t n, PlotPoint stand, const WireBlock& wires,
+                               const DrillBlock& holes) {
+    { sink.BeginWires(view, n, stand) } -> std::same_as<bool>;
+    { sink.TakeWires(n, wires, stand) } -> std::same_as<bool>;
+    { sink.BeginHoles(n) } -> std::same_as<bool>;
+    { sink.TakeHoles(n, holes, stand, true) } -> std::same_as<bool>;
+};
 
 // How the readings of one walk ended.
 struct JobReading {
@@ -66,6 +105,11 @@ public:
             w.at_.Milling = 0;
             w.sink_.WireEnd();
         };
+        if constexpr (TakesBlocks<Sink>) {
+            handlers.BeginBlocks = BeginWires;
+            handlers.PrepareBlock = PrepareWires;
+            handlers.TakeBlock = TakeWires;
+        }
         return ReadBoardScript(scriptPath, handlers);
     }
 
@@ -73,13 +117,12 @@ public:
     void DrillOffset() { sink_.DrillOffset(view_.XDrillOffset, view_.YDrillOffset); }
 
     // The holes of the drill file beside the script, the first where the pen stands.
+    // The file is read on a thread of its own while the holes before are
+    // drawn, where that pays.
     ReadOutcome Holes(const char* scriptPath) {
         at_.FirstHole = true;
-        DrillFileHandlers handlers;
-        handlers.Context = this;
-        handlers.Tool = [](void* walk) { static_cast<JobWalk*>(walk)->sink_.Tool(); };
-        handlers.Hole = [](void* walk, double x, double y) { static_cast<JobWalk*>(walk)->Hole(x, y); };
-        return ReadDrillFile(scriptPath, handlers);
+        DrillFileAhead holes(scriptPath, HoleHandlers());
+        return holes.Finish();
     }
 
     // The whole job, as one repaint reads it.
@@ -92,11 +135,25 @@ public:
         return reading;
     }
 
+    // The handlers of the drill file's reading, for DrillFileAhead.
+    DrillFileHandlers HoleHandlers() {
+        DrillFileHandlers handlers;
+        handlers.Context = this;
+        handlers.Tool = [](void* walk) { static_cast<JobWalk*>(walk)->sink_.Tool(); };
+        handlers.Hole = [](void* walk, double x, double y) { static_cast<JobWalk*>(walk)->Hole(x, y); };
+        if constexpr (TakesBlocks<Sink>) {
+            handlers.BeginBlocks = BeginHoles;
+            handlers.PrepareBlock = PrepareHoles;
+            handlers.TakeBlock = TakeHoles;
+        }
+        return handlers;
+    }
+
     // A point in millimetres: thou from the smallest corner, truncated. The
     // move to a wire's first point travels; the others cut.
     [[gnu::always_inline]] void Point(double x, double y) {
-        const int thouX = SaturateToInt((x - at_.MinX) * ThouPerMillimetre);
-        const int thouY = SaturateToInt((y - at_.MinY) * ThouPerMillimetre);
+        const int thouX = Thou(x, at_.MinX);
+        const int thouY = Thou(y, at_.MinY);
         sink_.Move(Mirror(int64_t{thouX} - at_.LastX), int64_t{thouY} - at_.LastY, at_.Milling != 0);
         at_.LastX = thouX;
         at_.LastY = thouY;
@@ -114,6 +171,8 @@ public:
             at_.LastX = thouX;
             at_.LastY = thouY;
             at_.FirstHole = false;
+            firstHoleX_ = thouX;
+            firstHoleY_ = thouY;
         }
         sink_.Hole(Mirror(int64_t{thouX} - at_.LastX), int64_t{thouY} - at_.LastY, at_.Milling != 0);
         at_.LastX = thouX;
@@ -130,6 +189,90 @@ private:
         at_.LastY = 0;
     }
 
+    // Millimetres to thou from the smallest corner, truncated.
+    [[gnu::always_inline]] static int Thou(double v, double min) { return SaturateToInt((v - min) * ThouPerMillimetre); }
+
+    // ---- Blocks read ahead (a sink that TakesBlocks) ----
+    // What the reading's threads read of the walk is taken here, before
+    // they start: the calling thread changes the position and the view may
+    // change under an animated repaint.
+
+    static bool BeginWires(void* walk, std::size_t slots) {
+        JobWalk& w = *static_cast<JobWalk*>(walk);
+        w.wiresMinX_ = w.at_.MinX;
+        w.wiresMinY_ = w.at_.MinY;
+        w.wiresMirrored_ = w.view_.Mirrored != 0;
+        return w.sink_.BeginWires(w.view_, slots, w.WireStand());
+    }
+    static void PrepareWires(void* walk, const WireBlock& block) {
+        const JobWalk& w = *static_cast<const JobWalk*>(walk);
+        const double minX = w.wiresMinX_;
+        const double minY = w.wiresMinY_;
+        const bool mirrored = w.wiresMirrored_;
+        w.sink_.PrepareWires(block.Slot, block, [&block, minX, minY, mirrored](std::size_t i) {
+            const int64_t x = Thou(block.Xs[i], minX);
+            return PlotPoint{mirrored ? -x : x, Thou(block.Ys[i], minY)};
+        });
+    }
+    static bool TakeWires(void* walk, const WireBlock& block) {
+        JobWalk& w = *static_cast<JobWalk*>(walk);
+        // A block starts with a wire, whose first move travels unless a
+        // wire was left open.
+        if (block.PointCount == 0 || w.at_.Milling != 0 || (w.view_.Mirrored != 0) != w.wiresMirrored_) return false;
+        if (!w.sink_.TakeWires(block.Slot, block, w.WireStand())) return false;
+        // The position as the block's points and wire ends leave it.
+        const std::size_t last = block.PointCount - 1;
+        w.at_.LastX = Thou(block.Xs[last], w.at_.MinX);
+        w.at_.LastY = Thou(block.Ys[last], w.at_.MinY);
+        w.at_.WireStart = block.Counts[block.Wires - 1] == 0 ? 1 : 0;
+        w.at_.Milling = 0;
+        return true;
+    }
+    PlotPoint WireStand() const { return {Mirror(at_.LastX), at_.LastY}; }
+
+    static bool BeginHoles(void* walk, std::size_t slots) {
+        JobWalk& w = *static_cast<JobWalk*>(walk);
+        w.holesMirrored_ = w.view_.Mirrored != 0;
+        w.placing_ = HolePlacing{};
+        return w.sink_.BeginHoles(slots);
+    }
+    // On the drill file's thread, block after block.
+    static void PrepareHoles(void* walk, const DrillBlock& block) {
+        JobWalk& w = *static_cast<JobWalk*>(walk);
+        HolePlacing& p = w.placing_;
+        const bool mirrored = w.holesMirrored_;
+        w.sink_.PrepareHoles(block.Slot, block, [&block, &p, mirrored](std::size_t i) {
+            const int thouX = SaturateToInt(block.Xs[i]);
+            const int thouY = SaturateToInt(block.Ys[i]);
+            if (p.First) {
+                p.FirstX = thouX;
+                p.FirstY = thouY;
+                p.First = false;
+            }
+            const int64_t atX = int64_t{thouX} - p.FirstX;
+            return PlotPoint{mirrored ? -atX : atX, int64_t{thouY} - p.FirstY};
+        });
+    }
+    static bool TakeHoles(void* walk, const DrillBlock& block) {
+        JobWalk& w = *static_cast<JobWalk*>(walk);
+        if ((w.view_.Mirrored != 0) != w.holesMirrored_) return false;
+        // The first hole lies where the pen stands.
+        PlotPoint stand;
+        if (!w.at_.FirstHole) stand = {w.Mirror(int64_t{w.at_.LastX} - w.firstHoleX_), int64_t{w.at_.LastY} - w.firstHoleY_};
+        if (!w.sink_.TakeHoles(block.Slot, block, stand, w.at_.Milling != 0)) return false;
+        if (block.Holes > 0) {
+            const std::size_t last = block.Holes - 1;
+            if (w.at_.FirstHole) {
+                w.firstHoleX_ = SaturateToInt(block.Xs[0]);
+                w.firstHoleY_ = SaturateToInt(block.Ys[0]);
+                w.at_.FirstHole = false;
+            }
+            w.at_.LastX = SaturateToInt(block.Xs[last]);
+            w.at_.LastY = SaturateToInt(block.Ys[last]);
+        }
+        return true;
+    }
+
     // The hot path of a repaint: every point of the board, the sink inlined.
     [[gnu::flatten]] static void TakePoints(void* walk, const double* xs, const double* ys, std::size_t count) {
         JobWalk& w = *static_cast<JobWalk*>(walk);
@@ -139,6 +282,20 @@ private:
     const View& view_;
     JobWalkPosition& at_;
     Sink& sink_;
+    // The drill file's first hole in thou, once it is placed.
+    int firstHoleX_ = 0;
+    int firstHoleY_ = 0;
+    // Taken for the reading's threads.
+    double wiresMinX_ = 0.0;
+    double wiresMinY_ = 0.0;
+    bool wiresMirrored_ = false;
+    bool holesMirrored_ = false;
+    // The drill file's thread's own: the holes placed so far.
+    struct HolePlacing {
+        bool First = true;
+        int FirstX = 0, FirstY = 0;
+    };
+    HolePlacing placing_;
 };
 
 // A walk of the job at scriptPath in view, from a fresh position.

@@ -13,12 +13,6 @@
 
 namespace {
 
-// A total after one more move (lengths are never negative).
-int AddLength(int total, int length) {
-    const int64_t sum = int64_t{total} + int64_t{length};
-    return sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
-}
-
 // The replay's row under the readout, padded so that it covers the last one.
 void DrawReplayRow() {
     PreviewStateRecord& s = PreviewState;

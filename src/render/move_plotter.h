@@ -2,6 +2,7 @@
 // holes with the drill-start marker, and the four tool colours.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "render/screen_mapping.h"
@@ -21,6 +22,14 @@ void NextToolColour();
 // line ends one pixel further, as a line leaves out its end point); a cross
 // far off the window stays off it.
 void DrawMarkerCross(int64_t x, int64_t y, int arm);
+
+// A total after one more length (never negative): it stops at INT_MAX
+// rather than wrapping to a negative reading, so lengths add up to the same
+// total in any order and grouping.
+inline int AddLength(int total, int length) {
+    const int64_t sum = int64_t{total} + int64_t{length};
+    return sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
+}
 
 // The length of a move in whole thou: the integer square root of dx² + dy²,
 // formed without overflow, and INT_MAX for any longer (as the totals stop

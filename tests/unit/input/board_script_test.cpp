@@ -906,4 +906,101 @@ TEST(BoardScriptExtent, TheCountIsTheDrawPassesOnARealBoard) {
     }
 }
 
+// Whole blocks for the block handlers: each prepared (on whatever thread)
+// from the points the handlers would have had, then taken in the order of
+// the text; a block declined comes wire by wire and point by point. Either
+// way the wires and points are the plain reading's.
+struct BlockRecorder {
+    std::vector<std::vector<std::string>> Prepared;  // per slot, its block's wires and points
+    unsigned Takes = 0;
+    unsigned Declines = 0;
+};
+BlockRecorder* Blocks = nullptr;
+
+std::vector<std::string> WireBlockEvents(const WireBlock& block) {
+    std::vector<std::string> events;
+    std::size_t at = 0;
+    for (std::size_t w = 0; w < block.Wires; ++w) {
+        events.push_back("start");
+        for (std::size_t i = 0; i < block.Counts[w]; ++i, ++at) events.push_back(PointText(block.Xs[at], block.Ys[at]));
+        events.push_back("end");
+    }
+    EXPECT_EQ(at, block.PointCount);
+    return events;
+}
+
+FullReading ReadInBlocks(int workers, const std::string& path) {
+    Workers override(workers);
+    FullReading r;
+    BlockRecorder recorder;
+    Batches = &r.Events;
+    Blocks = &recorder;
+    BoardScriptHandlers handlers;
+    handlers.WireStart = [](void*) { Batches->push_back("start"); };
+    handlers.Points = RecordBatch;
+    handlers.WireEnd = [](void*) { Batches->push_back("end"); };
+    handlers.BeginBlocks = [](void*, std::size_t slots) {
+        Blocks->Prepared.assign(slots, {});
+        return true;
+    };
+    handlers.PrepareBlock = [](void*, const WireBlock& block) { Blocks->Prepared.at(block.Slot) = WireBlockEvents(block); };
+    handlers.TakeBlock = [](void*, const WireBlock& block) {
+        EXPECT_EQ(Blocks->Prepared.at(block.Slot), WireBlockEvents(block)) << "the block as it was prepared";
+        if ((Blocks->Takes + Blocks->Declines) % 3 == 2) {
+            ++Blocks->Declines;
+            return false;
+        }
+        ++Blocks->Takes;
+        Batches->insert(Batches->end(), Blocks->Prepared[block.Slot].begin(), Blocks->Prepared[block.Slot].end());
+        return true;
+    };
+    testing::internal::CaptureStderr();
+    r.Outcome = ReadBoardScript(path.c_str(), handlers);
+    r.Errors = testing::internal::GetCapturedStderr();
+    if (workers > 0 && !r.Events.empty()) {
+        EXPECT_GT(recorder.Takes, 0u);
+    }
+    if (workers == 0) {
+        EXPECT_EQ(recorder.Takes + recorder.Declines, 0u) << "the plain reading hands no blocks";
+    }
+    Batches = nullptr;
+    Blocks = nullptr;
+    return r;
+}
+
+TEST(BoardScriptWorkers, WholeBlocksTakenOrDeclined) {
+    std::mt19937 random(2212);
+    TempDir dir;
+    std::vector<std::string> scripts;
+    for (int file = 0; file < 6; ++file) {
+        std::string content = ManyBlockScript(random, 150000 + random() % 300000);
+        if (file % 3 == 1) content.insert(random() % content.size(), "\noops\n");
+        if (file % 3 == 2) content += "wire\nwire\n";  // the last block's wires have no point
+        scripts.push_back(content);
+    }
+    scripts.push_back("wire (1 2) (3 4)\nwire\n");
+    scripts.push_back("");
+    // A list of more than a mebibyte, left to the calling thread, in a block
+    // of shorter ones.
+    std::string longList;
+    for (int i = 0; longList.size() < 1100000; ++i) longList += " (" + std::to_string(i % 977) + ".5 " + std::to_string(i % 89) + ")";
+    scripts.push_back(ManyBlockScript(random, 100000) + "wire (7 7) (8 8)\nwire" + longList + "\nwire (9 9)\n" +
+                      ManyBlockScript(random, 100000));
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        const std::string path = dir.Write("blocks.scr", scripts[i]);
+        const FullReading plain = ReadWith(0, path);
+        EXPECT_EQ(WithoutBatches(ReadInBlocks(0, path).Events), WithoutBatches(plain.Events)) << "script " << i;
+        for (int workers : {1, 2, 8}) {
+            const FullReading r = ReadInBlocks(workers, path);
+            const std::vector<std::string> events = WithoutBatches(r.Events);
+            const std::vector<std::string> expected = WithoutBatches(plain.Events);
+            ASSERT_EQ(events.size(), expected.size()) << "script " << i << ", " << workers << " workers";
+            for (std::size_t e = 0; e < events.size(); ++e)
+                ASSERT_EQ(events[e], expected[e]) << "script " << i << ", " << workers << " workers, event " << e;
+            EXPECT_EQ(r.Errors, plain.Errors) << "script " << i << ", " << workers << " workers";
+            EXPECT_EQ(r.Outcome.Line, plain.Outcome.Line) << "script " << i << ", " << workers << " workers";
+        }
+    }
+}
+
 }  // namespace

@@ -1,9 +1,12 @@
 // The drill file reader: its path, its lines and what it hands its handlers.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -111,6 +114,156 @@ TEST(DrillFileReader, LongLinesAreOneLine) {
         EXPECT_EQ(outcome.End, c.End);
         EXPECT_EQ(outcome.Line, c.Line);
     }
+}
+
+// The drill file read ahead on a thread of its own hands on what the plain
+// reading hands on, in the same order, with the same message and end: tool
+// by tool and hole by hole, or whole blocks to the block handlers, which
+// may decline one (it then comes hole by hole).
+struct AheadRecorder {
+    std::vector<std::string> Events;
+    std::vector<std::vector<std::string>> Prepared;  // per slot, what its block holds
+    unsigned Takes = 0;
+    unsigned Declines = 0;
+};
+
+std::vector<std::string> BlockEvents(const DrillBlock& block) {
+    std::vector<std::string> events;
+    std::size_t tool = 0;
+    for (std::size_t i = 0; i <= block.Holes; ++i) {
+        for (; tool < block.ToolCount && block.Tools[tool] == i; ++tool) events.push_back("tool");
+        if (i == block.Holes) break;
+        char text[80];
+        std::snprintf(text, sizeof text, "(%.17g %.17g)", block.Xs[i], block.Ys[i]);
+        events.push_back(text);
+    }
+    return events;
+}
+
+DrillFileHandlers RecordingHandlers(AheadRecorder& r, bool blocks) {
+    DrillFileHandlers handlers;
+    handlers.Context = &r;
+    handlers.Tool = [](void* c) { static_cast<AheadRecorder*>(c)->Events.push_back("tool"); };
+    handlers.Hole = [](void* c, double x, double y) {
+        char text[80];
+        std::snprintf(text, sizeof text, "(%.17g %.17g)", x, y);
+        static_cast<AheadRecorder*>(c)->Events.push_back(text);
+    };
+    if (blocks) {
+        handlers.BeginBlocks = [](void* c, std::size_t slots) {
+            static_cast<AheadRecorder*>(c)->Prepared.assign(slots, {});
+            return true;
+        };
+        handlers.PrepareBlock = [](void* c, const DrillBlock& block) {
+            static_cast<AheadRecorder*>(c)->Prepared.at(block.Slot) = BlockEvents(block);
+        };
+        handlers.TakeBlock = [](void* c, const DrillBlock& block) {
+            AheadRecorder& r = *static_cast<AheadRecorder*>(c);
+            EXPECT_EQ(r.Prepared.at(block.Slot), BlockEvents(block)) << "the block as it was prepared";
+            if ((r.Takes + r.Declines) % 3 == 1) {
+                ++r.Declines;
+                return false;
+            }
+            ++r.Takes;
+            r.Events.insert(r.Events.end(), r.Prepared[block.Slot].begin(), r.Prepared[block.Slot].end());
+            return true;
+        };
+    }
+    return handlers;
+}
+
+struct AheadReading {
+    std::vector<std::string> Events;
+    std::string Errors;
+    ReadOutcome Outcome;
+    bool Ahead = false;
+    unsigned Takes = 0;
+};
+
+AheadReading ReadAhead(const std::string& script, const char* workers, bool blocks) {
+    setenv("PELMORATH_PARSE_WORKERS", workers, 1);
+    AheadRecorder recorder;
+    const DrillFileHandlers handlers = RecordingHandlers(recorder, blocks);
+    AheadReading r;
+    testing::internal::CaptureStderr();
+    {
+        DrillFileAhead ahead(script.c_str(), handlers);
+        r.Ahead = ahead.Ahead();
+        r.Outcome = ahead.Finish();
+    }
+    r.Errors = testing::internal::GetCapturedStderr();
+    unsetenv("PELMORATH_PARSE_WORKERS");
+    r.Events = recorder.Events;
+    r.Takes = recorder.Takes;
+    return r;
+}
+
+TEST(DrillFileAhead, SameAsThePlainReading) {
+    std::mt19937 random(404);
+    const auto holes = [&random](int n, bool crlf) {
+        std::string s;
+        for (int i = 0; i < n; ++i) {
+            if (random() % 300 == 0) s += random() % 2 ? "T3\n" : "%\n";
+            s += "X" + std::to_string(static_cast<int>(random() % 400000) - 200000) + "Y" +
+                 std::to_string(random() % 300000) + (crlf && random() % 4 == 0 ? "\r\n" : "\n");
+        }
+        return s;
+    };
+    const std::string contents[] = {
+        "%\nT1\n" + holes(3500, true) + "T2\nT3\n",       // tools at the end, one after another
+        holes(1024, false) + "T1\n" + holes(10, false),    // a tool right after a full block
+        "T1\n" + holes(2048, false),                       // ends with a full block
+        "T1\n" + holes(1500, false) + "X12Z5\n" + holes(5, false),    // stopped part way
+        "T1\n" + holes(1024, false) + "Y1X1\nX1Y1\n",      // stopped right after a full block
+        "T1\n" + holes(3, false) + std::string("X1Y2", 4) + std::string(1, '\0') + "x\n",  // a NUL in the bad line
+        "",
+        "%\n%\n",
+        "T1\nT2\n",
+    };
+    TempDir dir;
+    int ahead = 0;
+    for (std::size_t i = 0; i < sizeof contents / sizeof contents[0]; ++i) {
+        dir.Write("ahead.drd", contents[i]);
+        const std::string script = dir.Path() + "/ahead.scr";
+        const AheadReading plain = ReadAhead(script, "0", true);
+        EXPECT_FALSE(plain.Ahead) << "case " << i;
+        for (bool blocks : {false, true}) {
+            const AheadReading r = ReadAhead(script, "2", blocks);
+            EXPECT_TRUE(r.Ahead) << "case " << i;
+            ahead += r.Ahead;
+            EXPECT_EQ(r.Events, plain.Events) << "case " << i << (blocks ? ", blocks" : "");
+            EXPECT_EQ(r.Errors, plain.Errors) << "case " << i;
+            EXPECT_EQ(r.Outcome.End, plain.Outcome.End) << "case " << i;
+            EXPECT_EQ(r.Outcome.Line, plain.Outcome.Line) << "case " << i;
+            if (blocks) {
+                EXPECT_GT(r.Takes, 0u) << "case " << i;
+            }
+        }
+    }
+    EXPECT_GT(ahead, 0);
+    // A file that does not open is said once, by the plain reading.
+    const AheadReading gone = ReadAhead(dir.Path() + "/gone.scr", "2", true);
+    EXPECT_FALSE(gone.Ahead);
+    EXPECT_EQ(gone.Errors, "couldn't get excellon file '" + dir.Path() + "/gone.drd'\n");
+    EXPECT_EQ(gone.Outcome.End, ReadEnd::CannotOpen);
+}
+
+// A reading given up before it is finished stops its thread and hands
+// nothing on.
+TEST(DrillFileAhead, GivenUpUnfinished) {
+    TempDir dir;
+    std::string content = "T1\n";
+    for (int i = 0; i < 20000; ++i) content += "X" + std::to_string(i) + "Y" + std::to_string(i) + "\n";
+    dir.Write("big.drd", content);
+    setenv("PELMORATH_PARSE_WORKERS", "1", 1);
+    AheadRecorder recorder;
+    const DrillFileHandlers handlers = RecordingHandlers(recorder, true);
+    {
+        DrillFileAhead ahead((dir.Path() + "/big.scr").c_str(), handlers);
+        EXPECT_TRUE(ahead.Ahead());
+    }
+    unsetenv("PELMORATH_PARSE_WORKERS");
+    EXPECT_TRUE(recorder.Events.empty());
 }
 
 }  // namespace
