@@ -327,7 +327,7 @@ constexpr std::size_t NotConverted = SIZE_MAX;
 // than they save.
 constexpr unsigned long long PipelineFileBytes = 512 * 1024;
 // Default worker count: the cores beside the calling one, at most this many.
-constexpr int DefaultMaxWorkers = 2;
+constexpr int DefaultMaxWorkers = 4;
 // The most workers the override takes.
 constexpr int MaxWorkers = 64;
 

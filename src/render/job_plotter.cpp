@@ -116,7 +116,7 @@ struct PlotterSink {
         m.Milled = milled > INT_MAX ? INT_MAX : static_cast<int>(milled);
     }
 
-    bool TakeWires(std::size_t slot, const WireBlock& block, PlotPoint stand) {
+    [[gnu::flatten]] bool TakeWires(std::size_t slot, const WireBlock& block, PlotPoint stand) {
         PreviewStateRecord& s = PreviewState;
         PlotRecord& p = s.Plot;
         // A key taken during an animated repaint may have changed the view
