@@ -316,7 +316,7 @@ ReadOutcome ReadWireLines(const char* path, WireLine&& wireLine, bool sayMessage
 // is filled again.
 
 // A block is closed once its text reaches this many characters.
-constexpr std::size_t BlockTextTarget = 64 * 1024;
+constexpr std::size_t BlockTextTarget = 32 * 1024;
 // Longer lists are converted by the calling thread.
 constexpr std::size_t LongListLength = 1024 * 1024;
 // The room a block's text keeps from one filling to the next.
