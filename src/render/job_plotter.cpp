@@ -193,7 +193,7 @@ struct PlotterSink {
         for (std::size_t i = 0; i < block.Holes; ++i) h.At[i] = place(i);
     }
 
-    bool TakeHoles(std::size_t slot, const DrillBlock& block, PlotPoint stand, bool cutting) {
+    [[gnu::flatten]] bool TakeHoles(std::size_t slot, const DrillBlock& block, PlotPoint stand, bool cutting) {
         PreviewStateRecord& s = PreviewState;
         PlotRecord& p = s.Plot;
         // A cutting move would pause and take a key, which may change the view.
