@@ -348,6 +348,8 @@ struct ScriptBlock {
     std::vector<double> Xs;
     std::vector<double> Ys;
     std::vector<std::size_t> Counts;
+    double MinX = 0.0;  // of Xs and Ys
+    double MinY = 0.0;
 };
 
 // Reads the next block: false while the reading goes on after it.
@@ -503,7 +505,8 @@ int ScriptWorkers(unsigned long long fileBytes) {
 // the reading is said after the lists before it are consumed, as the plain
 // reading says it. False (nothing read) when no worker could be started.
 template <class Work, class Consume>
-bool ReadWireBlocks(TextFile& file, int workers, Work&& work, Consume&& consume, ReadOutcome* outcome) {
+bool ReadWireBlocks(TextFile& file, int workers, Work&& work, Consume&& consume, ReadOutcome* outcome,
+                    bool sayMessages) {
     Pipeline pipeline(file, workers);
     std::vector<std::thread> threads;
     threads.reserve(static_cast<std::size_t>(workers));
@@ -524,7 +527,7 @@ bool ReadWireBlocks(TextFile& file, int workers, Work&& work, Consume&& consume,
         if (last) break;
     }
     for (std::thread& t : threads) t.join();
-    if (outcome->End == ReadEnd::BadLine) SayUnknownCommand();
+    if (sayMessages && outcome->End == ReadEnd::BadLine) SayUnknownCommand();
     return true;
 }
 
@@ -533,7 +536,8 @@ bool ReadWireBlocks(TextFile& file, int workers, Work&& work, Consume&& consume,
 ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handlers) {
     TextFile file;
     ReadOutcome refused;
-    if (!OpenScript(file, path, &refused)) return refused;
+    const bool sayMessages = !handlers.Quiet;
+    if (!OpenScript(file, path, &refused, sayMessages)) return refused;
     // Without a point handler nothing depends on the points.
     const int workers = handlers.Points != nullptr ? ScriptWorkers(file.SizeHint()) : 0;
     if (workers > 0) {
@@ -548,6 +552,8 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
             wires.PointCount = block.Xs.size();
             wires.Counts = block.Counts.data();
             wires.Wires = block.Counts.size();
+            wires.MinX = block.MinX;
+            wires.MinY = block.MinY;
             return wires;
         };
         const auto convert = [&handlers, blocks, &wireBlock](ScriptBlock& block) {
@@ -569,7 +575,17 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
                                 });
                 block.Counts.push_back(block.Xs.size() - before);
             }
-            if (blocks && block.Converted) handlers.PrepareBlock(handlers.Context, wireBlock(block));
+            if (blocks && block.Converted) {
+                double minX = HUGE_VAL;
+                double minY = HUGE_VAL;
+                for (std::size_t i = 0; i < block.Xs.size(); ++i) {
+                    if (block.Xs[i] < minX) minX = block.Xs[i];
+                    if (block.Ys[i] < minY) minY = block.Ys[i];
+                }
+                block.MinX = minX;
+                block.MinY = minY;
+                handlers.PrepareBlock(handlers.Context, wireBlock(block));
+            }
         };
         const auto plot = [&handlers, blocks, &wireBlock](const ScriptBlock& block) {
             if (blocks && block.Converted && handlers.TakeBlock(handlers.Context, wireBlock(block))) return;
@@ -596,7 +612,7 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
             }
         };
         ReadOutcome outcome;
-        if (ReadWireBlocks(file, workers, convert, plot, &outcome)) return outcome;
+        if (ReadWireBlocks(file, workers, convert, plot, &outcome, sayMessages)) return outcome;
     }
     return ReadWireLines(file, [&handlers](const char* cursor, std::size_t length) {
         if (handlers.WireStart != nullptr) handlers.WireStart(handlers.Context);
@@ -605,7 +621,7 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
                 handlers.Points(handlers.Context, xs, ys, count);
             });
         if (handlers.WireEnd != nullptr) handlers.WireEnd(handlers.Context);
-    });
+    }, sayMessages);
 }
 
 // A large script is read in byte ranges, each by a thread of its own that

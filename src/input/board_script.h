@@ -32,6 +32,9 @@ struct BoardScriptHandlers {
     void (*WireStart)(void* context) = nullptr;
     void (*Points)(void* context, const double* xs, const double* ys, std::size_t count) = nullptr;
     void (*WireEnd)(void* context) = nullptr;
+    // The reading says none of its messages (for a reading whose caller
+    // reads the file again, the messages said then, when this one stops).
+    bool Quiet = false;
 
     // Whole blocks of wires, for a reading on other threads (all three or
     // none). BeginBlocks runs on the calling thread before the other threads
@@ -58,6 +61,10 @@ struct WireBlock {
     std::size_t PointCount = 0;
     const std::size_t* Counts = nullptr;
     std::size_t Wires = 0;
+    // The smallest X and Y of its points (or +infinity), worked out on the
+    // thread that converted it.
+    double MinX = 0.0;
+    double MinY = 0.0;
 };
 
 // Reads the script at path, a line at a time, each line whole. A name that

@@ -119,12 +119,13 @@ int FormatReadout(char* buffer, int size, int x, int y) {
     return n;
 }
 
-LRESULT PaintFrame(HWND window) {
+namespace {
+
+// The frame up to the job and the job: false when the job's kept extent did
+// not hold (see PlotJob).
+bool DrawJob(HDC dc) {
     PreviewStateRecord& s = PreviewState;
     PlotRecord& p = s.Plot;
-    PAINTSTRUCT paint;
-    const HDC dc = BeginPaint(window, &paint);
-    s.Handles.DrawTarget = dc;
     p.PenX = 0;
     p.PenY = 0;
 
@@ -143,7 +144,24 @@ LRESULT PaintFrame(HWND window) {
         a.Move = 0;
         a.Moves = 0;
     }
-    PlotJob(s.Board.ScriptPath);
+    return PlotJob(s.Board.ScriptPath);
+}
+
+}  // namespace
+
+LRESULT PaintFrame(HWND window) {
+    PreviewStateRecord& s = PreviewState;
+    PAINTSTRUCT paint;
+    const HDC dc = BeginPaint(window, &paint);
+    s.Handles.DrawTarget = dc;
+    const PlotRecord before = s.Plot;
+    if (!DrawJob(dc)) {
+        // The script changed under the extent kept for it: the frame is drawn
+        // again from the erased background, as if the first had not been.
+        FillRect(dc, &paint.rcPaint, static_cast<HBRUSH>(GetStockObject(WindowBackgroundBrush)));
+        s.Plot = before;
+        DrawJob(dc);  // both passes now: nothing is kept
+    }
 
     // The readout drawn during an animation took a context of its own.
     const HDC target = s.Handles.DrawTarget;
@@ -171,6 +189,7 @@ LRESULT PaintFrame(HWND window) {
     }
     EndPaint(window, &paint);
     // The replay's row is no part of the frame: the frame is drawn once more without it.
+    AnimationRecord& a = s.Animation;
     if (a.RowShown) {
         a.RowShown = false;
         InvalidateRect(window, nullptr, TRUE);

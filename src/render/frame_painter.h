@@ -5,6 +5,10 @@
 
 #include "platform/win32.h"
 
+// The window's background, which BeginPaint's erase fills with: the stock
+// object of the window class's brush.
+constexpr int WindowBackgroundBrush = BLACK_BRUSH;
+
 LRESULT PaintFrame(HWND window);
 void ShowMeasurement(int x, int y);
 

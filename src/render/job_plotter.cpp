@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "input/file_identity.h"
 #include "render/drawable_range.h"
 #include "render/job_walk.h"
 #include "render/move_plotter.h"
@@ -226,20 +227,49 @@ struct PlotterWalk {
 
 }  // namespace
 
-void PlotJob(const char* path) {
-    PlotBoardScript(path);
+bool PlotJob(const char* path) {
+    if (!PlotBoardScript(path)) return false;
     ApplyDrillOffset();
     PlotDrillFile(path);
+    return true;
 }
 
-void PlotBoardScript(const char* path) {
-    AnimationRecord& a = PreviewState.Animation;
+bool PlotBoardScript(const char* path) {
+    PreviewStateRecord& s = PreviewState;
+    AnimationRecord& a = s.Animation;
+    KeptExtent& kept = s.Board.Extent;
     if (a.Painting) {
+        kept.Kept = false;
         PlotterWalk().Walk.ExtentCountingCuts(path, &a.Moves);
-    } else {
-        PlotterWalk().Walk.Extent(path);
+        PlotWires(path);
+        return true;
     }
-    PlotWires(path);
+    FileIdentity script;
+    const bool identified = IdentifyFile(path, &script);
+    const JobWalkPosition& at = s.Plot.Walk;
+    PlotterWalk plotter;
+    if (kept.Kept && identified && script == kept.Script) {
+        // The file is as the extent was kept from: the wires are read once,
+        // quietly, and must lower their extent to exactly the kept one.
+        plotter.Walk.StartFrom(kept.MinX, kept.MinY);
+        const ReadOutcome read = plotter.Walk.Wires(path, true, true);
+        if (read.End == ReadEnd::Finished && at.SeenMinX == kept.MinX && at.SeenMinY == kept.MinY) {
+            s.Notes.Problems.Script = read;
+            return true;
+        }
+        kept.Kept = false;
+        return false;
+    }
+    plotter.Walk.Extent(path);
+    const ReadOutcome read = plotter.Walk.Wires(path, false, true);
+    s.Notes.Problems.Script = read;
+    // Kept only from a file read whole whose write time has settled, so that
+    // a save since would show in its identity.
+    kept.Kept = identified && read.End == ReadEnd::Finished && Settled(script, FileTimeNow());
+    kept.Script = script;
+    kept.MinX = at.SeenMinX;
+    kept.MinY = at.SeenMinY;
+    return true;
 }
 
 void PlotWires(const char* path) { PreviewState.Notes.Problems.Script = PlotterWalk().Walk.Wires(path); }

@@ -94,10 +94,24 @@ public:
         return ReadBoardExtentCountingCuts(scriptPath, &at_.MinX, &at_.MinY, cuttingMoves);
     }
 
-    // The wires, from the extent as it stands.
-    ReadOutcome Wires(const char* scriptPath) {
+    // The path from an extent known before, without the extent pass.
+    void StartFrom(double minX, double minY) {
+        StartPath();
+        at_.MinX = minX;
+        at_.MinY = minY;
+    }
+
+    // The wires, from the extent as it stands; quiet says none of the
+    // reader's messages. While measuring, the smallest X and Y of their
+    // points are kept in the position (SeenMinX, SeenMinY), lowered from
+    // ExtentStart exactly as the extent pass lowers its own.
+    ReadOutcome Wires(const char* scriptPath, bool quiet = false, bool measuring = false) {
+        at_.Measuring = measuring;
+        at_.SeenMinX = ExtentStart;
+        at_.SeenMinY = ExtentStart;
         BoardScriptHandlers handlers;
         handlers.Context = this;
+        handlers.Quiet = quiet;
         handlers.WireStart = [](void* walk) { static_cast<JobWalk*>(walk)->at_.WireStart = 1; };
         handlers.Points = TakePoints;
         handlers.WireEnd = [](void* walk) {
@@ -110,7 +124,9 @@ public:
             handlers.PrepareBlock = PrepareWires;
             handlers.TakeBlock = TakeWires;
         }
-        return ReadBoardScript(scriptPath, handlers);
+        const ReadOutcome outcome = ReadBoardScript(scriptPath, handlers);
+        at_.Measuring = false;
+        return outcome;
     }
 
     // The pen jumps by the drill offset.
@@ -220,6 +236,7 @@ private:
         // wire was left open.
         if (block.PointCount == 0 || w.at_.Milling != 0 || (w.view_.Mirrored != 0) != w.wiresMirrored_) return false;
         if (!w.sink_.TakeWires(block.Slot, block, w.WireStand())) return false;
+        if (w.at_.Measuring) w.Saw(&block.MinX, &block.MinY, 1);
         // The position as the block's points and wire ends leave it.
         const std::size_t last = block.PointCount - 1;
         w.at_.LastX = Thou(block.Xs[last], w.at_.MinX);
@@ -276,7 +293,20 @@ private:
     // The hot path of a repaint: every point of the board, the sink inlined.
     [[gnu::flatten]] static void TakePoints(void* walk, const double* xs, const double* ys, std::size_t count) {
         JobWalk& w = *static_cast<JobWalk*>(walk);
+        if (w.at_.Measuring) w.Saw(xs, ys, count);
         for (std::size_t i = 0; i < count; ++i) w.Point(xs[i], ys[i]);
+    }
+
+    // The smallest X and Y so far lowered by these points.
+    void Saw(const double* xs, const double* ys, std::size_t count) {
+        double minX = at_.SeenMinX;
+        double minY = at_.SeenMinY;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (xs[i] < minX) minX = xs[i];
+            if (ys[i] < minY) minY = ys[i];
+        }
+        at_.SeenMinX = minX;
+        at_.SeenMinY = minY;
     }
 
     const View& view_;

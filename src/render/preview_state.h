@@ -7,6 +7,7 @@
 #include <string>
 
 #include "input/board_script.h"
+#include "input/file_identity.h"
 #include "platform/win32.h"
 #include "render/replay.h"
 #include "render/screen_mapping.h"
@@ -34,6 +35,18 @@ struct JobWalkPosition {
     int WireStart = 0;  // the next point is the travel move to a wire
     int Milling = 0;    // moves cut: from a wire's second point to its end
     bool FirstHole = true;
+    // While Measuring, the smallest X and Y of the points the wires read.
+    bool Measuring = false;
+    double SeenMinX = 0.0;
+    double SeenMinY = 0.0;
+};
+
+// A board script's extent kept from one repaint to the next (see BoardRecord).
+struct KeptExtent {
+    bool Kept = false;
+    FileIdentity Script;
+    double MinX = 0.0;
+    double MinY = 0.0;
 };
 
 // The plot of one repaint, rebuilt by every repaint. The pen, in thou, is a
@@ -70,15 +83,7 @@ struct GestureRecord {
 
 // What tells one state of a file from another: whether it is there, which
 // file it is (volume and index), its size and when it was last written.
-struct FileStamp {
-    bool Present = false;
-    DWORD Volume = 0;
-    DWORD IndexHigh = 0;
-    DWORD IndexLow = 0;
-    DWORD SizeHigh = 0;
-    DWORD SizeLow = 0;
-    DWORD WrittenLow = 0;
-    DWORD WrittenHigh = 0;
+struct FileStamp : FileIdentity {
     // While the write time is too recent to tell two saves apart, what the
     // file holds as well.
     bool Digested = false;
@@ -163,6 +168,10 @@ struct BoardRecord {
     bool MarkSet = false;
     int64_t MarkX = 0;
     int64_t MarkY = 0;
+    // The board script's extent as the last repaint's draw pass read it, and
+    // the file it read: while the file is the same, the next repaint draws
+    // from it without the extent pass and checks it on the way.
+    KeptExtent Extent;
 };
 
 struct HandlesRecord {

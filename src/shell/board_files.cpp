@@ -1,16 +1,12 @@
 #include "shell/board_files.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#if defined(_WIN32)
-#include <sys/stat.h>
-#endif
-
 #include "input/drill_file.h"
 #include "input/file_digest.h"
+#include "input/file_identity.h"
 #include "input/file_lookup.h"
 #include "input/shown_text.h"
 #include "render/frame_painter.h"
@@ -22,60 +18,25 @@
 
 namespace {
 
-// 100-nanosecond intervals from 1601-01-01 to 1970-01-01.
-constexpr uint64_t UnixEpochInFileTime = 116444736000000000ULL;
-
-uint64_t NowFileTime() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto ticks = std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(since);
-    return UnixEpochInFileTime + static_cast<uint64_t>(ticks.count());
-}
-
 FileStamp DrillStamp(const char* scriptPath, uint64_t now) {
     return StampOf(DrillPathOf(scriptPath).c_str(), now);
 }
 
 // Both files of the board as they are now, at one moment.
 void StampBoardFiles(FileStamp* script, FileStamp* drill) {
-    const uint64_t now = NowFileTime();
+    const uint64_t now = FileTimeNow();
     *script = StampOf(PreviewState.Board.ScriptPath, now);
     *drill = DrillStamp(PreviewState.Board.ScriptPath, now);
 }
 
 }  // namespace
 
-FileStamp StampOf(const char* path) { return StampOf(path, NowFileTime()); }
+FileStamp StampOf(const char* path) { return StampOf(path, FileTimeNow()); }
 
 FileStamp StampOf(const char* path, uint64_t nowFileTime) {
     FileStamp stamp;
-    if (path == nullptr || *path == '\0') return stamp;
-#if defined(_WIN32)
-    // Windows opens a device even without access (a serial port's driver may
-    // then reset the machine on it): only a file or a folder is asked about.
-    // Elsewhere CreateFileA only looks at the name (see kernel_files.cpp).
-    struct _stat64 look;
-    if (_stat64(path, &look) != 0) return stamp;
-    if ((look.st_mode & _S_IFMT) != _S_IFREG && (look.st_mode & _S_IFMT) != _S_IFDIR) return stamp;
-#endif
-    // No access asked: only the attributes are read, whoever holds the file.
-    const HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return stamp;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileInformationByHandle(file, &info)) {
-        stamp.Present = true;
-        stamp.Volume = info.dwVolumeSerialNumber;
-        stamp.IndexHigh = info.nFileIndexHigh;
-        stamp.IndexLow = info.nFileIndexLow;
-        stamp.SizeHigh = info.nFileSizeHigh;
-        stamp.SizeLow = info.nFileSizeLow;
-        stamp.WrittenLow = info.ftLastWriteTime.dwLowDateTime;
-        stamp.WrittenHigh = info.ftLastWriteTime.dwHighDateTime;
-    }
-    CloseHandle(file);
-    const uint64_t written = (uint64_t{stamp.WrittenHigh} << 32) | stamp.WrittenLow;
-    const uint64_t age = nowFileTime > written ? nowFileTime - written : written - nowFileTime;
-    if (stamp.Present && age < SettleTime) stamp.Digested = DigestFile(path, &stamp.Digest);
+    if (!IdentifyFile(path, &stamp)) return stamp;
+    if (!Settled(stamp, nowFileTime)) stamp.Digested = DigestFile(path, &stamp.Digest);
     return stamp;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "input/file_identity.h"
 #include "platform/win32.h"
 #include "render/preview_state.h"
 #include "shell/identity.h"
@@ -19,10 +20,6 @@ constexpr UINT WatchInterval = 250;
 // SettleTime of now (nowFileTime, in the file times' 100 ns units from 1601).
 FileStamp StampOf(const char* path);
 FileStamp StampOf(const char* path, uint64_t nowFileTime);
-
-// How long after a write another write may leave the same write time: file
-// systems keep whole seconds (FAT and exFAT two), network ones cache them.
-constexpr uint64_t SettleTime = 4 * 10000000ULL;
 
 // Whether the file now is the one drawn: the same file, size and write
 // time, and, where both have a digest, the same contents.

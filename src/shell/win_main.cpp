@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "render/frame_painter.h"
 #include "render/preview_state.h"
 #include "settings/registry_settings.h"
 #include "settings/save_batch.h"
@@ -43,7 +44,7 @@ ATOM RegisterWindowClass() {
     windowClass.hInstance = PreviewState.Handles.InstanceHandle;
     windowClass.hIcon = ProgramIcon(PreviewState.Handles.InstanceHandle);
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WindowBackgroundBrush));
     windowClass.lpszMenuName = nullptr;
     windowClass.lpszClassName = WindowClassName;
     windowClass.hIconSm = nullptr;

@@ -1,6 +1,7 @@
 // Device contexts over 32-bit framebuffers: their life, their clip (and
-// GetClipBox), the current point (MoveToEx), rectangle fills, and memory contexts for tools
-// and tests (CreateMemoryDC, DeleteMemoryDC, GetDCPixels).
+// GetClipBox), the current point (MoveToEx), rectangle fills (FillRect with a
+// brush), and memory contexts for tools and tests (CreateMemoryDC,
+// DeleteMemoryDC, GetDCPixels).
 //
 // Provides: one clip rectangle per context, the default selections (stock
 // black pen, stock white brush, system font, black text on white), every
@@ -9,7 +10,8 @@
 // Leaves out: mapping modes, world transforms, viewport and window origins,
 // clip regions other than one rectangle, saved states (SaveDC), raster
 // operations other than copying the colour, more live contexts at once than
-// the pool holds (making one more fails).
+// the pool holds (making one more fails), FillRect with a system colour
+// index for a brush (refused).
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -130,6 +132,14 @@ void FillRect(DeviceContext* dc, const RECT& rect, uint32_t pixel) {
 }  // namespace pelmorath::gdi
 
 using namespace pelmorath::gdi;
+
+int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    DeviceContext* context = LiveContext(dc);
+    const GdiObject* fill = LiveObject(brush);
+    if (context == nullptr || rect == nullptr || fill == nullptr || fill->Kind != ObjectKind::Brush) return 0;
+    if (!fill->Hollow) FillRect(context, *rect, fill->Pixel);
+    return 1;
+}
 
 BOOL WINAPI MoveToEx(HDC dc, int x, int y, LPPOINT previous) {
     if (Tracing()) Trace("MoveToEx %d %d", x, y);

@@ -123,7 +123,7 @@ TEST_F(RepaintTest, WorkedScriptExampleMovesAndPixels) {
     PreviewState.Handles.DrawTarget = GetDC(window_);
     TraceCapture trace;
     testing::internal::CaptureStderr();
-    PlotJob(PreviewState.Board.ScriptPath);
+    EXPECT_TRUE(PlotJob(PreviewState.Board.ScriptPath));
     testing::internal::GetCapturedStderr();
     const std::vector<TracedMove> expected = {{false, 0, 0}, {true, 393, 0}, {true, 0, 196}, {false, -315, -118}};
     EXPECT_EQ(ReadTrace(trace.Lines()).Moves, expected);

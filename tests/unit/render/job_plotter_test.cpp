@@ -21,7 +21,7 @@ class BoardScriptPasses : public PlotStateTest {
 protected:
     TracedPlot RunPasses(const std::string& path) {
         TraceCapture trace;
-        PlotBoardScript(path.c_str());
+        EXPECT_TRUE(PlotBoardScript(path.c_str()));
         return ReadTrace(trace.Lines());
     }
 };

@@ -52,7 +52,7 @@ protected:
         {
             TraceCapture trace;
             testing::internal::CaptureStderr();
-            PlotJob(path.c_str());
+            EXPECT_TRUE(PlotJob(path.c_str()));
             r.Errors = testing::internal::GetCapturedStderr();
             r.Trace = trace.Lines();
         }
@@ -248,7 +248,7 @@ TEST_F(MappedAheadTest, StateCarriedIntoTheJob) {
         PreviewState.Plot.HolePen = first.HolePen;
         setenv("PELMORATH_PARSE_WORKERS", std::to_string(workers).c_str(), 1);
         TraceCapture trace;
-        PlotJob(script.c_str());
+        EXPECT_TRUE(PlotJob(script.c_str()));
         unsetenv("PELMORATH_PARSE_WORKERS");
         std::vector<std::string> lines = trace.Lines();
         lines.push_back("pen " + std::to_string(PreviewState.Plot.PenX) + " " + std::to_string(PreviewState.Plot.PenY));

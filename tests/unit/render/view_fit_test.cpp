@@ -46,7 +46,7 @@ Lit DrawJob(int width, int height, int shiftX, int shiftY) {
     s.Plot.HoleBrush = nullptr;
     s.Plot.HolePen = nullptr;
     testing::internal::CaptureStderr();
-    PlotJob(s.Board.ScriptPath);
+    EXPECT_TRUE(PlotJob(s.Board.ScriptPath));
     testing::internal::GetCapturedStderr();
     s.View.XOffset = xOffset;
     s.View.YOffset = yOffset;
