@@ -217,7 +217,10 @@ private:
     bool set_;
 };
 
-void Paint(benchmark::State& state, const BenchInput& input, int scale, const char* workers = nullptr) {
+// fresh: every repaint reads both passes, as the first after a save does
+// (nothing is kept from the repaint before).
+void Paint(benchmark::State& state, const BenchInput& input, int scale, const char* workers = nullptr,
+           bool fresh = false) {
     const WorkerOverride override(workers);
     if (!PrepareStage()) {
         state.SkipWithError("the offscreen platform did not start");
@@ -230,6 +233,7 @@ void Paint(benchmark::State& state, const BenchInput& input, int scale, const ch
     ResetView(scale);
     PreviewState.Handles.WindowHandle = TheStage.Window;
     for (auto _ : state) {
+        if (fresh) PreviewState.Board.Extent = KeptExtent{};
         InvalidateRect(TheStage.Window, nullptr, TRUE);
         PaintFrame(TheStage.Window);
         Keep(PreviewState.Plot.TotalDisplacement);
@@ -304,6 +308,10 @@ void RegisterOursBenchmarks(const BenchInput& input) {
     benchmark::RegisterBenchmark(("paint_one_core_scale1" + suffix).c_str(), Paint, input, 1, "0")
         ->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark(("paint_one_core_scale40" + suffix).c_str(), Paint, input, 40, "0")
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("paint_fresh_scale40" + suffix).c_str(), Paint, input, 40, nullptr, true)
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark(("paint_fresh_one_core_scale40" + suffix).c_str(), Paint, input, 40, "0", true)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark(("peer_repaint_scale1" + suffix).c_str(), PeerPaint, input, 1)
         ->Unit(benchmark::kMillisecond)->UseRealTime();

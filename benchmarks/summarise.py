@@ -34,6 +34,8 @@ ROWS = [
     ("paint_scale40", "ours: whole repaint, Scale 40 (wall)"),
     ("paint_one_core_scale1", "ours: whole repaint, one core, Scale 1"),
     ("paint_one_core_scale40", "ours: whole repaint, one core, Scale 40"),
+    ("paint_fresh_scale40", "ours: the first repaint after a save, Scale 40 (wall)"),
+    ("paint_fresh_one_core_scale40", "ours: the first repaint after a save, one core, Scale 40"),
     ("peer_repaint_scale1", "peer: whole repaint, fgets + strtod, Scale 1"),
     ("peer_repaint_scale40", "peer: whole repaint, fgets + strtod, Scale 40"),
     ("paint_empty", "ours: repaint of an empty board (any size)"),
@@ -46,7 +48,7 @@ ROWS = [
 ]
 # Rows that may convert numbers on other threads: shown in elapsed time
 # whatever the clock, their CPU time (all threads) in a row of its own.
-WALL_FAMILIES = ("extent", "draw", "paint_scale1", "paint_scale40")
+WALL_FAMILIES = ("extent", "draw", "paint_scale1", "paint_scale40", "paint_fresh_scale40")
 # Rows of one board of their own, the same in every column.
 ONE_BOARD = ("paint_empty", "align", "align_repaint", "align_dense", "align_dense_repaint")
 
@@ -517,10 +519,11 @@ def main():
     if t["paint_scale1"] is not None and t["paint_scale40"] is not None:
         worst_paint = max(t["paint_scale1"], t["paint_scale40"])
     parts = ""
-    if None not in (t["extent"], t["draw"], t["drill"], t["paint_empty"], t["paint_scale1"]):
-        rest = t["paint_scale1"] - t["extent"] - t["draw"] - t["drill"] - t["paint_empty"]
-        parts = "Scale 1 = extent %s + draw %s + drill %s + frame %s, %s %s" % (
-            fmt_ms(t["extent"]), fmt_ms(t["draw"]), fmt_ms(t["drill"]), fmt_ms(t["paint_empty"]),
+    if None not in (t["draw"], t["drill"], t["paint_empty"], t["paint_scale1"]):
+        # The script unchanged since the repaint before: no extent pass.
+        rest = t["paint_scale1"] - t["draw"] - t["drill"] - t["paint_empty"]
+        parts = "Scale 1 = draw %s + drill %s + frame %s (extent kept), %s %s" % (
+            fmt_ms(t["draw"]), fmt_ms(t["drill"]), fmt_ms(t["paint_empty"]),
             "unaccounted" if rest >= 0 else "less by", fmt_ms(abs(rest)))
     goal("repaint of the 1M board at %s" % FRAME,
          "-" if worst_paint is None else "%s / %s" % (fmt_ms(t["paint_scale1"]), fmt_ms(t["paint_scale40"])),
