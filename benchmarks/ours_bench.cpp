@@ -219,8 +219,8 @@ private:
 
 // fresh: every repaint reads both passes, as the first after a save does
 // (nothing is kept from the repaint before).
-void Paint(benchmark::State& state, const BenchInput& input, int scale, const char* workers = nullptr,
-           bool fresh = false) {
+void Paint(benchmark::State& state, const BenchInput& input, int scale, const char* workers,
+           bool fresh) {
     const WorkerOverride override(workers);
     if (!PrepareStage()) {
         state.SkipWithError("the offscreen platform did not start");
@@ -301,13 +301,13 @@ void RegisterOursBenchmarks(const BenchInput& input) {
         ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark(("drill" + suffix).c_str(), Drill, input)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark(("paint_scale1" + suffix).c_str(), Paint, input, 1, nullptr)
+    benchmark::RegisterBenchmark(("paint_scale1" + suffix).c_str(), Paint, input, 1, nullptr, false)
         ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-    benchmark::RegisterBenchmark(("paint_scale40" + suffix).c_str(), Paint, input, 40, nullptr)
+    benchmark::RegisterBenchmark(("paint_scale40" + suffix).c_str(), Paint, input, 40, nullptr, false)
         ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-    benchmark::RegisterBenchmark(("paint_one_core_scale1" + suffix).c_str(), Paint, input, 1, "0")
+    benchmark::RegisterBenchmark(("paint_one_core_scale1" + suffix).c_str(), Paint, input, 1, "0", false)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark(("paint_one_core_scale40" + suffix).c_str(), Paint, input, 40, "0")
+    benchmark::RegisterBenchmark(("paint_one_core_scale40" + suffix).c_str(), Paint, input, 40, "0", false)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark(("paint_fresh_scale40" + suffix).c_str(), Paint, input, 40, nullptr, true)
         ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
@@ -320,5 +320,5 @@ void RegisterOursBenchmarks(const BenchInput& input) {
 }
 
 void RegisterEmptyFrameBenchmark(const BenchInput& empty) {
-    benchmark::RegisterBenchmark("paint_empty", Paint, empty, 1, nullptr)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("paint_empty", Paint, empty, 1, nullptr, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 }

@@ -15,6 +15,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 SIZES = ["10k", "100k", "1M"]
 # The settings store's rows have sizes of their own: deletion lines.
@@ -412,6 +413,10 @@ def main():
             files[size] = dict(script=script, points=int(points), script_bytes=int(sbytes),
                                holes=int(holes), drill_bytes=int(dbytes))
 
+        # A board is repainted from its kept extent once its write time has
+        # settled (4 s): the boards are measured as boards saved a while ago,
+        # and the first repaint after a save has rows of its own.
+        time.sleep(4.5)
         report = run_benchmarks(args.build, inputs, args.repetitions, args.min_time)
         clock = "cpu_time" if args.clock == "cpu" else "real_time"
         results = collect(report, clock)
