@@ -18,6 +18,7 @@
 #include "input/hand_off.h"
 #include "input/number_scan.h"
 #include "input/plain_pair.h"
+#include "input/reading_threads.h"
 #include "input/text_file.h"
 
 #if defined(__SSE2__)
@@ -328,8 +329,6 @@ constexpr std::size_t NotConverted = SIZE_MAX;
 constexpr unsigned long long PipelineFileBytes = 512 * 1024;
 // Default worker count: the cores beside the calling one, at most this many.
 constexpr int DefaultMaxWorkers = 4;
-// The most workers the override takes.
-constexpr int MaxWorkers = 64;
 
 struct ListSpan {
     std::size_t Offset;
@@ -489,13 +488,9 @@ private:
 // The workers to convert a script of the given size on: 0 reads it the
 // plain way. PELMORATH_PARSE_WORKERS overrides it for any size.
 int ScriptWorkers(unsigned long long fileBytes) {
-    if (const char* text = std::getenv("PELMORATH_PARSE_WORKERS")) {
-        char* end = nullptr;
-        const long n = std::strtol(text, &end, 10);
-        if (end != text && *end == '\0' && n >= 0 && n <= MaxWorkers) return static_cast<int>(n);
-    }
+    if (const int set = WorkerOverride(); set >= 0) return set;
     if (fileBytes < PipelineFileBytes) return 0;
-    static const unsigned cores = std::thread::hardware_concurrency();  // asked once: it reads a file
+    const unsigned cores = MachineCores();
     if (cores <= 1) return 0;
     return cores - 1 < static_cast<unsigned>(DefaultMaxWorkers) ? static_cast<int>(cores - 1) : DefaultMaxWorkers;
 }

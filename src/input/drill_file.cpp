@@ -13,6 +13,7 @@
 #include "input/file_lookup.h"
 #include "input/hand_off.h"
 #include "input/number_scan.h"
+#include "input/reading_threads.h"
 #include "input/shown_text.h"
 #include "input/text_file.h"
 
@@ -98,13 +99,8 @@ constexpr unsigned long long DrillAheadBytes = 64 * 1024;
 // PELMORATH_PARSE_WORKERS=0 (the board script's worker count), which read
 // it the plain way without opening it first; -1 when the size decides.
 int DrillAheadAllowed() {
-    if (const char* text = std::getenv("PELMORATH_PARSE_WORKERS")) {
-        char* end = nullptr;
-        const long n = std::strtol(text, &end, 10);
-        if (end != text && *end == '\0' && n >= 0 && n <= 64) return n > 0 ? 1 : 0;
-    }
-    static const unsigned cores = std::thread::hardware_concurrency();  // asked once: it reads a file
-    return cores > 1 ? -1 : 0;
+    if (const int set = WorkerOverride(); set >= 0) return set > 0 ? 1 : 0;
+    return MachineCores() > 1 ? -1 : 0;
 }
 
 // Whether to read a drill file of the given size ahead, once it is allowed.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "input/number_scan.h"
+#include "input/reading_threads.h"
 #include "input/text_file.h"
 
 #if defined(__SSE2__)
@@ -34,8 +35,6 @@ constexpr unsigned long long MinRangeBytes = 64 * 1024;
 // Default range count: the machine's cores, at most this many (the reading
 // of the file is what bounds the pass, and it does not grow with them).
 constexpr int DefaultMaxRanges = 4;
-// The most ranges the override gives.
-constexpr int MaxRanges = 65;
 // The file is cut into pieces of about this size (at least one per thread,
 // at most MaxPieces).
 constexpr unsigned long long PieceBytes = 512 * 1024;
@@ -248,13 +247,9 @@ void ReadRange(int fd, off_t from, off_t to, std::vector<char>& buffer, SharedEx
 }  // namespace
 
 int ExtentRanges(unsigned long long fileBytes) {
-    if (const char* text = std::getenv("PELMORATH_PARSE_WORKERS")) {
-        char* end = nullptr;
-        const long n = std::strtol(text, &end, 10);
-        if (end != text && *end == '\0' && n >= 0 && n < MaxRanges) return static_cast<int>(n) + 1;
-    }
+    if (const int set = WorkerOverride(); set >= 0) return set + 1;
     if (fileBytes < RangeFileBytes) return 1;
-    static const unsigned cores = std::thread::hardware_concurrency();  // asked once: it reads a file
+    const unsigned cores = MachineCores();
     if (cores <= 1) return 1;
     return cores < static_cast<unsigned>(DefaultMaxRanges) ? static_cast<int>(cores) : DefaultMaxRanges;
 }
@@ -264,15 +259,22 @@ ReadOutcome ReadBoardExtentInRanges(const char* path, double* minX, double* minY
     (void)ranges;
     return ReadBoardExtentPlain(path, minX, minY, sayMessages);
 #else
-    // Opened as the plain reading opens it: only a regular file, without
-    // waiting on it. Anything else goes the plain way, which says why.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Looked at before it is opened, as the plain reading does: only a
+    // regular file large enough for ranges is opened here (and checked to be
+    // the regular file looked at). Anything else goes the plain way, which
+    // says why.
+    struct stat look;
+    const bool regular = stat(path, &look) == 0 && S_ISREG(look.st_mode);
+    if (regular && ranges <= 0) ranges = ExtentRanges(static_cast<unsigned long long>(look.st_size));
+    const auto plain = [&] { return ReadBoardExtentPlain(path, minX, minY, sayMessages); };
+    if (!regular || ranges <= 1 || static_cast<unsigned long long>(look.st_size) < 2 * MinRangeBytes) return plain();
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return plain();
     struct stat info;
-    const bool regular = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (regular && ranges <= 0) ranges = ExtentRanges(static_cast<unsigned long long>(info.st_size));
-    if (!regular || ranges <= 1 || static_cast<unsigned long long>(info.st_size) < 2 * MinRangeBytes) {
-        if (fd >= 0) close(fd);
-        return ReadBoardExtentPlain(path, minX, minY, sayMessages);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<unsigned long long>(info.st_size) < 2 * MinRangeBytes) {
+        close(fd);
+        return plain();
     }
     const unsigned long long size = static_cast<unsigned long long>(info.st_size);
     if (static_cast<unsigned long long>(ranges) > size / MinRangeBytes) ranges = static_cast<int>(size / MinRangeBytes);

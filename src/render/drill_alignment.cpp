@@ -1,7 +1,6 @@
 #include "render/drill_alignment.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdarg>
 #include <cmath>
 #include <cstdint>
@@ -371,8 +370,6 @@ std::string Printed(const char* format, ...) {
 
 bool FitsInt(double v) { return v >= -2147483648.0 && v <= 2147483647.0; }
 
-int SaturatedInt(double v) { return v <= -2147483648.0 ? INT_MIN : v >= 2147483647.0 ? INT_MAX : static_cast<int>(v); }
-
 bool MoreThanHalf(int matched, std::size_t holes) { return 2 * static_cast<uint64_t>(matched) > holes; }
 
 // A pitch shift of a row of pins keeps most of its holes on pads, but loses
@@ -433,12 +430,6 @@ DrillFit FitDrillToPads(const std::vector<PlanePoint>& pads, const std::vector<P
     }
     const PadGrid grid(pads);
     const std::vector<Trial> fits = BestFits(grid, pads, holes);
-    if (fits.size() > 1) {
-        fit.RunnerUp = true;
-        fit.RunnerUpX = SaturatedInt(fits[1].X);
-        fit.RunnerUpY = SaturatedInt(fits[1].Y);
-        fit.RunnerUpMatched = fits[1].Matched;
-    }
     const bool tie = fits.size() > 1 && !ClearlyMore(fits[0].Matched, fits[1].Matched);
     if (fits.empty() || !MoreThanHalf(fits[0].Matched, holes.size()) || tie ||
         4 * static_cast<uint64_t>(fits[0].Matched) < 3 * holes.size()) {

@@ -35,11 +35,6 @@ struct DrillFit {
     int Matched = 0;  // holes on a pad centre at that offset
     int Holes = 0;
     std::string Note;  // one line: the offset found, or why there is none
-    // The best different offset after it, when there is one.
-    bool RunnerUp = false;
-    int RunnerUpX = 0;
-    int RunnerUpY = 0;
-    int RunnerUpMatched = 0;
     // When an offset is found and the runner-up puts at least nine tenths as
     // many holes on pads: "also close: (X,Y), M of N"; empty otherwise.
     std::string AlsoCloseNote;

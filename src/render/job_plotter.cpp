@@ -261,14 +261,17 @@ bool PlotBoardScript(const char* path) {
         return false;
     }
     plotter.Walk.Extent(path);
-    const ReadOutcome read = plotter.Walk.Wires(path, false, true);
+    const double minX = at.MinX;
+    const double minY = at.MinY;
+    const ReadOutcome read = plotter.Walk.Wires(path);
     s.Notes.Problems.Script = read;
     // Kept only from a file read whole whose write time has settled, so that
-    // a save since would show in its identity.
+    // a save since would show in its identity (and a save during this
+    // repaint in the next one's).
     kept.Kept = identified && read.End == ReadEnd::Finished && Settled(script, FileTimeNow());
     kept.Script = script;
-    kept.MinX = at.SeenMinX;
-    kept.MinY = at.SeenMinY;
+    kept.MinX = minX;
+    kept.MinY = minY;
     return true;
 }
 

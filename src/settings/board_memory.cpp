@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -53,23 +54,15 @@ bool SameKeyName(const std::string& a, const std::string& b) {
     return true;
 }
 
+// The view's values a record keeps as the store keeps them, in their order
+// (the side, Mirrored, follows them, read only as a flag).
+constexpr StoredViewField RecordViewFields[] = {
+    StoredViewFields[0], StoredViewFields[1], StoredViewFields[2], StoredViewFields[3], StoredViewFields[4],
+};
+
 std::string RecordsKey(const char* keyName) { return std::string(keyName) + "\\" + BoardRecordsKeyName; }
 
 std::string RecordKey(const char* keyName, const std::string& record) { return RecordsKey(keyName) + "\\" + record; }
-
-bool ReadDword(HKEY key, const char* name, int32_t* value) {
-    BYTE data[4] = {0, 0, 0, 0};
-    DWORD size = sizeof data;
-    if (RegQueryValueExA(key, name, nullptr, nullptr, data, &size) != ERROR_SUCCESS) return false;
-    *value = UnpackDword(data);
-    return true;
-}
-
-bool WriteDword(HKEY key, const char* name, int32_t value) {
-    BYTE data[4];
-    PackDword(value, data);
-    return RegSetValueExA(key, name, 0, REG_DWORD, data, sizeof data) == ERROR_SUCCESS;
-}
 
 // The record's stored path; false when it has none that reads as a string.
 bool ReadStoredPath(HKEY key, std::string* path) {
@@ -159,11 +152,7 @@ bool LoadBoardView(const char* keyName, const char* scriptPath, BoardView* view)
     if (ours) {
         BoardView loaded = *view;
         ::View& v = loaded.View;
-        ReadDword(key, "XOffset", &v.XOffset);
-        ReadDword(key, "YOffset", &v.YOffset);
-        ReadDword(key, "XDrillOffset", &v.XDrillOffset);
-        ReadDword(key, "YDrillOffset", &v.YDrillOffset);
-        ReadDword(key, "Scale", &v.Scale);
+        for (const StoredViewField& field : RecordViewFields) ReadDword(key, field.Name, &(v.*field.Field));
         int32_t flag = 0;
         if (ReadDword(key, "Mirrored", &flag)) v.Mirrored = flag != 0 ? 1 : 0;
         // A hand-edited record must not bring in a zoom the mapping cannot divide by.
@@ -194,9 +183,8 @@ void SaveBoardView(const char* keyName, const char* scriptPath, const BoardView&
     const bool written =
         RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
                        static_cast<DWORD>(path.size() + 1)) == ERROR_SUCCESS &&
-        WriteDword(key, "XOffset", view.View.XOffset) && WriteDword(key, "YOffset", view.View.YOffset) &&
-        WriteDword(key, "XDrillOffset", view.View.XDrillOffset) &&
-        WriteDword(key, "YDrillOffset", view.View.YDrillOffset) && WriteDword(key, "Scale", view.View.Scale) &&
+        std::all_of(std::begin(RecordViewFields), std::end(RecordViewFields),
+                    [&](const StoredViewField& field) { return WriteDword(key, field.Name, view.View.*field.Field); }) &&
         WriteDword(key, "Mirrored", view.View.Mirrored) &&
         WriteDword(key, "DrillOffsetFromG", view.DrillOffsetFromG ? 1 : 0) &&
         WriteDword(key, "Order", static_cast<int32_t>(order));

@@ -24,3 +24,17 @@ HKEY OpenSettingsKey(const char* keyName, bool create) {
     RegCloseKey(software);
     return status == ERROR_SUCCESS ? key : nullptr;
 }
+
+bool ReadDword(HKEY key, const char* name, int32_t* value) {
+    BYTE data[4] = {0, 0, 0, 0};
+    DWORD size = sizeof data;
+    if (RegQueryValueExA(key, name, nullptr, nullptr, data, &size) != ERROR_SUCCESS) return false;
+    *value = UnpackDword(data);
+    return true;
+}
+
+bool WriteDword(HKEY key, const char* name, int32_t value) {
+    BYTE data[4];
+    PackDword(value, data);
+    return RegSetValueExA(key, name, 0, REG_DWORD, data, sizeof data) == ERROR_SUCCESS;
+}

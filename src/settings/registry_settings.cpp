@@ -8,11 +8,8 @@
 int LoadSetting(int defaultValue, const char* keyName, const char* valueName) {
     HKEY key = OpenSettingsKey(keyName, false);
     if (key == nullptr) return defaultValue;
-    int result = defaultValue;
-    // Data shorter than four bytes fills the low bytes; the rest stay zero.
-    BYTE data[4] = {0, 0, 0, 0};
-    DWORD size = sizeof data;
-    if (RegQueryValueExA(key, valueName, nullptr, nullptr, data, &size) == ERROR_SUCCESS) result = UnpackDword(data);
+    int32_t result = defaultValue;
+    ReadDword(key, valueName, &result);
     RegCloseKey(key);
     return result;
 }
@@ -20,9 +17,7 @@ int LoadSetting(int defaultValue, const char* keyName, const char* valueName) {
 void SaveSetting(int value, const char* keyName, const char* valueName) {
     HKEY key = OpenSettingsKey(keyName, true);
     if (key == nullptr) return;
-    BYTE data[4];
-    PackDword(value, data);
-    RegSetValueExA(key, valueName, 0, REG_DWORD, data, sizeof data);
+    WriteDword(key, valueName, value);
     RegCloseKey(key);
 }
 
@@ -35,9 +30,8 @@ View LoadViewSettings(const char* keyName, View view) {
 bool HasSetting(const char* keyName, const char* valueName) {
     HKEY key = OpenSettingsKey(keyName, false);
     if (key == nullptr) return false;
-    BYTE data[4] = {0, 0, 0, 0};
-    DWORD size = sizeof data;
-    const bool present = RegQueryValueExA(key, valueName, nullptr, nullptr, data, &size) == ERROR_SUCCESS;
+    int32_t value = 0;
+    const bool present = ReadDword(key, valueName, &value);
     RegCloseKey(key);
     return present;
 }

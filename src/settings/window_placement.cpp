@@ -22,20 +22,16 @@ char* NewNameBuffer(const char* windowName, size_t* size) {
     return static_cast<char*>(std::malloc(*size));
 }
 
-bool WriteDword(HKEY key, char* name, size_t size, const char* format, const char* windowName, LONG value) {
+bool WritePlacement(HKEY key, char* name, size_t size, const char* format, const char* windowName, LONG value) {
     std::snprintf(name, size, format, windowName);
-    BYTE data[4];
-    PackDword(value, data);
-    return RegSetValueExA(key, name, 0, REG_DWORD, data, sizeof data) == ERROR_SUCCESS;
+    return WriteDword(key, name, static_cast<int32_t>(value));
 }
 
-bool ReadDword(HKEY key, char* name, size_t size, const char* format, const char* windowName, LONG* value) {
+bool ReadPlacement(HKEY key, char* name, size_t size, const char* format, const char* windowName, LONG* value) {
     std::snprintf(name, size, format, windowName);
-    // Data shorter than four bytes fills the low bytes; the rest stay zero.
-    BYTE data[4] = {0, 0, 0, 0};
-    DWORD dataSize = sizeof data;
-    if (RegQueryValueExA(key, name, nullptr, nullptr, data, &dataSize) != ERROR_SUCCESS) return false;
-    *value = UnpackDword(data);
+    int32_t read = 0;
+    if (!ReadDword(key, name, &read)) return false;
+    *value = read;
     return true;
 }
 
@@ -57,11 +53,11 @@ void SaveWindowPlacement(HWND window, const char* keyName, const char* windowNam
     if (name == nullptr) return;
     if (HKEY key = OpenSettingsKey(keyName, true)) {
         // Each write only after the one before it succeeded.
-        if (WriteDword(key, name, size, "%s_left", windowName, rect.left) &&
-            WriteDword(key, name, size, "%s_right", windowName, rect.right) &&
-            WriteDword(key, name, size, "%s_top", windowName, rect.top) &&
-            WriteDword(key, name, size, "%s_bottom", windowName, rect.bottom)) {
-            WriteDword(key, name, size, "%s_maximized", windowName, IsZoomed(window));
+        if (WritePlacement(key, name, size, "%s_left", windowName, rect.left) &&
+            WritePlacement(key, name, size, "%s_right", windowName, rect.right) &&
+            WritePlacement(key, name, size, "%s_top", windowName, rect.top) &&
+            WritePlacement(key, name, size, "%s_bottom", windowName, rect.bottom)) {
+            WritePlacement(key, name, size, "%s_maximized", windowName, IsZoomed(window));
         }
         RegCloseKey(key);
     }
@@ -76,11 +72,11 @@ void RestoreWindowPlacement(HWND window, const char* keyName, const char* window
     if (name != nullptr) {
         LONG left = 0, right = 0, top = 0, bottom = 0, maximized = 0;
         // All five or nothing: the window is touched only when every value reads.
-        if (ReadDword(key, name, size, "%s_left", windowName, &left) &&
-            ReadDword(key, name, size, "%s_right", windowName, &right) &&
-            ReadDword(key, name, size, "%s_top", windowName, &top) &&
-            ReadDword(key, name, size, "%s_bottom", windowName, &bottom) &&
-            ReadDword(key, name, size, "%s_maximized", windowName, &maximized)) {
+        if (ReadPlacement(key, name, size, "%s_left", windowName, &left) &&
+            ReadPlacement(key, name, size, "%s_right", windowName, &right) &&
+            ReadPlacement(key, name, size, "%s_top", windowName, &top) &&
+            ReadPlacement(key, name, size, "%s_bottom", windowName, &bottom) &&
+            ReadPlacement(key, name, size, "%s_maximized", windowName, &maximized)) {
             if (maximized != 0) ShowWindow(window, SW_SHOWMAXIMIZED);
             MoveWindow(window, left, top, Span(left, right), Span(top, bottom), TRUE);
         }

@@ -41,15 +41,10 @@ FileStamp StampOf(const char* path, uint64_t nowFileTime) {
 }
 
 bool SameFile(const FileStamp& drawn, const FileStamp& now) {
-    FileStamp a = drawn;
-    FileStamp b = now;
     // A digest taken on one side only says nothing: the write time has
     // settled since, or had not yet.
-    if (!a.Digested || !b.Digested) {
-        a.Digested = b.Digested = false;
-        a.Digest = b.Digest = 0;
-    }
-    return a == b;
+    return static_cast<const FileIdentity&>(drawn) == now &&
+           (!drawn.Digested || !now.Digested || drawn.Digest == now.Digest);
 }
 
 void LeaveBoard() {

@@ -109,6 +109,7 @@ struct Row {
     std::string (*drill)();   // drill file content; nullptr: no drill file
     std::string (*err)();     // the messages expected, besides a missing drill file's
     const char* totals;       // part of the status line expected; nullptr: not checked
+    bool traced = true;       // the workers test compares its drawing trace
 };
 
 class HostileScript : public ::testing::TestWithParam<int> {};
@@ -138,8 +139,9 @@ const Row kRows[] = {
     {"NulBytes", [] { return std::string(1 << 20, '\0'); }, nullptr, TwiceUnknown, kEmpty},
     // One wire of 17 million points, all at the corner (its last one without
     // the ")" its missing line feed takes).
+    // The wire of 17 million points would trace 1.5 gigabytes a run.
     {"OneHundredMegabyteLine", [] { return "wire" + Repeat(" (1 2)", (100u << 20) / 6); }, nullptr, Nothing,
-     kEmpty},
+     kEmpty, false},
     {"MegabytesWire", MegabytesWire, [] { return std::string("%\n"); }, TwiceUnknown,
      "total displacement = 120000.000\", milled 119999.000\""},
     {"MillionEmptyWires", [] { return Repeat("wire\n", 1000000); }, [] { return std::string("%\n"); }, Nothing,
@@ -338,11 +340,8 @@ TEST(HostileWorkers, SameFrameTraceAndMessagesAsThePlainReading) {
         bool Trace = true;
     };
     std::vector<Input> inputs;
-    // The wire of 17 million points would trace 1.5 gigabytes a run: its
-    // frame, status line and messages are compared without.
-    for (const Row& row : kRows)
-        inputs.push_back({row.name, row.script(), row.drill ? row.drill() : "",
-                          std::string(row.name) != "OneHundredMegabyteLine"});
+    // A row not traced has its frame, status line and messages compared.
+    for (const Row& row : kRows) inputs.push_back({row.name, row.script(), row.drill ? row.drill() : "", row.traced});
     inputs.push_back({"LargeBoard", LargeBoard(), "T1\nX0Y0\nX1040Y2080\n"});
     inputs.push_back({"LargeBoardThenUnknown", LargeBoard() + "oops\n" + LargeBoard().substr(0, 100000), ""});
     for (const Input& input : inputs) {

@@ -119,6 +119,9 @@ TEST(DrawableRange, FarLinesAreCutToTheirPixelsOnTheWindow) {
         int64_t X0, Y0, X1, Y1;
         RECT Box;
         DrawableLine Cut;
+        // The true line's pixels are compared (an end beyond 2^60 is first
+        // taken to 2^60, so its cut is not the true line's).
+        bool Pixels = true;
     } cases[] = {
         // An end on the window stays; the other goes one step past the
         // window's last column (or one row past it, where the line leaves
@@ -148,7 +151,7 @@ TEST(DrawableRange, FarLinesAreCutToTheirPixelsOnTheWindow) {
         {"beside the range", int64_t{1} << 28, 0, 0, int64_t{1} << 28, Window, {0, 134217727, 0, 134217727}},
         {"no window", 20, 800, far, 800, RECT{0, 0, 0, 0}, {134217727, 800, 134217727, 800}},
         {"a point out of range", far, 5, far, 5, Window, {134217727, 5, 134217727, 5}},
-        {"beyond 2^60", 0, 0, INT64_MAX, 0, Window, {0, 0, 1200, 0}},
+        {"beyond 2^60", 0, 0, INT64_MAX, 0, Window, {0, 0, 1200, 0}, false},
         {"in range", -134217728, 134217727, 134217727, -134217728, Window,
          {-134217728, 134217727, 134217727, -134217728}},
     };
@@ -158,7 +161,7 @@ TEST(DrawableRange, FarLinesAreCutToTheirPixelsOnTheWindow) {
         EXPECT_EQ(cut.Y0, c.Cut.Y0) << c.Name;
         EXPECT_EQ(cut.X1, c.Cut.X1) << c.Name;
         EXPECT_EQ(cut.Y1, c.Cut.Y1) << c.Name;
-        if (std::string(c.Name) != "beyond 2^60") ExpectCutLightsTheTrueLine(c.X0, c.Y0, c.X1, c.Y1, c.Box, cut, c.Name);
+        if (c.Pixels) ExpectCutLightsTheTrueLine(c.X0, c.Y0, c.X1, c.Y1, c.Box, cut, c.Name);
     }
 }
 

@@ -92,18 +92,7 @@ int RunViewer(int killAtFlush, int linkError) {
         std::string tail = "board.scr";
         _exit(WinMain(nullptr, nullptr, tail.data(), SW_SHOWDEFAULT));
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-}
-
-std::vector<std::string> FolderNames(const TempStore& store) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(store.Folder()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    return WaitFor(pid);
 }
 
 bool HasTemporaryFile(const std::vector<std::string>& names) {
@@ -133,7 +122,7 @@ TEST(ExitSave, KilledAtAnyFlushLeavesAllValuesOldOrAllNewAndTheNextSaveNoStrayFi
             TempStore store;
             store.WriteStore(StoreOf(Old, c.damage));
             const int status = RunViewer(kill, c.linkError);
-            const std::vector<std::string> left = FolderNames(store);
+            const std::vector<std::string> left = store.FolderNames();
             if (kill <= c.flushes) {
                 ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
                 EXPECT_EQ(StoredValues(store), c.after[kill - 1]);
@@ -150,7 +139,7 @@ TEST(ExitSave, KilledAtAnyFlushLeavesAllValuesOldOrAllNewAndTheNextSaveNoStrayFi
             EXPECT_EQ(StoredValues(store), New);
             std::vector<std::string> expected = {"registry.reg", "registry.reg.lock"};
             if (!c.damage.empty()) expected.insert(expected.begin() + 1, "registry.reg.damaged");
-            EXPECT_EQ(FolderNames(store), expected);
+            EXPECT_EQ(store.FolderNames(), expected);
             if (!c.damage.empty()) {
                 EXPECT_EQ(TempStore::ReadFile(store.StorePath() + ".damaged"), StoreOf(Old, c.damage));
             }

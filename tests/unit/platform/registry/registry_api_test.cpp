@@ -51,11 +51,7 @@ TEST(RegistryStoreFile, LivesUnderXdgConfigHomeWithPrivateModes) {
                                      "\"XOffset\"=dword:ffffffec\r\n"
                                      "\r\n");
     // Only the store and its lock are left in the folder.
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(store.Folder()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+    EXPECT_EQ(store.FolderNames(), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
 }
 
 TEST(RegistryStoreFile, FallsBackToDotConfigInHome) {
@@ -387,14 +383,6 @@ TEST(RegistryDamage, TheDamagedFileIsKeptAsideOnceAndItsGoodValuesSurvive) {
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 }
 
-std::vector<std::string> FolderNames(const TempStore& store) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(store.Folder()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Where no hard link can be made (no /proc, a file system without them, a
 // store of root's under protected hard links) the damaged file is copied
 // aside instead, and the save goes on as with the link.
@@ -434,7 +422,7 @@ TEST(RegistryDamage, WithoutAHardLinkTheDamagedFileIsCopiedAsideAndTheSaveGoesTh
                                          "\r\n");
         EXPECT_EQ(TempStore::ReadFile(store.StorePath() + ".damaged"), damaged);
         EXPECT_EQ(ModeOf(store.StorePath() + ".damaged"), 0600u);
-        EXPECT_EQ(FolderNames(store),
+        EXPECT_EQ(store.FolderNames(),
                   (std::vector<std::string>{"registry.reg", "registry.reg.damaged", "registry.reg.lock"}));
 
         // The same damage again finds its copy already kept; another one
@@ -446,7 +434,7 @@ TEST(RegistryDamage, WithoutAHardLinkTheDamagedFileIsCopiedAsideAndTheSaveGoesTh
             said = capture.Text();
         }
         EXPECT_EQ(said, "");
-        EXPECT_EQ(FolderNames(store),
+        EXPECT_EQ(store.FolderNames(),
                   (std::vector<std::string>{"registry.reg", "registry.reg.damaged", "registry.reg.lock"}));
         store.WriteStore(damagedAgain);
         {
@@ -489,7 +477,7 @@ TEST(RegistryDamage, ACopyThatCannotBeFlushedRefusesTheSave) {
     EXPECT_EQ(said, "pelmorath-preview: settings not saved: cannot keep a copy of the damaged " + store.StorePath() +
                         ": Input/output error\n");
     EXPECT_EQ(store.ReadStore(), damaged);
-    EXPECT_EQ(FolderNames(store), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+    EXPECT_EQ(store.FolderNames(), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     ResetStoreForTest();
 }

@@ -35,21 +35,6 @@ int64_t QueryDword(HKEY key, const char* name) {
     return data[0] | data[1] << 8 | data[2] << 16 | static_cast<int64_t>(data[3]) << 24;
 }
 
-int WaitFor(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-}
-
-std::vector<std::string> FolderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(RegistryBatch, HeldChangesAreSeenHereAndLandTogetherOverTheStoreAsItIsAtTheEnd) {
     TempStore store;
     ResetStoreForTest();
@@ -135,7 +120,7 @@ TEST(RegistryBatch, ABatchThatCannotLandSaysSoOnceAndLeavesTheStore) {
     EXPECT_EQ(said, "pelmorath-preview: settings not saved: cannot write " + store.StorePath() +
                         ": Input/output error\n");
     EXPECT_EQ(store.ReadStore(), before);
-    EXPECT_EQ(FolderNames(store.Folder()), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+    EXPECT_EQ(store.FolderNames(), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
     ResetStoreForTest();
 }
 
@@ -194,7 +179,7 @@ TEST(RegistryTemporaryFiles, TheNextSaveRemovesOnlyDeadWritersOwnFiles) {
     // Reading removes nothing.
     HKEY key = CreateKey("Software\\Pelmorath Preview");
     EXPECT_EQ(QueryDword(key, "Scale"), 2);
-    EXPECT_EQ(FolderNames(store.Folder()).size(), planted.size() + 3);
+    EXPECT_EQ(store.FolderNames().size(), planted.size() + 3);
 
     EXPECT_EQ(SetDword(key, "Scale", 3), ERROR_SUCCESS);
     kill(live, SIGKILL);
@@ -203,7 +188,7 @@ TEST(RegistryTemporaryFiles, TheNextSaveRemovesOnlyDeadWritersOwnFiles) {
     for (const Planted& p : planted)
         if (!p.removed) expected.push_back(p.name);
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(FolderNames(store.Folder()), expected);
+    EXPECT_EQ(store.FolderNames(), expected);
     EXPECT_EQ(TempStore::ReadFile(outside), "precious");
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 }
@@ -224,7 +209,7 @@ TEST(RegistryTemporaryFiles, AWritersTemporaryNameCarriesItsProcessId) {
     }
     const int status = WaitFor(pid);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    const std::vector<std::string> names = FolderNames(store.Folder());
+    const std::vector<std::string> names = store.FolderNames();
     ASSERT_EQ(names.size(), 3u);
     EXPECT_EQ(names[0], "registry.reg");
     EXPECT_EQ(names[1], "registry.reg.lock");

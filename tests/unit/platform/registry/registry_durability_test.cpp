@@ -70,13 +70,6 @@ std::vector<uint32_t> StoredValues(const TempStore& store, const std::vector<std
     return values;
 }
 
-int WaitFor(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-}
-
 TEST(RegistryDurability, AWriterKilledAtAnyMomentLeavesEveryValueOldOrNew) {
     TempStore store;
     const std::vector<std::string> names = {"XOffset", "YOffset", "XDrillOffset", "YDrillOffset", "Scale"};

@@ -3,16 +3,20 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -47,6 +51,15 @@ public:
 
     bool StoreExists() const { return std::filesystem::exists(StorePath()); }
 
+    // The names in the store's folder, sorted.
+    std::vector<std::string> FolderNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     // The store's bytes; empty when there is none.
     std::string ReadStore() const { return ReadFile(StorePath()); }
 
@@ -75,6 +88,14 @@ private:
     TempDir dir_;
     std::string config_;
 };
+
+// The exit status of a child, waited for through signals.
+inline int WaitFor(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
 
 // Collects what is written to the standard error stream while it lives.
 class StderrCapture {
