@@ -535,6 +535,15 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
     if (!OpenScript(file, path, &refused, sayMessages)) return refused;
     // Without a point handler nothing depends on the points.
     const int workers = handlers.Points != nullptr ? ScriptWorkers(file.SizeHint()) : 0;
+    // One wire line handed on as the plain reading hands it.
+    const auto handWire = [&handlers](const char* cursor, std::size_t length) {
+        if (handlers.WireStart != nullptr) handlers.WireStart(handlers.Context);
+        if (handlers.Points != nullptr)
+            ReadPointsAhead(cursor, length, [&handlers](const double* xs, const double* ys, std::size_t count) {
+                handlers.Points(handlers.Context, xs, ys, count);
+            });
+        if (handlers.WireEnd != nullptr) handlers.WireEnd(handlers.Context);
+    };
     if (workers > 0) {
         const bool blocks = handlers.BeginBlocks != nullptr && handlers.PrepareBlock != nullptr &&
                             handlers.TakeBlock != nullptr &&
@@ -582,21 +591,16 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
                 handlers.PrepareBlock(handlers.Context, wireBlock(block));
             }
         };
-        const auto plot = [&handlers, blocks, &wireBlock](const ScriptBlock& block) {
+        const auto plot = [&handlers, blocks, &wireBlock, &handWire](const ScriptBlock& block) {
             if (blocks && block.Converted && handlers.TakeBlock(handlers.Context, wireBlock(block))) return;
             std::size_t at = 0;
             for (std::size_t i = 0; i < block.Counts.size(); ++i) {
                 const std::size_t count = block.Counts[i];
-                if (handlers.WireStart != nullptr) handlers.WireStart(handlers.Context);
                 if (count == NotConverted) {
-                    const ListSpan& list = block.Lists[i];
-                    ReadPointsAhead(block.Text.data() + list.Offset, list.Length,
-                                    [&handlers](const double* xs, const double* ys, std::size_t n) {
-                                        handlers.Points(handlers.Context, xs, ys, n);
-                                    });
-                    if (handlers.WireEnd != nullptr) handlers.WireEnd(handlers.Context);
+                    handWire(block.Text.data() + block.Lists[i].Offset, block.Lists[i].Length);
                     continue;
                 }
+                if (handlers.WireStart != nullptr) handlers.WireStart(handlers.Context);
                 for (std::size_t done = 0; done < count;) {
                     const std::size_t n = count - done < PointBatch ? count - done : PointBatch;
                     handlers.Points(handlers.Context, block.Xs.data() + at + done, block.Ys.data() + at + done, n);
@@ -609,14 +613,7 @@ ReadOutcome ReadBoardScript(const char* path, const BoardScriptHandlers& handler
         ReadOutcome outcome;
         if (ReadWireBlocks(file, workers, convert, plot, &outcome, sayMessages)) return outcome;
     }
-    return ReadWireLines(file, [&handlers](const char* cursor, std::size_t length) {
-        if (handlers.WireStart != nullptr) handlers.WireStart(handlers.Context);
-        if (handlers.Points != nullptr)
-            ReadPointsAhead(cursor, length, [&handlers](const double* xs, const double* ys, std::size_t count) {
-                handlers.Points(handlers.Context, xs, ys, count);
-            });
-        if (handlers.WireEnd != nullptr) handlers.WireEnd(handlers.Context);
-    }, sayMessages);
+    return ReadWireLines(file, handWire, sayMessages);
 }
 
 // A large script is read in byte ranges, each by a thread of its own that
@@ -638,13 +635,8 @@ ReadOutcome ReadBoardExtentPlain(const char* path, double* minX, double* minY, b
 }
 
 ReadOutcome ReadBoardExtentExact(const char* path, double* minX, double* minY) {
-    Extent extent{*minX, *minY};
-    const ReadOutcome outcome = ReadWireLines(path, [&extent](const char* cursor, std::size_t) {
-        ReadPoints(cursor, [&extent](double x, double y) { LowerExtent(extent, x, y); });
-    });
-    *minX = extent.MinX;
-    *minY = extent.MinY;
-    return outcome;
+    long long cuttingMoves = 0;
+    return ReadBoardExtentCountingCuts(path, minX, minY, &cuttingMoves);
 }
 
 

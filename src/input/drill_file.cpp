@@ -45,9 +45,11 @@ enum class DrillLine { Skip, Tool, Hole, Bad };
     return DrillLine::Hole;
 }
 
-ReadOutcome ReadDrillLines(const char* drillPath, const DrillFileHandlers& handlers) {
-    TextFile file;
-    switch (file.Open(drillPath)) {
+// The drill file at drillPath, as its opening went: why it did not open
+// said, or its lines read.
+ReadOutcome ReadDrillLines(TextFile& file, FileOpening opening, const char* drillPath,
+                           const DrillFileHandlers& handlers) {
+    switch (opening) {
     case FileOpening::Opened:
         break;
     case FileOpening::NotAFile:
@@ -79,6 +81,12 @@ ReadOutcome ReadDrillLines(const char* drillPath, const DrillFileHandlers& handl
         }
     }
     return {};
+}
+
+ReadOutcome ReadDrillLines(const char* drillPath, const DrillFileHandlers& handlers) {
+    TextFile file;
+    const FileOpening opening = file.Open(drillPath);
+    return ReadDrillLines(file, opening, drillPath, handlers);
 }
 
 // ---- The drill file read ahead on a thread of its own ----
@@ -204,7 +212,9 @@ ReadOutcome ReadDrillFile(const char* scriptPath, const DrillFileHandlers& handl
 }
 
 struct DrillFileAhead::Reading {
+    std::string Path;
     TextFile File;
+    FileOpening Opening = FileOpening::CannotOpen;
     DrillFileHandlers Handlers;
     bool Blocks = false;  // the handlers take blocks whole
     struct Slot {
@@ -239,26 +249,27 @@ DrillFileAhead::DrillFileAhead(const char* scriptPath, const DrillFileHandlers& 
     : scriptPath_(scriptPath), handlers_(handlers) {
     const int allowed = DrillAheadAllowed();
     if (allowed == 0) return;
-    auto reading = std::make_unique<Reading>();
-    // A file that does not open is left to the plain reading, which says so.
-    if (reading->File.Open(DrillPathOf(scriptPath).c_str()) != FileOpening::Opened ||
-        !ReadDrillAhead(allowed, reading->File.SizeHint())) {
-        return;
-    }
-    reading->Handlers = handlers;
-    reading->Blocks = handlers.BeginBlocks != nullptr && handlers.PrepareBlock != nullptr &&
-                      handlers.TakeBlock != nullptr && handlers.BeginBlocks(handlers.Context, DrillAheadSlots);
-    Reading* const r = reading.get();
+    // Looked up and opened once: a file that does not open, or is small, is
+    // read (or refused) the plain way in Finish.
+    reading_ = std::make_unique<Reading>();
+    Reading& r = *reading_;
+    r.Path = DrillPathOf(scriptPath);
+    r.Opening = r.File.Open(r.Path.c_str());
+    if (r.Opening != FileOpening::Opened || !ReadDrillAhead(allowed, r.File.SizeHint())) return;
+    r.Handlers = handlers;
+    r.Blocks = handlers.BeginBlocks != nullptr && handlers.PrepareBlock != nullptr && handlers.TakeBlock != nullptr &&
+               handlers.BeginBlocks(handlers.Context, DrillAheadSlots);
+    Reading* const serving = &r;
     try {
-        reading->Thread = std::thread([r] { r->Serve(); });
+        r.Thread = std::thread([serving] { serving->Serve(); });
     } catch (const std::system_error&) {
         return;  // read the plain way
     }
-    reading_ = std::move(reading);
+    ahead_ = true;
 }
 
 DrillFileAhead::~DrillFileAhead() {
-    if (reading_ == nullptr) return;
+    if (!ahead_) return;
     reading_->Stop.store(true, std::memory_order_release);
     for (Reading::Slot& slot : reading_->Slots) slot.Free.Raise();
     reading_->Thread.join();
@@ -267,6 +278,11 @@ DrillFileAhead::~DrillFileAhead() {
 ReadOutcome DrillFileAhead::Finish() {
     if (reading_ == nullptr) return ReadDrillFile(scriptPath_.c_str(), handlers_);
     Reading& r = *reading_;
+    if (!ahead_) {
+        const ReadOutcome outcome = ReadDrillLines(r.File, r.Opening, r.Path.c_str(), handlers_);
+        reading_.reset();
+        return outcome;
+    }
     ReadOutcome outcome;
     for (std::size_t sequence = 0;; ++sequence) {
         const std::size_t index = sequence % DrillAheadSlots;
@@ -284,6 +300,7 @@ ReadOutcome DrillFileAhead::Finish() {
         if (last) break;
     }
     r.Thread.join();
+    ahead_ = false;
     reading_.reset();
     return outcome;
 }

@@ -75,7 +75,7 @@ public:
     DrillFileAhead& operator=(const DrillFileAhead&) = delete;
 
     // True when the file is being read on another thread.
-    bool Ahead() const { return reading_ != nullptr; }
+    bool Ahead() const { return ahead_; }
     // The reading handed on, on the calling thread. Once.
     ReadOutcome Finish();
 
@@ -84,5 +84,6 @@ public:
 private:
     std::string scriptPath_;
     DrillFileHandlers handlers_;
-    std::unique_ptr<Reading> reading_;
+    std::unique_ptr<Reading> reading_;  // the file looked up and opened, unless one core reads it the plain way
+    bool ahead_ = false;                // reading_ is read on its thread
 };

@@ -122,7 +122,10 @@ const char* CurrentViewNote() {
 }
 
 int ProblemRowCount(const char* scriptPath, const JobProblemsRecord& outcomes, bool withNote) {
-    return static_cast<int>(ProblemRows(scriptPath, outcomes, withNote).size());
+    // The rows of ProblemRows, counted without their texts (which look into
+    // the files and the folder).
+    return (scriptPath[0] == '\0' ? 1 : 0) + static_cast<int>(ListJobProblems(scriptPath, outcomes).size()) +
+           (withNote && CurrentViewNote() != nullptr ? 1 : 0);
 }
 
 std::vector<std::string> ProblemRows(const char* scriptPath, const JobProblemsRecord& outcomes, bool withNote) {

@@ -391,3 +391,37 @@ TEST_F(ProblemRowTest, ADrillFileFoundInAnotherCaseIsDrawnAndWatchedAsItIs) {
     EXPECT_EQ(RowTexts(Repaint(&err)),
               std::vector<std::string>{Quoted("BOARD.DRD line 4: bad format in drill file (the rest of the file is not drawn)")});
 }
+
+// The fit leaves room for as many rows as the frame draws.
+TEST_F(ProblemRowTest, TheCountIsTheRowsDrawn) {
+    const ReadOutcome finished;
+    const ReadOutcome missing{ReadEnd::CannotOpen, 0};
+    const ReadOutcome bad{ReadEnd::BadLine, 3};
+    const std::string script = dir_.Write("board.scr", GoodScript);
+    const struct {
+        const char* What;
+        bool Board;
+        ReadOutcome Script, Drill;
+        bool Note;
+        int Rows;
+    } cases[] = {
+        {"no board", false, finished, finished, false, 1},
+        {"no board, a note", false, finished, finished, true, 2},
+        {"a good board", true, finished, finished, false, 0},
+        {"no drill file", true, finished, missing, false, 1},
+        {"both broken, a note", true, bad, bad, true, 3},
+        {"a good board, a note", true, finished, finished, true, 1},
+    };
+    for (const auto& c : cases) {
+        SetScript(c.Board ? script : "");
+        ClearViewNote();
+        if (c.Note) SetViewNote("drill alignment: a note");
+        const JobProblemsRecord outcomes{c.Script, c.Drill};
+        const char* path = PreviewState.Board.ScriptPath;
+        EXPECT_EQ(ProblemRowCount(path, outcomes, true), c.Rows) << c.What;
+        EXPECT_EQ(ProblemRowCount(path, outcomes, true), static_cast<int>(ProblemRows(path, outcomes, true).size()))
+            << c.What;
+        EXPECT_EQ(ProblemRowCount(path, outcomes, false), static_cast<int>(ProblemRows(path, outcomes, false).size()))
+            << c.What;
+    }
+}
