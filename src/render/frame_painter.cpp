@@ -20,12 +20,6 @@ const char PaintingLabel[] = "[painting]";
 const char HelpLine1[] = "ASDW moves drill; +- zooms; <Up><Down><Left><Right> pans";
 const char HelpLine2[] = "<Shift>+... moves faster, Z homes drill, <Home> homes pan";
 
-void SelectTextColours(HDC dc) {
-    SetBkColor(dc, RGB(0, 0, 0));
-    SetTextColor(dc, RGB(255, 255, 255));
-    SelectObject(dc, PreviewState.Handles.Palette.TextFont);
-}
-
 int64_t SaturatingMul(int64_t a, int64_t b) {
     int64_t product = 0;
     if (!__builtin_mul_overflow(a, b, &product)) return product;

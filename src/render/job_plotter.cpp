@@ -253,7 +253,8 @@ bool PlotBoardScript(const char* path) {
         // quietly, and must lower their extent to exactly the kept one.
         plotter.Walk.StartFrom(kept.MinX, kept.MinY);
         const ReadOutcome read = plotter.Walk.Wires(path, true, true);
-        if (read.End == ReadEnd::Finished && at.SeenMinX == kept.MinX && at.SeenMinY == kept.MinY) {
+        if (read.End == ReadEnd::Finished && plotter.Walk.SeenMinX() == kept.MinX &&
+            plotter.Walk.SeenMinY() == kept.MinY) {
             s.Notes.Problems.Script = read;
             return true;
         }

@@ -66,12 +66,6 @@ concept TakesBlocks = requires(Sink& sink, const View& view, std::size_t n, Plot
     { sink.TakeHoles(n, holes, stand, true) } -> std::same_as<bool>;
 };
 
-// How the readings of one walk ended.
-struct JobReading {
-    ReadOutcome Script;
-    ReadOutcome Drill;
-};
-
 template <class Sink>
 class JobWalk {
 public:
@@ -102,13 +96,13 @@ public:
     }
 
     // The wires, from the extent as it stands; quiet says none of the
-    // reader's messages. While measuring, the smallest X and Y of their
-    // points are kept in the position (SeenMinX, SeenMinY), lowered from
-    // ExtentStart exactly as the extent pass lowers its own.
+    // reader's messages. Measuring, the smallest X and Y of their points are
+    // kept (SeenMinX, SeenMinY), lowered from ExtentStart exactly as the
+    // extent pass lowers its own.
     ReadOutcome Wires(const char* scriptPath, bool quiet = false, bool measuring = false) {
-        at_.Measuring = measuring;
-        at_.SeenMinX = ExtentStart;
-        at_.SeenMinY = ExtentStart;
+        measuring_ = measuring;
+        seenMinX_ = ExtentStart;
+        seenMinY_ = ExtentStart;
         BoardScriptHandlers handlers;
         handlers.Context = this;
         handlers.Quiet = quiet;
@@ -125,9 +119,11 @@ public:
             handlers.TakeBlock = TakeWires;
         }
         const ReadOutcome outcome = ReadBoardScript(scriptPath, handlers);
-        at_.Measuring = false;
+        measuring_ = false;
         return outcome;
     }
+    double SeenMinX() const { return seenMinX_; }
+    double SeenMinY() const { return seenMinY_; }
 
     // The pen jumps by the drill offset.
     void DrillOffset() { sink_.DrillOffset(view_.XDrillOffset, view_.YDrillOffset); }
@@ -141,9 +137,9 @@ public:
         return holes.Finish();
     }
 
-    // The whole job, as one repaint reads it.
-    JobReading Job(const char* scriptPath, bool sayExtentMessages = true) {
-        JobReading reading;
+    // The whole job, as one repaint reads it, and how its readings ended.
+    JobProblemsRecord Job(const char* scriptPath, bool sayExtentMessages = true) {
+        JobProblemsRecord reading;
         Extent(scriptPath, sayExtentMessages);
         reading.Script = Wires(scriptPath);
         DrillOffset();
@@ -236,7 +232,7 @@ private:
         // wire was left open.
         if (block.PointCount == 0 || w.at_.Milling != 0 || (w.view_.Mirrored != 0) != w.wiresMirrored_) return false;
         if (!w.sink_.TakeWires(block.Slot, block, w.WireStand())) return false;
-        if (w.at_.Measuring) w.Saw(&block.MinX, &block.MinY, 1);
+        if (w.measuring_) w.Saw(&block.MinX, &block.MinY, 1);
         // The position as the block's points and wire ends leave it.
         const std::size_t last = block.PointCount - 1;
         w.at_.LastX = Thou(block.Xs[last], w.at_.MinX);
@@ -293,25 +289,29 @@ private:
     // The hot path of a repaint: every point of the board, the sink inlined.
     [[gnu::flatten]] static void TakePoints(void* walk, const double* xs, const double* ys, std::size_t count) {
         JobWalk& w = *static_cast<JobWalk*>(walk);
-        if (w.at_.Measuring) w.Saw(xs, ys, count);
+        if (w.measuring_) w.Saw(xs, ys, count);
         for (std::size_t i = 0; i < count; ++i) w.Point(xs[i], ys[i]);
     }
 
     // The smallest X and Y so far lowered by these points.
     void Saw(const double* xs, const double* ys, std::size_t count) {
-        double minX = at_.SeenMinX;
-        double minY = at_.SeenMinY;
+        double minX = seenMinX_;
+        double minY = seenMinY_;
         for (std::size_t i = 0; i < count; ++i) {
             if (xs[i] < minX) minX = xs[i];
             if (ys[i] < minY) minY = ys[i];
         }
-        at_.SeenMinX = minX;
-        at_.SeenMinY = minY;
+        seenMinX_ = minX;
+        seenMinY_ = minY;
     }
 
     const View& view_;
     JobWalkPosition& at_;
     Sink& sink_;
+    // While the wires are read measuring, the smallest X and Y seen.
+    bool measuring_ = false;
+    double seenMinX_ = ExtentStart;
+    double seenMinY_ = ExtentStart;
     // The drill file's first hole in thou, once it is placed.
     int firstHoleX_ = 0;
     int firstHoleY_ = 0;
@@ -330,7 +330,7 @@ private:
 
 // A walk of the job at scriptPath in view, from a fresh position.
 template <class Sink>
-JobReading WalkJob(const char* scriptPath, const View& view, Sink& sink, bool sayExtentMessages = true) {
+JobProblemsRecord WalkJob(const char* scriptPath, const View& view, Sink& sink, bool sayExtentMessages = true) {
     JobWalkPosition at;
     JobWalk<Sink> walk(view, at, sink);
     return walk.Job(scriptPath, sayExtentMessages);

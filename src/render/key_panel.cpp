@@ -179,9 +179,7 @@ KeyPanelLayout LayOutKeyPanel(int width, int height, int cellHeight, const TextW
 }
 
 void DrawKeyPanel(HDC dc, int width, int height) {
-    SetBkColor(dc, RGB(0, 0, 0));
-    SetTextColor(dc, RGB(255, 255, 255));
-    SelectObject(dc, PreviewState.Handles.Palette.TextFont);
+    SelectTextColours(dc);
     SIZE cell{};
     GetTextExtentPoint32A(dc, " ", 1, &cell);
     const TextWidthOf widthOf = [dc](const std::string& text) {

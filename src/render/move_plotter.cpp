@@ -20,9 +20,7 @@ void DrawReplayRow() {
     std::string row = ReplayProgressText(a.Move, a.Moves, a.Wait);
     row.resize(row.size() + 16, ' ');
     const HDC dc = GetDC(s.Handles.WindowHandle);
-    SetBkColor(dc, RGB(0, 0, 0));
-    SetTextColor(dc, RGB(255, 255, 255));
-    SelectObject(dc, s.Handles.Palette.TextFont);
+    SelectTextColours(dc);
     TextOutA(dc, ReplayRowLeft, ReplayRowTop, row.c_str(), static_cast<int>(row.size()));
     ReleaseDC(s.Handles.WindowHandle, dc);
     a.RowShown = true;

@@ -18,3 +18,9 @@ void CreatePalette() {
     p.MarkerPen = CreatePen(PS_SOLID, 1, RGB(255, 100, 10));
     p.BlackBrush = CreateSolidBrush(RGB(0, 0, 0));
 }
+
+void SelectTextColours(HDC dc) {
+    SetBkColor(dc, RGB(0, 0, 0));
+    SetTextColor(dc, RGB(255, 255, 255));
+    SelectObject(dc, PreviewState.Handles.Palette.TextFont);
+}

@@ -35,10 +35,6 @@ struct JobWalkPosition {
     int WireStart = 0;  // the next point is the travel move to a wire
     int Milling = 0;    // moves cut: from a wire's second point to its end
     bool FirstHole = true;
-    // While Measuring, the smallest X and Y of the points the wires read.
-    bool Measuring = false;
-    double SeenMinX = 0.0;
-    double SeenMinY = 0.0;
 };
 
 // A board script's extent kept from one repaint to the next (see BoardRecord).
@@ -206,3 +202,5 @@ extern PreviewStateRecord PreviewState;
 
 // Creates the palette's pens, brushes and font, in their fixed order.
 void CreatePalette();
+// White text on black in the frame's font, as every text row is drawn.
+void SelectTextColours(HDC dc);

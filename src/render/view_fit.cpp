@@ -135,9 +135,7 @@ constexpr int64_t StepByStepTrials = int64_t{1} << 20;
 JobBounds ReadJobBounds(const char* scriptPath, const View& view) {
     BoundsSink sink;
     sink.TravelMoves = view.TravelMoves != 0;
-    const JobReading reading = WalkJob(scriptPath, view, sink);
-    sink.Bounds.Script = reading.Script;
-    sink.Bounds.Drill = reading.Drill;
+    sink.Bounds.Readings = WalkJob(scriptPath, view, sink);
     return sink.Bounds;
 }
 
@@ -201,8 +199,7 @@ ViewFit FitViewToClient(int clientWidth, int clientHeight) {
     const JobBounds job = ReadJobBounds(s.Board.ScriptPath, s.View);
     // The rows the frame will show, the hint for an empty path among them;
     // the note about the view goes with the change of view.
-    const JobProblemsRecord outcomes{job.Script, job.Drill};
-    const int rows = ProblemRowCount(s.Board.ScriptPath, outcomes, false);
+    const int rows = ProblemRowCount(s.Board.ScriptPath, job.Readings, false);
     const ViewFit fit = FitJobToBox(job, FitBox(clientWidth, clientHeight, rows));
     if (fit.Found) {
         s.View.Scale = fit.Scale;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "input/board_script.h"
+#include "render/preview_state.h"
 #include "view/view.h"
 
 // The free margin around the job, in pixels, and the rows kept for text: the
@@ -26,7 +27,7 @@ struct JobBounds {
     bool AnyHole = false;  // the centres of the holes
     int64_t HoleMinX = 0, HoleMaxX = 0, HoleMinY = 0, HoleMaxY = 0;
     int64_t FirstHoleX = 0, FirstHoleY = 0;  // where the start cross is drawn
-    ReadOutcome Script, Drill;           // how the readings ended
+    JobProblemsRecord Readings;          // how the readings ended
 };
 
 // One more reading of the board script (both passes, as the repaint reads

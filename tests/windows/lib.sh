@@ -81,6 +81,36 @@ reg_set_start_view() {
         MainWindow_maximized=0 XOffset=450 YOffset=-300 XDrillOffset=0 YDrillOffset=0 Scale=1
 }
 
+# The renderer's options for the view reg_set_start_view stores.
+START_VIEW=(--scale 1 --pan 450,-300 --drill-offset 0,0 --mirrored 1)
+
+# start_on_start_view [FRAME [RENDER-OPTION...]]: the viewer on the
+# holes_at_scale1 board from reg_set_start_view's store, with board, width
+# and height set; its first picture is the renderer's frame FRAME ("start"),
+# drawn with START_VIEW and the options given.
+start_on_start_view() {
+    local frame=${1:-start}
+    use_fixture holes_at_scale1
+    board=$PELMORATH_CASE_DIR/holes_at_scale1.scr
+    reg_set_start_view
+    viewer_start holes_at_scale1.scr
+    read -r width height < <(client_size)
+    render "$frame" "$board" "$width" "$height" "${START_VIEW[@]}" "${@:2}"
+    expect_frame "$frame"
+}
+
+# pointer X Y: the pointer to client (X, Y); the server hands the motion
+# to the viewer before any button event that follows.
+pointer() {
+    xdotool mousemove --window "$VIEWER_WID" "$1" "$2"
+}
+
+# warm_pixels FIRST-LAST: "LIT WARM" of those rows of the window now.
+warm_pixels() {
+    shot "$PELMORATH_CASE_DIR/rows.xwd" || fail "no screenshot of the viewer"
+    "$PELMORATH_FRAME_COMPARE" warm "$PELMORATH_CASE_DIR/rows.xwd" "$1"
+}
+
 # reg_values: "NAME VALUE" lines of the key, values as signed decimals,
 # with the type of each value checked to be REG_DWORD.
 reg_values() {

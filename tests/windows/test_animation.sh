@@ -5,13 +5,7 @@
 . "$(dirname "$0")/lib.sh"
 need_renderer
 
-use_fixture holes_at_scale1
-board=$PELMORATH_CASE_DIR/holes_at_scale1.scr
-reg_set_start_view
-viewer_start holes_at_scale1.scr
-read -r width height < <(client_size)
-render whole "$board" "$width" "$height" --scale 1 --pan 450,-300 --drill-offset 0,0 --mirrored 1
-expect_frame whole
+start_on_start_view whole
 
 partial() { ! frame_matches "$PELMORATH_CASE_DIR/whole.png"; }
 viewer_keys p

@@ -13,12 +13,6 @@ examples=$(cd "$(dirname "$0")/../../examples" && pwd)
 cp "$examples/demo.scr" "$examples/demo.drd" "$PELMORATH_CASE_DIR/" || fail "the bundled example is missing"
 board=$PELMORATH_CASE_DIR/demo.scr
 
-# warm_pixels FIRST-LAST: "LIT WARM" of those rows of the window now.
-warm_pixels() {
-    shot "$PELMORATH_CASE_DIR/rows.xwd" || fail "no screenshot of the viewer"
-    "$PELMORATH_FRAME_COMPARE" warm "$PELMORATH_CASE_DIR/rows.xwd" "$1"
-}
-
 # warm_row FIRST-LAST: the row is drawn, mostly in a warm colour.
 warm_row() {
     local lit warm

@@ -7,22 +7,13 @@
 . "$(dirname "$0")/lib.sh"
 need_renderer
 
-use_fixture holes_at_scale1
-board=$PELMORATH_CASE_DIR/holes_at_scale1.scr
-reg_set_start_view
-viewer_start holes_at_scale1.scr
-read -r width height < <(client_size)
-render start "$board" "$width" "$height" --scale 1 --pan 450,-300 --drill-offset 0,0 --mirrored 1
-expect_frame start
+start_on_start_view
 
 # panel_lit: the lit pixels of the panel's rows below the text rows, which
 # the picture alone lights little.
-panel_lit() {
-    shot "$PELMORATH_CASE_DIR/panel.xwd" || fail "no screenshot of the viewer"
-    "$PELMORATH_FRAME_COMPARE" warm "$PELMORATH_CASE_DIR/panel.xwd" 90-440 | awk '{ print $1 }'
-}
+panel_lit() { warm_pixels 90-440 | awk '{ print $1 }'; }
 # The panel's area of the renderer's frame, for the frame below it.
-render panel "$board" "$width" "$height" --scale 1 --pan 450,-300 --drill-offset 0,0 --mirrored 1 --key-panel
+render panel "$board" "$width" "$height" "${START_VIEW[@]}" --key-panel
 bottom=460
 before=$(panel_lit)
 shown() { [ "$(panel_lit)" -gt $((before + 2000)) ]; }

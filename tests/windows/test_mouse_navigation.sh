@@ -6,20 +6,8 @@
 . "$(dirname "$0")/lib.sh"
 need_renderer
 
-use_fixture holes_at_scale1
-board=$PELMORATH_CASE_DIR/holes_at_scale1.scr
-reg_set_start_view
-viewer_start holes_at_scale1.scr
-read -r width height < <(client_size)
+start_on_start_view
 view() { render "$1" "$board" "$width" "$height" --mirrored 1 --drill-offset 0,0 "${@:2}"; }
-view start --scale 1 --pan 450,-300
-expect_frame start
-
-# pointer X Y: the pointer to client (X, Y); the server hands the motion
-# to the viewer before any button event that follows.
-pointer() {
-    xdotool mousemove --window "$VIEWER_WID" "$1" "$2"
-}
 
 # Toward the user at (300, 200): plot thou (-170, 300) stays under the pointer.
 pointer 300 200

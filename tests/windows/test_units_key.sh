@@ -6,19 +6,10 @@
 . "$(dirname "$0")/lib.sh"
 need_renderer
 
-use_fixture holes_at_scale1
-board=$PELMORATH_CASE_DIR/holes_at_scale1.scr
-reg_set_start_view
-viewer_start holes_at_scale1.scr
-read -r width height < <(client_size)
-render start "$board" "$width" "$height" --scale 1 --pan 450,-300 --drill-offset 0,0 --mirrored 1
-expect_frame start
+start_on_start_view
 
 # status_lit: the lit pixels of the status row now.
-status_lit() {
-    shot "$PELMORATH_CASE_DIR/status.xwd" || fail "no screenshot of the viewer"
-    "$PELMORATH_FRAME_COMPARE" warm "$PELMORATH_CASE_DIR/status.xwd" 10-25 | awk '{ print $1 }'
-}
+status_lit() { warm_pixels 10-25 | awk '{ print $1 }'; }
 thou=$(status_lit)
 viewer_keys u
 expect_frame start
