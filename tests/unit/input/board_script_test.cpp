@@ -2,6 +2,7 @@
 // handlers, and the extent pass against its exact twin.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -801,6 +802,10 @@ TEST(NotARegularFile, IsNeverOpened) {
         ASSERT_EQ(symlink(device, (name + ".scr").c_str()), 0);
         ASSERT_EQ(symlink(device, (name + ".drd").c_str()), 0);
     }
+    // The FIFO is watched for any open of it, the readers' own or not.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, (dir.Path() + "/fifo.scr").c_str(), IN_OPEN), 0);
     const char* const names[] = {"folder", "fifo", "null", "zero", "ptmx", "tty"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
@@ -826,6 +831,9 @@ TEST(NotARegularFile, IsNeverOpened) {
         EXPECT_EQ(minX, 30000.0);
         EXPECT_EQ(ReaderOpensForTest(), opensBefore) << "opened";
     }
+    alignas(inotify_event) char events[4096];
+    EXPECT_LT(read(watch, events, sizeof events), 0) << "the FIFO was opened";
+    close(watch);
     // A regular file is opened once a reading, and a missing one not at all.
     const std::string board = dir.Write("board.scr", "wire (1 2)\n");
     dir.Write("board.drd", "X1Y1\n");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "input/drill_file.h"
+#include "platform/test_hooks.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -267,3 +268,25 @@ TEST(DrillFileAhead, GivenUpUnfinished) {
 }
 
 }  // namespace
+
+// A repaint looks the drill file up and opens it once, whether it is read
+// ahead or, small, the plain way.
+TEST(DrillFileAhead, OpensTheFileOnce) {
+    TempDir dir;
+    dir.Write("small.drd", "T1\nX10Y20\nX30Y40\n");
+    std::string large = "T1\n";
+    for (int i = 0; i < 20000; ++i) large += "X" + std::to_string(i) + "Y" + std::to_string(i) + "\n";
+    dir.Write("large.drd", large);
+    for (const char* name : {"small", "large"}) {
+        for (const char* workers : {static_cast<const char*>(nullptr), "0", "2"}) {
+            if (workers != nullptr) setenv("PELMORATH_PARSE_WORKERS", workers, 1);
+            AheadRecorder recorder;
+            const unsigned long before = ReaderOpensForTest();
+            DrillFileAhead ahead((dir.Path() + "/" + name + ".scr").c_str(), RecordingHandlers(recorder, false));
+            EXPECT_EQ(ahead.Finish().End, ReadEnd::Finished);
+            EXPECT_EQ(ReaderOpensForTest(), before + 1) << name << ", workers " << (workers ? workers : "unset");
+            EXPECT_FALSE(recorder.Events.empty());
+            unsetenv("PELMORATH_PARSE_WORKERS");
+        }
+    }
+}
